@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need, from Debian's packages.
+# Quick when everything is already there.
+set -euo pipefail
+packages=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev
+  qt6-webengine-dev libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins
+  libxlsxwriter-dev libbenchmark-dev libgl-dev
+  fonts-liberation fonts-dejavu-core xvfb xauth
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
