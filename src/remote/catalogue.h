@@ -1,0 +1,19 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#pragma once
+
+#include "platform/rpc/method.h"
+
+#include <memory>
+
+namespace remote {
+
+/// The 99 methods of the server class TServerMethods1: names, parameters in
+/// declaration order with type and direction, result kind and record classes.
+/// The client proxy, the reference server and dalmiro-call all work from it.
+const rpc::MethodCatalogue &catalogue();
+
+/// A new, empty record of the given qualified class name
+/// ("baglantiu.TSonucBilgisi", "mobilstokunit.TMobilStok", ...), or nullptr.
+std::unique_ptr<rpc::Record> createRecord(const QString &className);
+
+} // namespace remote
