@@ -101,6 +101,7 @@ public:
     const rpc::Record *item(int i) const override { return FEkranlar.at(i); }
     void appendItem(rpc::Record *item) override { FEkranlar.append(static_cast<TAcilisEkran *>(item)); }
     std::unique_ptr<rpc::Record> newItem() const override { return std::make_unique<TAcilisEkran>(); }
+    const char *itemsFieldName() const override { return "FEkranlar"; }
 
 private:
     QList<TAcilisEkran *> FEkranlar;

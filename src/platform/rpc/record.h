@@ -61,6 +61,8 @@ public:
     /// the object alive.
     virtual void appendItem(Record *item) = 0;
     virtual std::unique_ptr<Record> newItem() const = 0;
+    /// The field under which the items travel.
+    virtual const char *itemsFieldName() const { return "FItems"; }
 };
 
 /// An owning list of T (the item records), as the record lists are.

@@ -1,0 +1,110 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "platform/rpc/connection.h"
+
+#include "platform/rpc/error.h"
+#include "platform/rpc/transport.h"
+
+#include <QThread>
+
+namespace rpc {
+
+namespace {
+
+int intParam(const QMap<QString, QString> &params, const QString &name, int fallback)
+{
+    bool ok = false;
+    const int v = params.value(name).toInt(&ok);
+    return ok && v > 0 ? v : fallback;
+}
+
+} // namespace
+
+Connection::Connection()
+{
+    m_params = {
+        {QStringLiteral("ConnectionName"), QStringLiteral("DataSnapCONNECTION")},
+        {QStringLiteral("DriverName"), QStringLiteral("DataSnap")},
+        {QStringLiteral("DriverUnit"), QStringLiteral("Data.DBXDataSnap")},
+        {QStringLiteral("LoginPrompt"), QStringLiteral("False")},
+        {QStringLiteral("DatasnapContext"), QStringLiteral("datasnap/")},
+        {QStringLiteral("HostName"), QStringLiteral("localhost")},
+        {QStringLiteral("Port"), QStringLiteral("9090")},
+        {QStringLiteral("CommunicationProtocol"), QStringLiteral("tcp/ip")},
+        {QStringLiteral("Filters"), QStringLiteral("{}")},
+        {QStringLiteral("DSProxyPort"), QStringLiteral("8090")},
+        {QStringLiteral("ConnectTimeout"), QStringLiteral("5000")},
+        {QStringLiteral("ReadTimeout"), QStringLiteral("30000")},
+        {QStringLiteral("MaxFrameSize"), QStringLiteral("268435456")},
+    };
+}
+
+Connection::~Connection() = default;
+
+void Connection::setParam(const QString &name, const QString &value)
+{
+    m_params.insert(name, value);
+}
+
+QString Connection::param(const QString &name) const
+{
+    return m_params.value(name);
+}
+
+QStringList Connection::paramNames() const
+{
+    return m_params.keys();
+}
+
+void Connection::open()
+{
+    if (isOpen())
+        return;
+    m_transport.reset();
+    const QString protocol = param(QStringLiteral("CommunicationProtocol"));
+    if (protocol.compare(QLatin1StringView("tcp/ip"), Qt::CaseInsensitive) != 0)
+        throw Error(QString::fromUtf16(ConnectionErrorClass),
+                    QStringLiteral("Desteklenmeyen iletişim protokolü: %1").arg(protocol));
+    const QString host = param(QStringLiteral("HostName")).trimmed();
+    bool portOk = false;
+    const uint port = param(QStringLiteral("Port")).trimmed().toUInt(&portOk);
+    if (host.isEmpty() || !portOk || port == 0 || port > 65535)
+        throw Error(QString::fromUtf16(ConnectionErrorClass),
+                    QStringLiteral("Sunucu adresi geçersiz: \"%1:%2\"").arg(host, param(QStringLiteral("Port"))));
+    const qint64 maxFrame = std::max<qint64>(1024, param(QStringLiteral("MaxFrameSize")).toLongLong());
+    m_transport = std::make_unique<Transport>(host, quint16(port), intParam(m_params, QStringLiteral("ConnectTimeout"), 5000),
+                                              intParam(m_params, QStringLiteral("ReadTimeout"), 30000), maxFrame,
+                                              param(QStringLiteral("DatasnapContext")));
+}
+
+void Connection::close()
+{
+    m_transport.reset();
+}
+
+bool Connection::isOpen() const
+{
+    return m_transport && !m_transport->isBroken();
+}
+
+std::unique_ptr<Connection> Connection::clone() const
+{
+    auto copy = std::make_unique<Connection>();
+    copy->m_params = m_params;
+    return copy;
+}
+
+Transport &Connection::transport()
+{
+    if (!m_transport)
+        throw Error(QString::fromUtf16(ConnectionErrorClass), QStringLiteral("Sunucu bağlantısı açık değil."));
+    if (m_transport->thread() != QThread::currentThread()) {
+        // A socket serves the thread that opened it; a connection handed on to
+        // another thread is opened again there.
+        m_transport->abandon();
+        m_transport.reset();
+        open();
+    }
+    return *m_transport;
+}
+
+} // namespace rpc

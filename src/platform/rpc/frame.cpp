@@ -1,0 +1,113 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "platform/rpc/frame.h"
+
+#include "platform/rpc/error.h"
+
+#include <QCborStreamReader>
+#include <QTcpSocket>
+#include <QtEndian>
+
+namespace rpc {
+
+namespace {
+
+[[noreturn]] void connectionLost(QTcpSocket *socket)
+{
+    QString reason = socket->errorString();
+    throw Error(QString::fromUtf16(ConnectionErrorClass),
+                QStringLiteral("Sunucu ile bağlantı kesildi (%1).").arg(reason));
+}
+
+} // namespace
+
+FrameChannel::FrameChannel(QTcpSocket *socket, qint64 maxFrameSize, int readTimeoutMs)
+    : m_socket(socket)
+    , m_maxFrameSize(maxFrameSize)
+    , m_readTimeoutMs(readTimeoutMs)
+{
+}
+
+void FrameChannel::readExactly(char *into, qint64 count)
+{
+    qint64 done = 0;
+    while (done < count) {
+        if (m_socket->bytesAvailable() == 0) {
+            if (m_socket->state() != QAbstractSocket::ConnectedState)
+                connectionLost(m_socket);
+            if (!m_socket->waitForReadyRead(m_readTimeoutMs)) {
+                if (m_socket->error() == QAbstractSocket::SocketTimeoutError
+                    && m_socket->state() == QAbstractSocket::ConnectedState) {
+                    m_socket->abort();
+                    throw Error(QString::fromUtf16(ConnectionErrorClass),
+                                QStringLiteral("Sunucu %1 saniye içinde yanıt vermedi.")
+                                    .arg(m_readTimeoutMs / 1000.0, 0, 'g', 3));
+                }
+                connectionLost(m_socket);
+            }
+        }
+        const qint64 got = m_socket->read(into + done, count - done);
+        if (got < 0)
+            connectionLost(m_socket);
+        done += got;
+    }
+}
+
+QByteArray FrameChannel::readBody()
+{
+    uchar prefix[4];
+    readExactly(reinterpret_cast<char *>(prefix), 4);
+    const quint32 length = qFromBigEndian<quint32>(prefix);
+    if (qint64(length) > m_maxFrameSize) {
+        // The peer is out of step or hostile: nothing after this can be trusted.
+        m_socket->abort();
+        throw Error(QString::fromUtf16(ProtocolErrorClass),
+                    QStringLiteral("Gelen ileti çok büyük (%1 bayt, en çok %2 bayt).")
+                        .arg(length)
+                        .arg(m_maxFrameSize));
+    }
+    QByteArray body;
+    body.resize(qsizetype(length));
+    readExactly(body.data(), length);
+    return body;
+}
+
+QCborValue FrameChannel::read()
+{
+    return decodeCbor(readBody());
+}
+
+void FrameChannel::write(const QCborValue &body)
+{
+    writeBody(body.toCbor());
+}
+
+void FrameChannel::writeBody(const QByteArray &body)
+{
+    uchar prefix[4];
+    qToBigEndian<quint32>(quint32(body.size()), prefix);
+    if (m_socket->write(reinterpret_cast<const char *>(prefix), 4) != 4 || m_socket->write(body) != body.size())
+        connectionLost(m_socket);
+    // Large bodies are pushed out as they go so memory does not pile up.
+    if (m_socket->bytesToWrite() > 1024 * 1024)
+        flush();
+}
+
+void FrameChannel::flush()
+{
+    while (m_socket->bytesToWrite() > 0) {
+        if (m_socket->state() != QAbstractSocket::ConnectedState || !m_socket->waitForBytesWritten(m_readTimeoutMs))
+            connectionLost(m_socket);
+    }
+}
+
+QCborValue decodeCbor(const QByteArray &bytes)
+{
+    QCborStreamReader reader(bytes);
+    QCborValue value = QCborValue::fromCbor(reader);
+    if (reader.lastError() != QCborError::NoError || reader.currentOffset() != bytes.size())
+        throw Error(QString::fromUtf16(ProtocolErrorClass),
+                    QStringLiteral("Geçersiz ileti alındı (%1).").arg(reader.lastError().toString()));
+    return value;
+}
+
+} // namespace rpc

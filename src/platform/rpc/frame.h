@@ -1,0 +1,51 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#pragma once
+
+#include <QByteArray>
+#include <QCborValue>
+
+class QTcpSocket;
+
+namespace rpc {
+
+/// Protocol version sent in the handshake.
+inline constexpr int ProtocolVersion = 1;
+/// Bytes per chunk frame of a stream.
+inline constexpr qint64 StreamChunkSize = 64 * 1024;
+
+/// Frames over a blocking TCP socket: a 4-byte big-endian length, then a
+/// CBOR body. Reads wait at most readTimeoutMs for each arrival of bytes;
+/// a length above maxFrameSize is refused before anything is allocated.
+/// Every failure throws rpc::Error (class rpc.ConnectionError for the
+/// transport, rpc.ProtocolError for malformed frames).
+class FrameChannel
+{
+public:
+    FrameChannel(QTcpSocket *socket, qint64 maxFrameSize, int readTimeoutMs);
+
+    QTcpSocket *socket() const { return m_socket; }
+    void setReadTimeout(int ms) { m_readTimeoutMs = ms; }
+    void setMaxFrameSize(qint64 bytes) { m_maxFrameSize = bytes; }
+
+    /// The raw body of the next frame.
+    QByteArray readBody();
+    /// The next frame decoded as one CBOR value.
+    QCborValue read();
+    void write(const QCborValue &body);
+    void writeBody(const QByteArray &body);
+    /// Waits until everything written has left.
+    void flush();
+
+private:
+    void readExactly(char *into, qint64 count);
+
+    QTcpSocket *m_socket;
+    qint64 m_maxFrameSize;
+    int m_readTimeoutMs;
+};
+
+/// Decodes one CBOR value that must fill the whole of bytes; throws
+/// rpc::Error (rpc.ProtocolError) otherwise.
+QCborValue decodeCbor(const QByteArray &bytes);
+
+} // namespace rpc

@@ -1,0 +1,190 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "platform/rpc/transport.h"
+
+#include "platform/rpc/error.h"
+
+#include <QTcpSocket>
+#include <QThread>
+
+namespace rpc {
+
+namespace {
+
+const QString ErrorKey = QStringLiteral("error");
+
+[[noreturn]] void throwRemote(const QCborValue &error)
+{
+    const QCborMap e = error.toMap();
+    QString cls = e.value(QStringLiteral("class")).toString();
+    QString message = e.value(QStringLiteral("message")).toString();
+    if (cls.isEmpty())
+        cls = QStringLiteral("Exception");
+    throw Error(cls, message);
+}
+
+} // namespace
+
+bool StreamSource::pull()
+{
+    return transport && transport->pullChunk(*this);
+}
+
+Transport::Transport(const QString &host, quint16 port, int connectTimeoutMs, int readTimeoutMs,
+                     qint64 maxFrameSize, const QString &context)
+    : m_socket(std::make_unique<QTcpSocket>())
+{
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket->connectToHost(host, port);
+    if (!m_socket->waitForConnected(connectTimeoutMs)) {
+        const QString reason = m_socket->error() == QAbstractSocket::SocketTimeoutError
+                                   ? QStringLiteral("zaman aşımı")
+                                   : m_socket->errorString();
+        throw Error(QString::fromUtf16(ConnectionErrorClass),
+                    QStringLiteral("Sunucuya bağlanılamadı: %1:%2 (%3)").arg(host).arg(port).arg(reason));
+    }
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_channel = std::make_unique<FrameChannel>(m_socket.get(), maxFrameSize, readTimeoutMs);
+
+    QCborMap hello;
+    hello.insert(QStringLiteral("hello"), QStringLiteral("dalmiro-rpc"));
+    hello.insert(QStringLiteral("version"), ProtocolVersion);
+    hello.insert(QStringLiteral("context"), context);
+    QCborValue reply;
+    try {
+        m_channel->write(hello);
+        m_channel->flush();
+        reply = m_channel->read();
+    } catch (const Error &e) {
+        throw Error(QString::fromUtf16(ConnectionErrorClass),
+                    QStringLiteral("Sunucuya bağlanılamadı: %1:%2 (%3)").arg(host).arg(port).arg(e.message()));
+    }
+    const QCborMap map = reply.toMap();
+    if (map.contains(ErrorKey))
+        throwRemote(map.value(ErrorKey));
+    if (map.value(QStringLiteral("hello")).toString() != QLatin1StringView("dalmiro-rpc"))
+        throw Error(QString::fromUtf16(ConnectionErrorClass),
+                    QStringLiteral("%1:%2 adresindeki sunucu uygulama sunucusu değil.").arg(host).arg(port));
+}
+
+Transport::~Transport()
+{
+    if (m_pending)
+        m_pending->transport = nullptr;
+    if (m_socket)
+        m_socket->abort();
+}
+
+QThread *Transport::thread() const
+{
+    return m_socket->thread();
+}
+
+void Transport::abandon()
+{
+    if (m_pending) {
+        m_pending->transport = nullptr;
+        m_pending.reset();
+    }
+    m_channel.reset();
+    m_socket.release()->deleteLater();
+}
+
+void Transport::breakDown()
+{
+    m_broken = true;
+    if (m_pending) {
+        m_pending->transport = nullptr;
+        m_pending.reset();
+    }
+    m_socket->abort();
+}
+
+QCborMap Transport::call(const QCborMap &request)
+{
+    if (m_broken)
+        throw Error(QString::fromUtf16(ConnectionErrorClass),
+                    QStringLiteral("Sunucu bağlantısı kopmuş; bağlantıyı yeniden açın."));
+    QCborValue reply;
+    try {
+        finishPendingStream();
+        m_channel->write(request);
+        m_channel->flush();
+        reply = m_channel->read();
+    } catch (const Error &) {
+        breakDown();
+        throw;
+    }
+    if (!reply.isMap()) {
+        breakDown();
+        throw Error(QString::fromUtf16(ProtocolErrorClass), QStringLiteral("Sunucudan geçersiz yanıt alındı."));
+    }
+    QCborMap map = reply.toMap();
+    if (map.contains(ErrorKey))
+        throwRemote(map.value(ErrorKey));
+    return map;
+}
+
+std::shared_ptr<StreamSource> Transport::beginStream(qint64 size)
+{
+    auto source = std::make_shared<StreamSource>();
+    source->size = size;
+    if (size > 0) {
+        source->transport = this;
+        m_pending = source;
+    }
+    return source;
+}
+
+bool Transport::pullChunk(StreamSource &source)
+{
+    if (source.pulled >= source.size)
+        return false;
+    QByteArray chunk;
+    try {
+        const QCborValue v = m_channel->read();
+        if (!v.isByteArray())
+            throw Error(QString::fromUtf16(ProtocolErrorClass), QStringLiteral("Akış verisi bozuk."));
+        chunk = v.toByteArray();
+        if (chunk.isEmpty() || source.pulled + chunk.size() > source.size)
+            throw Error(QString::fromUtf16(ProtocolErrorClass), QStringLiteral("Akış verisi bozuk."));
+    } catch (const Error &) {
+        // The reader sees a short stream; the connection is of no further use.
+        breakDown();
+        return false;
+    }
+    source.pulled += chunk.size();
+    if (source.bufferPos >= source.buffer.size()) {
+        source.buffer = std::move(chunk);
+        source.bufferPos = 0;
+    } else {
+        source.buffer.append(chunk);
+    }
+    if (source.pulled >= source.size) {
+        source.transport = nullptr;
+        m_pending.reset();
+    }
+    return true;
+}
+
+void Transport::finishPendingStream()
+{
+    if (!m_pending)
+        return;
+    // The next request may only go out once the previous stream's bytes are
+    // off the wire: keep them for a reader that is still alive, drop them if
+    // nobody holds the stream any more.
+    std::shared_ptr<StreamSource> source = m_pending;
+    const bool orphan = source.use_count() <= 2;
+    while (source->transport) {
+        if (orphan) {
+            source->buffer.clear();
+            source->bufferPos = 0;
+        }
+        if (!pullChunk(*source))
+            break;
+    }
+    if (m_broken)
+        throw Error(QString::fromUtf16(ConnectionErrorClass), QStringLiteral("Sunucu ile bağlantı kesildi."));
+}
+
+} // namespace rpc
