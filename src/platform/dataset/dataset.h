@@ -15,6 +15,9 @@ namespace ds {
 /// Field types of a client-side result set.
 enum class FieldType : quint8 { Integer, LargeInt, Float, Currency, Text, DateTime, Boolean, Blob };
 
+/// The type's name as it appears in messages and documentation ("Float", ...).
+QString fieldTypeName(FieldType type);
+
 class DataSet;
 
 /// One column of a result set. Values are held by column in typed storage;
@@ -29,18 +32,27 @@ public:
     int index() const { return m_index; }
 
     /// A "#,###,##0.00"-style pattern, rendered with the user's locale; empty
-    /// means the plain text of the value.
+    /// means the plain text of the value. For date-time fields a Qt date-time
+    /// pattern ("dd.MM.yyyy HH:mm").
     const QString &displayFormat() const { return m_displayFormat; }
     void setDisplayFormat(const QString &format) { m_displayFormat = format; }
 
+    /// True for Integer, LargeInt, Float and Currency.
+    bool isNumeric() const;
+
     bool isNull(int row) const;
+    /// The typed value: int, qlonglong, double, QString, QDateTime, bool or
+    /// QByteArray; an invalid QVariant for null or a row out of range.
     QVariant value(int row) const;
+    /// Plain text of the value (numbers in the user's locale, no grouping).
     QString asString(int row) const;
     double asFloat(int row) const;
     qint64 asLargeInt(int row) const;
     int asInteger(int row) const { return int(asLargeInt(row)); }
     bool asBoolean(int row) const;
+    QDateTime asDateTime(int row) const;
     QByteArray asBytes(int row) const;
+    /// The text a view shows: the display format applied, empty for null.
     QString displayText(int row) const;
 
 protected:
@@ -62,22 +74,29 @@ public:
     Field *field() const { return m_field; }
     QVariant Value() const;
     QString AsString() const;
+    QString DisplayText() const;
     double AsFloat() const;
     int AsInteger() const;
     qint64 AsLargeInt() const;
     bool AsBoolean() const;
+    QDateTime AsDateTime() const;
     bool IsNull() const;
     /// Writes the current row (the set must be in edit mode, or the write is
     /// made directly when the set is browsing: both end up in the row).
-    void setValue(const QVariant &v);
+    /// False when there is no current row or the value does not convert.
+    bool setValue(const QVariant &v);
 
 private:
+    int row() const;
     DataSet *m_set;
     Field *m_field;
 };
 
 /// A client-side result set: typed fields, rows, a cursor, and the packet
 /// form in which whole result sets travel ("data packets" and readers).
+///
+/// Views bind through DataSetModel; every change is announced by a signal
+/// after it is made.
 class DataSet : public QObject
 {
     Q_OBJECT
@@ -86,6 +105,8 @@ public:
     ~DataSet() override;
 
     // --- structure
+    /// Adds a field (only while the set has no rows) and returns its index;
+    /// -1 when the name is empty or already taken or rows exist.
     int addField(const QString &name, FieldType type);
     int fieldCount() const;
     Field *field(int i) const;
@@ -98,28 +119,44 @@ public:
 
     // --- state
     bool active() const;
+    /// Opens the set with its current fields and rows.
     void open();
+    /// Closes the set and drops its rows; the fields stay.
     void close();
 
     // --- rows
     int recordCount() const;
-    /// Appends an all-null row and returns its index (the cursor does not move).
+    /// Appends an all-null row and returns its index (the cursor does not move,
+    /// except onto the row when it is the first). Opens a closed set.
     int appendRow();
-    void setValue(int row, int field, const QVariant &v);
+    /// Stores a value converted to the field's type; an invalid or null
+    /// QVariant stores null. False (value unchanged) for a bad row, field or
+    /// a value that does not convert.
+    bool setValue(int row, int field, const QVariant &v);
     QVariant value(int row, int field) const;
     void deleteRow(int row);
     /// Removes every row, keeps the fields.
     void emptyDataSet();
+    /// Makes room for the given number of rows in every field.
+    void reserve(int rows);
 
     // --- cursor
     int recNo() const;            // 0-based current row, -1 when empty
     void setRecNo(int row);
     void first();
+    void last();
     void next();
+    void prior();
     bool eof() const;
+    bool bof() const;
+    /// Moves to the first row whose field equals the value (text compares
+    /// exactly); false and no move when none does.
     bool locate(const QString &fieldName, const QVariant &value);
+    /// Edit mode on the current row: writes go to the row, cancel() undoes them.
     void edit();
     void post();
+    void cancel();
+    bool editing() const;
 
     // --- bound views: while disabled (nested), views do not refresh
     void disableControls();
@@ -127,22 +164,32 @@ public:
     bool controlsDisabled() const;
 
     // --- packets
-    /// The whole set (fields and rows) in its travelling form.
+    /// The whole set (fields and rows) in its travelling form
+    /// (docs/dataset-packet.md).
     QByteArray toPacket() const;
-    /// Replaces the whole content with the packet's; false (and an empty,
-    /// closed set) when the bytes are not a valid packet.
+    /// Replaces the whole content with the packet's and opens the set; false
+    /// (and an empty, closed set without fields) when the bytes are not a
+    /// valid packet.
     bool loadPacket(const QByteArray &packet);
-    /// The reader copy: fields of the source are defined here, then its rows
-    /// are appended, value by value.
+    /// The reader copy: the source's fields are defined here (kept, with their
+    /// display formats, when they already match), then its rows are copied.
     void copyFrom(const DataSet &source);
 
 signals:
-    /// Fields or rows changed wholesale (load, clear, empty).
+    /// Fields or rows changed wholesale (load, clear, empty, open, close).
     void reset();
+    /// One row was appended at this index.
+    void rowAppended(int row);
+    /// The row at this index is about to be removed.
+    void rowAboutToBeRemoved(int row);
+    /// The row at this index was removed.
+    void rowRemoved(int row);
     /// One value changed.
     void valueChanged(int row, int field);
     /// The cursor moved.
     void currentChanged(int row);
+    /// The outermost enableControls() ran: bound views refresh now.
+    void controlsEnabled();
 
 private:
     struct Private;
@@ -151,8 +198,10 @@ private:
     friend class FieldRef;
 };
 
-/// Renders a "#,###,##0.00"-style pattern for a number with the given locale
-/// (grouping when the pattern has ",", the pattern's number of decimals).
+/// Renders a "#,###,##0.00"-style pattern for a number with the user's locale
+/// (QLocale()): grouping when the pattern has ",", as many decimals as the
+/// pattern has after "." ("0" always shown, "#" only when not zero), quoted or
+/// other literal text kept, ";" separating positive;negative;zero sections.
 QString formatNumber(double value, const QString &pattern);
 
 } // namespace ds

@@ -1,0 +1,179 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#pragma once
+
+// The columnar packet form of a result set (docs/dataset-packet.md): writer
+// and a bounds-checked reader. Private to the dataset layer.
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+namespace ds::packet {
+
+inline constexpr char kMagic[4] = {'D', 'S', 'P', 'K'};
+inline constexpr quint8 kVersion = 1;
+
+class Writer
+{
+public:
+    void header(int fields, int rows);
+    void fieldDef(quint8 type, const QString &name);
+    void bytes(const void *data, size_t n) { m_out.append(static_cast<const char *>(data), qsizetype(n)); }
+    template<typename T>
+    void array(const std::vector<T> &v)
+    {
+        static_assert(std::is_arithmetic_v<T>);
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN || sizeof(T) == 1) {
+            bytes(v.data(), v.size() * sizeof(T));
+        } else {
+            for (T x : v)
+                put(x);
+        }
+    }
+    /// Offsets (rows + 1, counted in units) then the packed units of every row.
+    template<typename Unit>
+    void blobColumn(const std::vector<Unit> &blob, const std::vector<quint32> &start,
+                    const std::vector<quint32> &len)
+    {
+        quint32 at = 0;
+        std::vector<quint32> offsets;
+        offsets.reserve(start.size() + 1);
+        offsets.push_back(0);
+        for (size_t r = 0; r < start.size(); ++r)
+            offsets.push_back(at += len[r]);
+        array(offsets);
+        std::vector<Unit> packed;
+        packed.reserve(at);
+        for (size_t r = 0; r < start.size(); ++r)
+            packed.insert(packed.end(), blob.begin() + start[r], blob.begin() + start[r] + len[r]);
+        array(packed);
+    }
+    QByteArray take() { return std::move(m_out); }
+
+private:
+    template<typename T>
+    void put(T x)
+    {
+        char b[sizeof(T)];
+        std::memcpy(b, &x, sizeof(T));
+        if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+            std::reverse(b, b + sizeof(T));
+        m_out.append(b, sizeof(T));
+    }
+    QByteArray m_out;
+};
+
+/// Every read checks the bytes that remain before it allocates, so garbled
+/// counts cannot make it allocate more than the packet's own size.
+class Reader
+{
+public:
+    explicit Reader(const QByteArray &in) : m_p(in.constData()), m_end(in.constData() + in.size()) {}
+
+    bool header(quint32 &fields, quint32 &rows);
+    bool fieldDef(quint8 &type, QString &name);
+    bool atEnd() const { return m_p == m_end; }
+    size_t remaining() const { return size_t(m_end - m_p); }
+
+    template<typename T>
+    bool array(std::vector<T> &v, size_t n)
+    {
+        if (n > remaining() / sizeof(T))
+            return false;
+        v.resize(n);
+        if (n)
+            std::memcpy(v.data(), m_p, n * sizeof(T));
+        if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN && sizeof(T) > 1) {
+            for (T &x : v) {
+                char *b = reinterpret_cast<char *>(&x);
+                std::reverse(b, b + sizeof(T));
+            }
+        }
+        m_p += n * sizeof(T);
+        return true;
+    }
+
+    template<typename Unit>
+    bool blobColumn(std::vector<Unit> &blob, std::vector<quint32> &start, std::vector<quint32> &len,
+                    quint32 rows)
+    {
+        if (!array(start, size_t(rows) + 1) || start[0] != 0)
+            return false;
+        len.resize(rows);
+        for (quint32 r = 0; r < rows; ++r) {
+            if (start[r + 1] < start[r])
+                return false;
+            len[r] = start[r + 1] - start[r];
+        }
+        const quint32 total = start[rows];
+        start.pop_back();
+        return array(blob, total);
+    }
+
+private:
+    template<typename T>
+    bool get(T &x)
+    {
+        if (remaining() < sizeof(T))
+            return false;
+        std::memcpy(&x, m_p, sizeof(T));
+        if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
+            char *b = reinterpret_cast<char *>(&x);
+            std::reverse(b, b + sizeof(T));
+        }
+        m_p += sizeof(T);
+        return true;
+    }
+
+    const char *m_p;
+    const char *m_end;
+};
+
+inline void Writer::header(int fields, int rows)
+{
+    bytes(kMagic, 4);
+    put<quint8>(kVersion);
+    put<quint8>(0);
+    put<quint16>(0);
+    put<quint32>(quint32(fields));
+    put<quint32>(quint32(rows));
+}
+
+inline void Writer::fieldDef(quint8 type, const QString &name)
+{
+    const QByteArray utf8 = name.toUtf8().left(0xFFFF);
+    put<quint8>(type);
+    put<quint16>(quint16(utf8.size()));
+    bytes(utf8.constData(), size_t(utf8.size()));
+}
+
+inline bool Reader::header(quint32 &fields, quint32 &rows)
+{
+    quint8 version = 0, flags = 0;
+    quint16 reserved = 0;
+    if (remaining() < 4 || std::memcmp(m_p, kMagic, 4) != 0)
+        return false;
+    m_p += 4;
+    if (!get(version) || !get(flags) || !get(reserved) || !get(fields) || !get(rows))
+        return false;
+    // A field definition takes at least 3 bytes and every row at least one
+    // bit per field; anything larger than the bytes at hand is garbled.
+    return version == kVersion && rows <= 0x7FFFFFFF && fields <= remaining() / 3
+           && (fields == 0 || rows / 8 <= remaining());
+}
+
+inline bool Reader::fieldDef(quint8 &type, QString &name)
+{
+    quint16 n = 0;
+    if (!get(type) || !get(n) || n > remaining())
+        return false;
+    name = QString::fromUtf8(m_p, n);
+    m_p += n;
+    return true;
+}
+
+} // namespace ds::packet
