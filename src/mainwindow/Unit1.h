@@ -1,0 +1,221 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCloseEvent;
+class QEvent;
+class QResizeEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QModelIndex;
+class QPainter;
+class QPushButton;
+class QStyleOptionViewItem;
+class QTabWidget;
+class QToolButton;
+class QFrame;
+
+class TSonucBilgisi;
+
+namespace rpc {
+class Connection;
+}
+namespace ds {
+class DataSet;
+}
+namespace grid {
+class GridView;
+}
+namespace ui {
+class BusyIndicator;
+class MarqueeBand;
+}
+
+// The main window: top bar, search bar, the ten pages, the status legend and
+// the scrolling text band. Each page's code lives in its own source file
+// (Unit1_<page>.cpp); this file's own code is start-up, role rules, menus,
+// notification counts and the stock search page.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    /// Builds the window and runs FormCreate: sign-in, role rules, and the
+    /// start-up loading chain in the background. When sign-in fails the
+    /// process is ended (under a test's action log the window stays unshown
+    /// and signedIn() is false).
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    bool signedIn() const { return m_signedIn; }
+    /// True once the start-up chain's continuation has run.
+    bool startupDone() const { return m_startupDone; }
+
+    // --- state shared by every page
+    std::unique_ptr<rpc::Connection> bagc; ///< template connection; workers clone it
+    std::unique_ptr<TSonucBilgisi> sbilgi; ///< the sign-in record
+    int _acilisadet = 0;
+    bool _acilisgoruldu = false;
+    bool _indirmeyapiliyormu = false;
+
+    // --- result sets (owned by the window; held shared so that a worker still
+    //     writing into one cannot outlive it)
+    ds::DataSet *stok = nullptr;
+    ds::DataSet *sepet = nullptr;
+    ds::DataSet *kargo = nullptr;
+    ds::DataSet *ONCEKILER = nullptr;
+    ds::DataSet *EKSTRE = nullptr;
+    ds::DataSet *YENILER = nullptr;
+    ds::DataSet *kampstok = nullptr;
+    ds::DataSet *dosyatable = nullptr;
+
+    // --- controls
+    QFrame *Panel1 = nullptr;
+    QLabel *Image1 = nullptr;
+    QLabel *kullanicilbl = nullptr;
+    QLabel *cariadilbl = nullptr;
+    QLabel *saticilbl = nullptr;
+    QToolButton *Button3 = nullptr;
+    QLabel *RxGIFAnimator1 = nullptr;
+    QLineEdit *araedit = nullptr;
+    QToolButton *SpeedButton1 = nullptr; ///< "Temizle"
+    QToolButton *SpeedButton2 = nullptr; ///< "Ara"
+    QPushButton *musteritus = nullptr;   ///< "Başka Cari Seç"
+    ui::BusyIndicator *gifstokara = nullptr;
+    ui::BusyIndicator *gifyeniler = nullptr;
+    ui::BusyIndicator *gifkampanyali = nullptr;
+    ui::BusyIndicator *gifduyuru = nullptr;
+    ui::BusyIndicator *gifoncekiler = nullptr;
+    ui::BusyIndicator *gifdosyalar = nullptr;
+    ui::BusyIndicator *gifekstre = nullptr;
+    QTabWidget *sPageControl1 = nullptr;
+    QWidget *sstoklistesi = nullptr;
+    QWidget *ssepet = nullptr;
+    QWidget *sonceki = nullptr;
+    QWidget *sccariekstre = nullptr;
+    QWidget *syeniler = nullptr;
+    QWidget *skampanyali = nullptr;
+    QWidget *sTabSheetduyuru = nullptr;
+    QWidget *sTabbakiyeler = nullptr;
+    QWidget *sanaltab = nullptr;
+    QWidget *tabdosya = nullptr;
+    ui::MarqueeBand *kayanyazi = nullptr;
+
+    grid::GridView *cxGrid1DBTableView1 = nullptr;       ///< stock grid
+    grid::GridView *cxGridDBTableView5 = nullptr;        ///< new-stock grid
+    grid::GridView *cxGridDBTableViewkampanyali = nullptr; ///< campaign grid
+
+    // --- menus
+    QMenu *Genelmenu = nullptr;
+    QAction *M1 = nullptr;
+    QAction *N4 = nullptr;
+    QAction *WebSitesi1 = nullptr;
+    QAction *G1 = nullptr;
+    QAction *R1 = nullptr;
+    QMenu *popstok = nullptr;
+    QAction *S2 = nullptr;
+    QAction *B1 = nullptr;
+    QAction *S3 = nullptr;
+
+    // --- start-up (Unit1.cpp)
+    void FormCreate();
+    void FormCloseQuery(bool &CanClose);
+    void AnaBilgiAl(const TSonucBilgisi &bilgi);
+    void KayanYaziAl();
+    void BannerREsimAl();
+    void AcilisReklamAdetAl();
+    void BalonYaz();
+    void AcilisReklamGoster();
+    void ApplyRoleRules(int musteriTipi);
+
+    // --- general menu and search bar (Unit1.cpp)
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void WebSitesi1Click();
+    void G1Click();
+    void cxGrid1Resize();
+    void cxGrid6Resize();
+    void cxkampanyaliResize();
+
+    /// "<count>=<name>" or the plain name.
+    static QString CountCaption(int count, const QString &name);
+    void SetTabCaption(QWidget *page, const QString &caption);
+    QString TabCaption(QWidget *page) const;
+
+    // --- stock search page (Unit1_stok.cpp)
+    /// Maps a typed character; Enter starts the search. Returns the character
+    /// to insert (a null QChar to drop it).
+    QChar araeditKeyPress(QChar Key);
+    void StokAra();
+    bool StokAraYukle(const QString &aranan, const TSonucBilgisi &bilgi, rpc::Connection *baglanti);
+    void StokAraBitti(bool basarili, int adet);
+    bool searchRunning() const { return m_searchRunning; }
+    static QString FiyatBilgisiText(ds::DataSet &set, int row);
+    void cxGrid1DBTableView1FiyatBilgisiCustomDrawCell(QPainter *painter, const QStyleOptionViewItem &option,
+                                                       const QModelIndex &index, bool &ADone);
+    void S2Click();
+    void S3Click();
+    /// The stock picture loader: fetches the picture of \a stokno over bagc
+    /// (ResimVer5) and decodes it as JPEG. False when no picture came; errors
+    /// have been reported.
+    bool StokResmiAl(qint32 stokno, QImage &resim);
+    /// The same, assigning the picture to \a resim only when one came.
+    void StokResimYukle(qint32 stokno, QLabel *resim);
+
+    // --- other pages' show events (content in later work)
+    void soncekiShow();
+    void sccariekstreShow();
+    void syenilerShow();
+    void skampanyaliShow();
+    void sTabSheetduyuruShow();
+    void sTabbakiyelerShow();
+    void sanaltabShow();
+    void tabdosyaShow();
+
+    // --- basket page (Unit1_sepet.cpp) and stock detail entry points (Unit1_stokayrinti.cpp)
+    // Owned by the basket/stock-detail work: add declarations here only.
+    grid::GridView *cxGridDBTableView1 = nullptr; ///< basket grid, built by setupBasketPage
+    void setupBasketPage();
+    void ssepetShow();
+    void LoadBasket();
+    void cxGrid1DBTableView1DblClick();
+    // --- end of basket page section
+
+signals:
+    /// The start-up chain's continuation has run.
+    void startupFinished();
+    /// A stock search has completed (successfully or not).
+    void searchFinished(bool success);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWindow();
+    void buildTopBar(QWidget *parent);
+    void buildSearchBar(QWidget *parent);
+    void buildPages();
+    void buildLegend(QWidget *parent);
+    void buildMenus();
+    void buildStockPage();
+    void buildNewStockPage();
+    void buildCampaignPage();
+    bool SignInStep();
+    void StartupChain();
+    void onPageChanged(int index);
+
+    std::shared_ptr<ds::DataSet> m_stokHolder;
+    bool m_signedIn = false;
+    bool m_startupDone = false;
+    bool m_searchRunning = false;
+};
