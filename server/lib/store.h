@@ -1,2 +1,62 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+namespace server {
+
+/// Where the data lives: one SQLite file (the default) or a PostgreSQL
+/// database given by a libpq-style connection string
+/// ("host=db dbname=dalmiro user=dalmiro password=...").
+struct StoreConfig
+{
+    QString sqlitePath;
+    QString pgConnection;
+    bool isPostgres() const { return !pgConnection.isEmpty(); }
+};
+
+namespace store {
+
+void configure(const StoreConfig &config);
+const StoreConfig &config();
+
+/// This thread's database connection, opened on first use (SQLite in WAL
+/// mode). Throws ServerError when it cannot be opened.
+QSqlDatabase database();
+/// Closes this thread's connection (worker threads call it when they end).
+void closeThreadDatabase();
+
+/// Runs one statement with bound values; every failure becomes a
+/// ServerError with a clear message.
+QSqlQuery exec(QSqlDatabase db, const QString &sql, const QVariantList &binds = {});
+/// The first column of the first row, or an invalid QVariant.
+QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &binds = {});
+
+/// Creates the tables and indexes that do not exist yet.
+void createSchema(QSqlDatabase db);
+/// True once the demo data has been written.
+bool isSeeded(QSqlDatabase db);
+
+/// A transaction that rolls back unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(QSqlDatabase db);
+    ~Transaction();
+    void commit();
+
+private:
+    QSqlDatabase m_db;
+    bool m_done = false;
+};
+
+} // namespace store
+
+/// Search key of a code or text: upper case, Turkish letters folded to their
+/// plain Latin counterparts, blanks and separators kept.
+QString searchKey(const QString &text);
+
+} // namespace server

@@ -1,0 +1,164 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "server/lib/app.h"
+
+#include "platform/os/workstation.h"
+#include "server/lib/call.h"
+#include "server/lib/dispatcher.h"
+#include "server/lib/methods.h"
+#include "server/lib/rpcserver.h"
+#include "server/lib/seed.h"
+#include "server/lib/store.h"
+#include "server/lib/web.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <cstdio>
+
+namespace server {
+
+namespace {
+
+void print(const QString &text)
+{
+    std::fputs(qPrintable(text + u'\n'), stdout);
+    std::fflush(stdout);
+}
+
+void printError(const QString &text)
+{
+    std::fputs(qPrintable(QStringLiteral("dalmiro-server: ") + text + u'\n'), stderr);
+}
+
+void onSignal(int)
+{
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+int runServer(QCoreApplication &app)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("dalmiro-server"));
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Reference application server of the dalmiro ordering client."));
+    p.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Remote-call port (default 9090; 0 picks a free one)."),
+                                  QStringLiteral("N"), QStringLiteral("9090"));
+    const QCommandLineOption webPort(QStringLiteral("web-port"), QStringLiteral("Web side port (default 8080; 0 picks a free one; -1 turns it off)."),
+                                     QStringLiteral("N"), QStringLiteral("8080"));
+    const QCommandLineOption listenAddress(QStringLiteral("listen"), QStringLiteral("Address to listen on (default: all)."),
+                                           QStringLiteral("ADDRESS"));
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("SQLite database file (created and seeded when new)."),
+                                      QStringLiteral("FILE"));
+    const QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("Use PostgreSQL with this connection string instead of SQLite."),
+                                QStringLiteral("CONNECTION"));
+    const QCommandLineOption files(QStringLiteral("files"), QStringLiteral("Folder of the web side's files."), QStringLiteral("DIR"));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Stock items in a newly seeded catalogue (default 2000)."),
+                                  QStringLiteral("N"), QStringLiteral("2000"));
+    const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("Create and seed the database, then exit."));
+    const QCommandLineOption reg(QStringLiteral("register"), QStringLiteral("Register a workstation identifier (with --user, --password, --customer), then exit."),
+                                 QStringLiteral("IDENT"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name for --register."), QStringLiteral("NAME"));
+    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("Password for --register."), QStringLiteral("PW"));
+    const QCommandLineOption customer(QStringLiteral("customer"), QStringLiteral("Customer account number for --register."),
+                                      QStringLiteral("CARINO"));
+    const QCommandLineOption thisWorkstation(QStringLiteral("register-this-workstation"),
+                                             QStringLiteral("Register this machine's workstation identifier for the demo dealer, then exit."));
+    const QCommandLineOption maxFrame(QStringLiteral("max-frame"), QStringLiteral("Largest request frame in bytes (default 16 MiB)."),
+                                      QStringLiteral("BYTES"), QString::number(16 * 1024 * 1024));
+    p.addOptions({port, webPort, listenAddress, database, pg, files, size, init, reg, user, password, customer, thisWorkstation, maxFrame});
+    p.process(app);
+
+    StoreConfig config;
+    config.pgConnection = p.value(pg);
+    config.sqlitePath = p.value(database);
+    if (config.sqlitePath.isEmpty() && !config.isPostgres()) {
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/dalmiro-server");
+        config.sqlitePath = dir + QStringLiteral("/dalmiro.sqlite");
+    }
+    if (!config.isPostgres())
+        QDir().mkpath(QFileInfo(config.sqlitePath).absolutePath());
+    store::configure(config);
+
+    const int adminResult = [&]() -> int {
+    try {
+        QSqlDatabase db = store::database();
+        store::createSchema(db);
+        if (!store::isSeeded(db)) {
+            const int items = std::max(1, p.value(size).toInt());
+            print(QStringLiteral("Örnek veriler yazılıyor (%1 stok)...").arg(items));
+            seedDemo(db, items, [](int n) { print(QStringLiteral("  %1 stok yazıldı").arg(n)); });
+        }
+        if (p.isSet(init)) {
+            print(QStringLiteral("Veritabanı hazır."));
+            return 0;
+        }
+        if (p.isSet(reg)) {
+            bool ok = false;
+            const int carino = p.value(customer).toInt(&ok);
+            if (!ok || p.value(user).isEmpty() || p.value(password).isEmpty()) {
+                printError(QStringLiteral("--register needs --user, --password and --customer."));
+                return 2;
+            }
+            registerWorkstation(db, p.value(reg), p.value(user), p.value(password), carino);
+            print(QStringLiteral("İş istasyonu %1 kaydedildi: kullanıcı %2, cari %3").arg(p.value(reg), p.value(user)).arg(carino));
+            return 0;
+        }
+        if (p.isSet(thisWorkstation)) {
+            const QString ident = os::workstationId();
+            if (ident.isEmpty()) {
+                printError(QStringLiteral("Bu bilgisayarın iş istasyonu kimliği okunamadı."));
+                return 1;
+            }
+            registerWorkstation(db, ident, QStringLiteral("demo"), QStringLiteral("demo123"), demo::DealerAccount);
+            print(QStringLiteral("Bu iş istasyonu (%1) demo bayi için kaydedildi.").arg(ident));
+            print(QStringLiteral("Kullanıcı adı: demo   Şifre: demo123"));
+            return 0;
+        }
+    } catch (const ServerError &e) {
+        printError(e.message());
+        return 1;
+    }
+    return -1;
+    }();
+    if (adminResult >= 0) {
+        store::closeThreadDatabase();
+        return adminResult;
+    }
+
+    const QString filesDir = p.isSet(files) ? p.value(files)
+                                            : (config.isPostgres() ? QDir::currentPath() : QFileInfo(config.sqlitePath).absolutePath())
+                                                  + QStringLiteral("/files");
+    const QHostAddress address = p.isSet(listenAddress) ? QHostAddress(p.value(listenAddress)) : QHostAddress(QHostAddress::Any);
+    RpcServer rpcServer(defaultDispatcher());
+    rpcServer.setMaxFrameSize(std::max<qint64>(1024, p.value(maxFrame).toLongLong()));
+    if (!rpcServer.listen(address, quint16(p.value(port).toUInt()))) {
+        printError(QStringLiteral("port %1 dinlenemiyor: %2").arg(p.value(port), rpcServer.errorString()));
+        return 1;
+    }
+    std::unique_ptr<WebSide> web;
+    quint16 webBound = 0;
+    if (p.value(webPort).toInt() >= 0) {
+        web = std::make_unique<WebSide>(filesDir);
+        webBound = web->listen(quint16(p.value(webPort).toInt()));
+        if (webBound == 0)
+            printError(QStringLiteral("web portu %1 dinlenemiyor; web tarafı kapalı.").arg(p.value(webPort)));
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    print(QStringLiteral("dalmiro-server: listening on port %1, web port %2, database %3")
+              .arg(rpcServer.serverPort())
+              .arg(webBound)
+              .arg(config.isPostgres() ? QStringLiteral("PostgreSQL") : config.sqlitePath));
+    const int rc = app.exec();
+    rpcServer.shutdown();
+    store::closeThreadDatabase();
+    return rc;
+}
+
+} // namespace server

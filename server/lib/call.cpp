@@ -1,0 +1,96 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "server/lib/call.h"
+
+#include "platform/dataset/dataset.h"
+#include "platform/rpc/marshal.h"
+#include "platform/rpc/error.h"
+#include "remote/baglantiu.h"
+
+#include <QCborMap>
+
+namespace server {
+
+Call::Call(const rpc::MethodDef &method, QCborArray params, QSqlDatabase db)
+    : m_method(method)
+    , m_params(std::move(params))
+    , m_db(std::move(db))
+{
+    for (int i = 0; i < method.ordinalCount(); ++i)
+        m_values.append(QCborValue(QCborValue::Null));
+}
+
+Call::~Call() = default;
+
+// Parameters were checked against the catalogue before the handler runs, so
+// these read without further checks.
+QString Call::text(int ordinal) const
+{
+    return m_params.at(ordinal).toString();
+}
+
+qint32 Call::intArg(int ordinal) const
+{
+    return qint32(m_params.at(ordinal).toInteger());
+}
+
+qint64 Call::int64Arg(int ordinal) const
+{
+    return m_params.at(ordinal).toInteger();
+}
+
+double Call::doubleArg(int ordinal) const
+{
+    return m_params.at(ordinal).toDouble();
+}
+
+bool Call::boolArg(int ordinal) const
+{
+    return m_params.at(ordinal).toBool();
+}
+
+const TSonucBilgisi *Call::signIn(int ordinal)
+{
+    const QCborValue v = m_params.at(ordinal);
+    if (v.isNull())
+        return nullptr;
+    auto record = std::make_unique<TSonucBilgisi>();
+    std::vector<std::unique_ptr<rpc::Record>> keep;
+    try {
+        rpc::unmarshalRecord(v, *record, keep);
+    } catch (const rpc::Error &e) {
+        throw ServerError(e.message(), QStringLiteral("EBadRequest"));
+    }
+    m_records.push_back(std::move(record));
+    return m_records.back().get();
+}
+
+void Call::setOut(int ordinal, const QCborValue &value)
+{
+    m_values[ordinal] = value;
+}
+
+void Call::setResult(const QCborValue &value)
+{
+    m_values[m_method.resultOrdinal()] = value;
+}
+
+void Call::setResultRecord(const rpc::Record *record)
+{
+    setResult(rpc::marshalRecord(record));
+}
+
+void Call::setResultRows(const ds::DataSet &rows)
+{
+    setResult(rows.toPacket());
+}
+
+void Call::setResultStream(const QByteArray &bytes)
+{
+    QCborMap announce;
+    announce.insert(QStringLiteral("stream"), qint64(bytes.size()));
+    setResult(announce);
+    m_stream = bytes;
+    m_hasStream = true;
+}
+
+} // namespace server

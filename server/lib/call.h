@@ -1,0 +1,80 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#pragma once
+
+#include "platform/rpc/method.h"
+
+#include <QByteArray>
+#include <QCborArray>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <vector>
+
+namespace ds {
+class DataSet;
+}
+class TSonucBilgisi;
+
+namespace server {
+
+/// An error answered to the caller as {class, message}.
+class ServerError : public std::exception
+{
+public:
+    explicit ServerError(const QString &message, const QString &className = QStringLiteral("EServerError"))
+        : m_className(className), m_message(message), m_what(message.toUtf8()) {}
+    const QString &className() const { return m_className; }
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_className;
+    QString m_message;
+    QByteArray m_what;
+};
+
+/// One incoming call: its validated parameters by ordinal, and the out values
+/// and result the handler sets.
+class Call
+{
+public:
+    Call(const rpc::MethodDef &method, QCborArray params, QSqlDatabase db);
+    ~Call();
+
+    const rpc::MethodDef &method() const { return m_method; }
+    QSqlDatabase db() const { return m_db; }
+
+    QString text(int ordinal) const;
+    qint32 intArg(int ordinal) const;
+    qint64 int64Arg(int ordinal) const;
+    double doubleArg(int ordinal) const;
+    bool boolArg(int ordinal) const;
+    /// The sign-in record of an object parameter; nullptr when null.
+    const TSonucBilgisi *signIn(int ordinal);
+
+    void setOut(int ordinal, const QCborValue &value);
+    void setResult(const QCborValue &value);
+    void setResultRecord(const class rpc::Record *record);
+    /// Rows or a data packet, by the method's result kind.
+    void setResultRows(const ds::DataSet &rows);
+    /// The stream's bytes go out in chunk frames after the reply.
+    void setResultStream(const QByteArray &bytes);
+
+    /// The reply's values by ordinal.
+    QCborArray values() const { return m_values; }
+    bool hasStream() const { return m_hasStream; }
+    const QByteArray &streamBytes() const { return m_stream; }
+
+private:
+    const rpc::MethodDef &m_method;
+    QCborArray m_params;
+    QCborArray m_values;
+    QSqlDatabase m_db;
+    QByteArray m_stream;
+    bool m_hasStream = false;
+    std::vector<std::unique_ptr<TSonucBilgisi>> m_records;
+};
+
+} // namespace server

@@ -1,0 +1,694 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "server/lib/methods.h"
+
+#include "platform/dataset/dataset.h"
+#include "remote/baglantiu.h"
+#include "remote/mobilstokunit.h"
+#include "server/lib/dispatcher.h"
+#include "server/lib/store.h"
+
+#include <QCborMap>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlRecord>
+
+#include <cmath>
+
+namespace server {
+
+using store::exec;
+using store::scalar;
+
+namespace {
+
+struct Discounts
+{
+    double rate[4] = {0, 0, 0, 0};
+};
+
+Discounts discountsFor(QSqlDatabase db, int carino)
+{
+    Discounts d;
+    QSqlQuery q = exec(db, QStringLiteral("SELECT isk1, isk2, isk3, isk4 FROM musteri WHERE carino = ?"), {carino});
+    if (q.next()) {
+        for (int i = 0; i < 4; ++i)
+            d.rate[i] = q.value(i).toDouble();
+    }
+    return d;
+}
+
+QString discountText(const double rate[4])
+{
+    QStringList parts;
+    for (int i = 0; i < 4; ++i) {
+        if (rate[i] > 0)
+            parts << QString::number(rate[i], 'g', 6);
+    }
+    return parts.join(u'+');
+}
+
+double netOf(double price, const double rate[4])
+{
+    double net = price;
+    for (int i = 0; i < 4; ++i)
+        net *= 1.0 - rate[i] / 100.0;
+    return roundMoney(net);
+}
+
+// The price a customer pays for an item before tax: the campaign price with
+// no further discount for campaign items, else the list price less the
+// account's four discounts.
+struct ItemPrice
+{
+    double fiyat = 0;
+    double ind[4] = {0, 0, 0, 0};
+    double net = 0;
+    int k = 0;
+};
+
+ItemPrice priceOf(double listPrice, int campaign, double campaignPrice, const Discounts &d)
+{
+    ItemPrice p;
+    p.k = campaign > 0 ? 1 : 0;
+    if (p.k) {
+        p.fiyat = campaignPrice;
+    } else {
+        p.fiyat = listPrice;
+        std::copy(std::begin(d.rate), std::end(d.rate), std::begin(p.ind));
+    }
+    p.net = netOf(p.fiyat, p.ind);
+    return p;
+}
+
+void requireSignIn(const TSonucBilgisi *b)
+{
+    if (!b)
+        throw ServerError(QStringLiteral("Oturum bilgisi gönderilmedi."), QStringLiteral("EBadRequest"));
+}
+
+void requireAmount(double value, const QString &what)
+{
+    if (!std::isfinite(value) || value <= 0 || value > 1e9)
+        throw ServerError(QStringLiteral("%1 geçersiz.").arg(what), QStringLiteral("EBadRequest"));
+}
+
+QString nowText()
+{
+    return QDateTime::currentDateTime().toString(Qt::ISODate);
+}
+
+// --- sign-in and requests
+
+void BuyukGetir(Call &c)
+{
+    const QString idsi = c.text(0);
+    TSonucBilgisi b;
+    b.setBILGISAYARID(idsi);
+    b.setVersion(scalar(c.db(), QStringLiteral("SELECT deger FROM ayar WHERE anahtar = 'version'")).toInt());
+    QSqlQuery q = exec(c.db(),
+                       QStringLiteral("SELECT k.sirano, k.adi, k.sifre, k.mail, m.carino, m.carikod, m.cariadi,"
+                                      " m.aktif, m.musteritipi, s.saticino, s.adi, s.mail, s.telefon"
+                                      " FROM istasyon i JOIN kullanici k ON k.sirano = i.kullanici"
+                                      " JOIN musteri m ON m.carino = k.carino"
+                                      " LEFT JOIN satici s ON s.saticino = m.saticino WHERE i.bilgisayarid = ?"),
+                       {idsi});
+    if (q.next()) {
+        b.setVarmi(true);
+        b.setSirano(q.value(0).toInt());
+        b.setADI(q.value(1).toString());
+        b.setSIFRE(q.value(2).toString());
+        b.setKullanicimail(q.value(3).toString());
+        b.setCARINO(q.value(4).toInt());
+        b.setcarikod(q.value(5).toString());
+        b.setCariAdi(q.value(6).toString());
+        b.setAKTIF(q.value(7).toInt());
+        b.setMusteriTipi(q.value(8).toInt());
+        b.setSaticiNo(q.value(9).toInt());
+        b.setSaticiAdi(q.value(10).toString());
+        b.setSaticiMail(q.value(11).toString());
+        b.setSaticiTelefon(q.value(12).toString());
+    }
+    c.setResultRecord(&b);
+}
+
+void MobilCariBilgisiGetir(Call &c)
+{
+    const int sirano = c.intArg(0);
+    const QString idsi = c.text(1);
+    // By the user's record number when given, else by the workstation.
+    QSqlQuery q = exec(c.db(),
+                       QStringLiteral("SELECT m.*, k.adi AS kullaniciadi, k.sifre AS ksifre, k.mail AS kmail,"
+                                      " s.adi AS saticiadi, s.mail AS saticimail, s.telefon AS saticitelefon"
+                                      " FROM kullanici k JOIN musteri m ON m.carino = k.carino"
+                                      " LEFT JOIN satici s ON s.saticino = m.saticino"
+                                      " WHERE (? > 0 AND k.sirano = ?)"
+                                      " OR (? = 0 AND k.sirano = (SELECT kullanici FROM istasyon WHERE bilgisayarid = ?))"),
+                       {sirano, sirano, sirano, idsi});
+    if (!q.next()) {
+        c.setResultRecord(nullptr);
+        return;
+    }
+    const QSqlRecord r = q.record();
+    auto s = [&](const char *name) { return r.value(QLatin1StringView(name)).toString(); };
+    TMobilCariBilgisi card;
+    card.setBILGISAYARID(idsi);
+    card.setSEHIR(s("sehir"));
+    card.setFAX1(s("fax1"));
+    card.setFAX2(s("fax2"));
+    card.setSATICIMAIL(s("saticimail"));
+    card.setSATICIADI(s("saticiadi"));
+    card.setSATICITELEFON(s("saticitelefon"));
+    card.setCARIADI(s("cariadi"));
+    card.setEMAIL(s("email"));
+    card.setMAIL(s("kmail"));
+    card.setVERGIDAIRESI(s("vergidairesi"));
+    card.setVERGINO(s("vergino"));
+    card.setYETKILI(s("yetkili"));
+    card.setAltGrup(s("altgrup"));
+    card.setAnaGrup(s("anagrup"));
+    card.setOzelKod(s("ozelkod"));
+    card.setTEL1(s("tel1"));
+    card.setTEL2(s("tel2"));
+    card.setGSM(s("gsm"));
+    card.setADRES1(s("adres1"));
+    card.setADRES2(s("adres2"));
+    card.setULKE(s("ulke"));
+    card.setILCE(s("ilce"));
+    card.setSIFRE(s("ksifre"));
+    card.setKULLANICIADI(s("kullaniciadi"));
+    card.setCARIKOD(s("carikod"));
+    card.setCARINO(r.value(QStringLiteral("carino")).toInt());
+    const double borc = r.value(QStringLiteral("tlborc")).toDouble();
+    const double alacak = r.value(QStringLiteral("tlalacak")).toDouble();
+    card.setTLBORC(borc);
+    card.setTLALACAK(alacak);
+    card.setTLBAKIYE(roundMoney(borc - alacak));
+    c.setResultRecord(&card);
+}
+
+void storeMail(Call &c, bool withSubject)
+{
+    static const char *const names[] = {"idsi", "baslik", "firmaadi", "adres1", "adres2", "ilce", "sehir", "telefon",
+                                        "fax", "vd", "vn", "yetkili", "kullaniciadi", "sifre", "mail", "kargoambar"};
+    QJsonObject fields;
+    for (int i = 0; i < 16; ++i)
+        fields.insert(QLatin1StringView(names[i]), c.text(i));
+    const QString konu = withSubject ? c.text(16) : QString();
+    exec(c.db(),
+         QStringLiteral("INSERT INTO giden_posta (idsi, baslik, konu, alanlar, zaman) VALUES (?, ?, ?, ?, ?)"),
+         {c.text(0), c.text(1), konu, QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)), nowText()});
+    c.setResult(1);
+}
+
+// --- notices
+
+void KayanYaziGetir(Call &c)
+{
+    c.setResult(scalar(c.db(), QStringLiteral("SELECT deger FROM ayar WHERE anahtar = 'kayanyazi'")).toString());
+}
+
+void BannerResimVer(Call &c)
+{
+    const QByteArray gif = scalar(c.db(), QStringLiteral("SELECT veri FROM dosya WHERE ad = 'banner'")).toByteArray();
+    c.setOut(0, qint64(gif.size()));
+    c.setResultStream(gif);
+}
+
+void AcilisReklamAdet(Call &c)
+{
+    c.setResult(scalar(c.db(), QStringLiteral("SELECT COUNT(*) FROM duyuru")).toInt());
+}
+
+void BalonGetir(Call &c)
+{
+    const TSonucBilgisi *b = c.signIn(0);
+    const int carino = b ? b->CARINO() : 0;
+    QSqlDatabase db = c.db();
+    ds::DataSet rows;
+    rows.addField(QStringLiteral("SEPET"), ds::FieldType::Integer);
+    rows.addField(QStringLiteral("YENISTOK"), ds::FieldType::Integer);
+    rows.addField(QStringLiteral("KAMPANYALI"), ds::FieldType::Integer);
+    rows.addField(QStringLiteral("DUYURU"), ds::FieldType::Integer);
+    rows.addField(QStringLiteral("BAKIYE"), ds::FieldType::Float);
+    const int row = rows.appendRow();
+    rows.setValue(row, 0, scalar(db, QStringLiteral("SELECT COUNT(*) FROM sepet WHERE carino = ?"), {carino}).toInt());
+    rows.setValue(row, 1, scalar(db, QStringLiteral("SELECT COUNT(*) FROM stok WHERE yeni = 1")).toInt());
+    rows.setValue(row, 2, scalar(db, QStringLiteral("SELECT COUNT(*) FROM stok WHERE kampanyali = 1")).toInt());
+    rows.setValue(row, 3, scalar(db, QStringLiteral("SELECT COUNT(*) FROM duyuru")).toInt());
+    // Open order lines of the account: what the balances page lists.
+    rows.setValue(row, 4,
+                  scalar(db,
+                         QStringLiteral("SELECT COUNT(*) FROM siparis_satir l JOIN siparis s ON s.siparisno = l.siparisno"
+                                        " WHERE s.carino = ? AND l.kalan > 0"),
+                         {carino})
+                      .toDouble());
+    rows.open();
+    c.setResultRows(rows);
+}
+
+// --- stock
+
+void StokAraGetir(Call &c)
+{
+    c.setResultRows(*searchStock(c.db(), c.text(0), c.signIn(1)));
+}
+
+void ResimVer5(Call &c)
+{
+    const QByteArray jpeg =
+        scalar(c.db(), QStringLiteral("SELECT resim FROM stok_resim WHERE stokno = ?"), {c.intArg(0)}).toByteArray();
+    c.setOut(1, qint64(jpeg.size()));
+    c.setResultStream(jpeg);
+}
+
+// --- basket
+
+struct BasketLine
+{
+    double miktar, birimfiyat, ind[4], kdv;
+    double tutar, netbirimfiyat, indirimtutar, vergitutari, nettutar;
+};
+
+// Line amounts that add up: TUTAR = MIKTAR x BIRIMFIYAT; the discount is what
+// the net unit price takes off it; tax is on the net amount.
+BasketLine computeLine(double miktar, double birimfiyat, const double ind[4], double kdv)
+{
+    BasketLine l{};
+    l.miktar = miktar;
+    l.birimfiyat = birimfiyat;
+    std::copy(ind, ind + 4, l.ind);
+    l.kdv = kdv;
+    l.tutar = roundMoney(miktar * birimfiyat);
+    l.netbirimfiyat = netOf(birimfiyat, ind);
+    l.nettutar = roundMoney(miktar * l.netbirimfiyat);
+    l.indirimtutar = roundMoney(l.tutar - l.nettutar);
+    l.vergitutari = roundMoney(l.nettutar * kdv / 100.0);
+    return l;
+}
+
+void SepetVer2(Call &c)
+{
+    const int carino = c.intArg(0);
+    QSqlQuery q = exec(c.db(),
+                       QStringLiteral("SELECT b.sirano, b.stokno, b.miktar, b.kdv, b.birimfiyat, b.ind1, b.ind2, b.ind3,"
+                                      " b.ind4, b.k, b.verenid, b.sec, b.tarih, s.barkod, s.adi, s.marka, s.model,"
+                                      " s.finishkod, s.oemno, s.oem1, s.oem2, s.oem3, s.oem4, s.digeradi, s.dpkod,"
+                                      " s.anagrup, s.ozelkod, s.pkod, s.ureticikodu, s.durum, s.kalan,"
+                                      " m.carikod, m.cariadi, COALESCE(k.adi, '')"
+                                      " FROM sepet b JOIN stok s ON s.stokno = b.stokno"
+                                      " LEFT JOIN musteri m ON m.carino = b.carino"
+                                      " LEFT JOIN kullanici k ON k.sirano = b.verenid"
+                                      " WHERE b.carino = ? ORDER BY b.sirano"),
+                       {carino});
+    using T = ds::FieldType;
+    static const std::pair<const char *, T> columns[] = {
+        {"SEC", T::Integer}, {"VERILISTARIHI", T::DateTime}, {"BARKOD", T::Text}, {"FINISHKOD", T::Text},
+        {"OEMNO", T::Text}, {"STOKADI", T::Text}, {"MIKTAR", T::Float}, {"BIRIMFIYAT", T::Float},
+        {"TUTAR", T::Float}, {"INDIRIMYAZI", T::Text}, {"NETBIRIMFIYAT", T::Float}, {"KDV", T::Float},
+        {"VERGITUTARI", T::Float}, {"NETTUTAR", T::Float}, {"VEREN", T::Text}, {"DURUM", T::Integer},
+        {"SIPARISNO", T::Integer}, {"TARIH", T::DateTime}, {"KUR", T::Text}, {"SAAT", T::Text},
+        {"ACIKLAMA", T::Text}, {"OEM1", T::Text}, {"OEM2", T::Text}, {"OEM3", T::Text}, {"OEM4", T::Text},
+        {"DIGERADI", T::Text}, {"DPKOD", T::Text}, {"MARKA", T::Text}, {"MODEL", T::Text}, {"ANAGRUP", T::Text},
+        {"OZELKOD", T::Text}, {"PKOD", T::Text}, {"INDIRIMORANI1", T::Float}, {"INDIRIMORANI2", T::Float},
+        {"INDIRIMORANI3", T::Float}, {"INDIRIMORANI4", T::Float}, {"INDIRIMTUTAR", T::Float}, {"KURTL", T::Float},
+        {"SIRANO", T::Integer}, {"CARINO", T::Integer}, {"AKTAR", T::Integer}, {"STOKNO", T::Integer},
+        {"VERENIDNO", T::Integer}, {"TESLIMID", T::Integer}, {"KARGOID", T::Integer}, {"IDNO", T::Integer},
+        {"VERENSIRANO", T::Integer}, {"CARIKOD", T::Text}, {"CARIADI", T::Text}, {"STOK_STOKNO", T::Integer},
+        {"URETICIKODU", T::Text}, {"KALAN", T::Float}, {"KDVLITUTAR", T::Float}, {"K", T::Integer},
+    };
+    ds::DataSet rows;
+    for (const auto &[name, type] : columns)
+        rows.addField(QLatin1StringView(name), type);
+    auto set = [&rows](int row, const char *name, const QVariant &v) {
+        rows.setValue(row, rows.fieldIndex(QLatin1StringView(name)), v);
+    };
+    while (q.next()) {
+        const double ind[4] = {q.value(5).toDouble(), q.value(6).toDouble(), q.value(7).toDouble(), q.value(8).toDouble()};
+        const BasketLine l = computeLine(q.value(2).toDouble(), q.value(4).toDouble(), ind, q.value(3).toDouble());
+        const QDateTime when = QDateTime::fromString(q.value(12).toString(), Qt::ISODate);
+        const int row = rows.appendRow();
+        set(row, "SEC", q.value(11).toInt());
+        set(row, "VERILISTARIHI", when);
+        set(row, "TARIH", when);
+        set(row, "SAAT", when.time().toString(QStringLiteral("HH:mm")));
+        set(row, "BARKOD", q.value(13));
+        set(row, "STOKADI", q.value(14));
+        set(row, "MARKA", q.value(15));
+        set(row, "MODEL", q.value(16));
+        set(row, "FINISHKOD", q.value(17));
+        set(row, "OEMNO", q.value(18));
+        set(row, "OEM1", q.value(19));
+        set(row, "OEM2", q.value(20));
+        set(row, "OEM3", q.value(21));
+        set(row, "OEM4", q.value(22));
+        set(row, "DIGERADI", q.value(23));
+        set(row, "DPKOD", q.value(24));
+        set(row, "ANAGRUP", q.value(25));
+        set(row, "OZELKOD", q.value(26));
+        set(row, "PKOD", q.value(27));
+        set(row, "URETICIKODU", q.value(28));
+        set(row, "DURUM", q.value(29).toInt());
+        set(row, "KALAN", q.value(30).toDouble());
+        set(row, "CARIKOD", q.value(31));
+        set(row, "CARIADI", q.value(32));
+        set(row, "VEREN", q.value(33));
+        set(row, "MIKTAR", l.miktar);
+        set(row, "BIRIMFIYAT", l.birimfiyat);
+        set(row, "TUTAR", l.tutar);
+        set(row, "INDIRIMYAZI", q.value(9).toInt() > 0 ? QStringLiteral("Kampanya") : discountText(ind));
+        set(row, "NETBIRIMFIYAT", l.netbirimfiyat);
+        set(row, "KDV", l.kdv);
+        set(row, "VERGITUTARI", l.vergitutari);
+        set(row, "NETTUTAR", l.nettutar);
+        set(row, "KDVLITUTAR", roundMoney(l.nettutar + l.vergitutari));
+        set(row, "INDIRIMORANI1", ind[0]);
+        set(row, "INDIRIMORANI2", ind[1]);
+        set(row, "INDIRIMORANI3", ind[2]);
+        set(row, "INDIRIMORANI4", ind[3]);
+        set(row, "INDIRIMTUTAR", l.indirimtutar);
+        set(row, "KUR", QStringLiteral("TL"));
+        set(row, "KURTL", 1.0);
+        set(row, "SIPARISNO", 0);
+        set(row, "ACIKLAMA", QString());
+        set(row, "SIRANO", q.value(0).toInt());
+        set(row, "CARINO", carino);
+        set(row, "AKTAR", 0);
+        set(row, "STOKNO", q.value(1).toInt());
+        set(row, "STOK_STOKNO", q.value(1).toInt());
+        set(row, "VERENIDNO", q.value(10).toInt());
+        set(row, "VERENSIRANO", q.value(10).toInt());
+        set(row, "TESLIMID", 0);
+        set(row, "KARGOID", 0);
+        set(row, "IDNO", q.value(0).toInt());
+        set(row, "K", q.value(9).toInt());
+    }
+    rows.open();
+    c.setResultRows(rows);
+}
+
+// The stored price always comes from the server's own stock and account
+// data; what the client sends as price and discounts is not trusted.
+ItemPrice serverPrice(QSqlDatabase db, int carino, int stokno, double *kdv)
+{
+    QSqlQuery q = exec(db, QStringLiteral("SELECT fiyat, kampanyali, kampfiyat, kdv FROM stok WHERE stokno = ?"), {stokno});
+    if (!q.next())
+        throw ServerError(QStringLiteral("%1 numaralı stok bulunamadı.").arg(stokno), QStringLiteral("EBadRequest"));
+    *kdv = q.value(3).toDouble();
+    return priceOf(q.value(0).toDouble(), q.value(1).toInt(), q.value(2).toDouble(), discountsFor(db, carino));
+}
+
+void checkAccount(QSqlDatabase db, const TSonucBilgisi *b, int carino)
+{
+    requireSignIn(b);
+    if (!scalar(db, QStringLiteral("SELECT carino FROM musteri WHERE carino = ?"), {carino}).isValid())
+        throw ServerError(QStringLiteral("%1 numaralı cari hesap bulunamadı.").arg(carino), QStringLiteral("EBadRequest"));
+}
+
+void SepetEkle2(Call &c)
+{
+    const TSonucBilgisi *b = c.signIn(0);
+    const int carino = c.intArg(1);
+    const int stokno = c.intArg(2);
+    const double miktar = c.doubleArg(5);
+    QSqlDatabase db = c.db();
+    checkAccount(db, b, carino);
+    requireAmount(miktar, QStringLiteral("Miktar"));
+    double kdv = 0;
+    const ItemPrice p = serverPrice(db, carino, stokno, &kdv);
+    store::Transaction t(db);
+    // The same item twice in one basket becomes one line with both quantities.
+    const QVariant existing =
+        scalar(db, QStringLiteral("SELECT sirano FROM sepet WHERE carino = ? AND stokno = ?"), {carino, stokno});
+    if (existing.isValid()) {
+        exec(db, QStringLiteral("UPDATE sepet SET miktar = miktar + ? WHERE sirano = ?"), {miktar, existing});
+    } else {
+        exec(db,
+             QStringLiteral("INSERT INTO sepet (carino, stokno, miktar, kdv, birimfiyat, ind1, ind2, ind3, ind4, k,"
+                            " verenid, sec, tarih) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+             {carino, stokno, miktar, kdv, p.fiyat, p.ind[0], p.ind[1], p.ind[2], p.ind[3], p.k, c.intArg(9), nowText()});
+    }
+    t.commit();
+    c.setResult(1);
+}
+
+void SepetGuncelle2(Call &c)
+{
+    const TSonucBilgisi *b = c.signIn(0);
+    const int carino = c.intArg(1);
+    const double miktar = c.doubleArg(5);
+    const int sirano = c.intArg(10);
+    QSqlDatabase db = c.db();
+    checkAccount(db, b, carino);
+    requireAmount(miktar, QStringLiteral("Miktar"));
+    QSqlQuery q = exec(db, QStringLiteral("UPDATE sepet SET miktar = ?, verenid = ? WHERE sirano = ? AND carino = ?"),
+                       {miktar, c.intArg(9), sirano, carino});
+    c.setResult(q.numRowsAffected() > 0 ? 1 : 0);
+}
+
+void SepetSecimGuncelle(Call &c)
+{
+    exec(c.db(), QStringLiteral("UPDATE sepet SET sec = ? WHERE sirano = ?"), {c.intArg(1) == 1 ? 1 : 0, c.intArg(0)});
+}
+
+void SepetSatirSil(Call &c)
+{
+    const TSonucBilgisi *b = c.signIn(0);
+    requireSignIn(b);
+    QSqlQuery q = exec(c.db(), QStringLiteral("DELETE FROM sepet WHERE sirano = ? AND carino = ?"), {c.intArg(1), b->CARINO()});
+    c.setResult(q.numRowsAffected() > 0 ? 1 : 0);
+}
+
+void SepetHepsiniSil(Call &c)
+{
+    const TSonucBilgisi *b = c.signIn(0);
+    requireSignIn(b);
+    QSqlQuery q = exec(c.db(), QStringLiteral("DELETE FROM sepet WHERE carino = ?"), {b->CARINO()});
+    c.setResult(q.numRowsAffected());
+}
+
+// --- orders
+
+void TeslimVer(Call &c)
+{
+    QSqlQuery q = exec(c.db(), QStringLiteral("SELECT id, adi FROM teslim ORDER BY id"));
+    ds::DataSet rows;
+    rows.addField(QStringLiteral("ID"), ds::FieldType::Integer);
+    rows.addField(QStringLiteral("ADI"), ds::FieldType::Text);
+    while (q.next()) {
+        const int row = rows.appendRow();
+        rows.setValue(row, 0, q.value(0).toInt());
+        rows.setValue(row, 1, q.value(1).toString());
+    }
+    rows.open();
+    c.setResultRows(rows);
+}
+
+// Empty when the account may order, else why it may not.
+QString refusalOf(QSqlDatabase db, int carino)
+{
+    QSqlQuery q = exec(db, QStringLiteral("SELECT siparis_red, aktif FROM musteri WHERE carino = ?"), {carino});
+    if (!q.next())
+        return QStringLiteral("Cari hesap bulunamadı.");
+    if (q.value(1).toInt() != 1)
+        return QStringLiteral("Cari hesabınız aktif değil, sipariş alınamıyor.");
+    return q.value(0).toString();
+}
+
+void SiparisAlinirmi(Call &c)
+{
+    c.setResult(refusalOf(c.db(), c.intArg(0)));
+}
+
+void SiparisKaydet(Call &c)
+{
+    const TSonucBilgisi *b = c.signIn(0);
+    const int carino = c.intArg(1);
+    QSqlDatabase db = c.db();
+    checkAccount(db, b, carino);
+    if (!refusalOf(db, carino).trimmed().isEmpty()) {
+        c.setResult(false);
+        return;
+    }
+    store::Transaction t(db);
+    QSqlQuery lines = exec(db,
+                           QStringLiteral("SELECT b.sirano, b.stokno, b.miktar, b.birimfiyat, b.ind1, b.ind2, b.ind3,"
+                                          " b.ind4, b.kdv, b.k, s.durum FROM sepet b JOIN stok s ON s.stokno = b.stokno"
+                                          " WHERE b.carino = ? AND b.sec = 1 ORDER BY b.sirano"),
+                           {carino});
+    std::vector<std::pair<int, BasketLine>> taken;
+    std::vector<QVariantList> extra;
+    while (lines.next()) {
+        const double ind[4] = {lines.value(4).toDouble(), lines.value(5).toDouble(), lines.value(6).toDouble(),
+                               lines.value(7).toDouble()};
+        taken.emplace_back(lines.value(0).toInt(),
+                           computeLine(lines.value(2).toDouble(), lines.value(3).toDouble(), ind, lines.value(8).toDouble()));
+        extra.push_back({lines.value(1), lines.value(9), lines.value(10)});
+    }
+    if (taken.empty()) {
+        c.setResult(false);
+        return;
+    }
+    double toplam = 0, indirim = 0, vergi = 0;
+    for (const auto &[sirano, l] : taken) {
+        toplam = roundMoney(toplam + l.tutar);
+        indirim = roundMoney(indirim + l.indirimtutar);
+        vergi = roundMoney(vergi + l.vergitutari);
+    }
+    qint64 orderNo = 0;
+    {
+        QSqlQuery order = exec(
+            db,
+            QStringLiteral("INSERT INTO siparis (carino, tarih, teslimid, kargoid, kargoyeni, aciklama, verenid, durum,"
+                           " bizim_mesaj, satici_notu, toplam, indirim, vergi, net)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, 'Alındı', '', '', ?, ?, ?, ?) RETURNING siparisno"),
+            {carino, nowText(), c.intArg(2), c.intArg(3), c.intArg(6), c.text(4), c.intArg(5), toplam, indirim, vergi,
+             roundMoney(toplam - indirim + vergi)});
+        if (!order.next())
+            throw ServerError(QStringLiteral("Sipariş kaydedilemedi."), QStringLiteral("EDatabaseError"));
+        orderNo = order.value(0).toLongLong();
+    }
+    for (size_t i = 0; i < taken.size(); ++i) {
+        const BasketLine &l = taken[i].second;
+        exec(db,
+             QStringLiteral("INSERT INTO siparis_satir (siparisno, stokno, miktar, birimfiyat, ind1, ind2, ind3, ind4,"
+                            " kdv, k, tutar, indirimtutar, netbirimfiyat, vergitutari, nettutar, kalan, durum)"
+                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {orderNo, extra[i][0], l.miktar, l.birimfiyat, l.ind[0], l.ind[1], l.ind[2], l.ind[3], l.kdv, extra[i][1],
+              l.tutar, l.indirimtutar, l.netbirimfiyat, l.vergitutari, l.nettutar, l.miktar, extra[i][2]});
+        exec(db, QStringLiteral("DELETE FROM sepet WHERE sirano = ?"), {taken[i].first});
+    }
+    t.commit();
+    c.setResult(true);
+}
+
+void EchoString(Call &c)
+{
+    c.setResult(c.text(0));
+}
+
+void ReverseString(Call &c)
+{
+    const QString s = c.text(0);
+    QString r;
+    r.reserve(s.size());
+    for (auto it = s.crbegin(); it != s.crend(); ++it)
+        r += *it;
+    c.setResult(r);
+}
+
+} // namespace
+
+double roundMoney(double x)
+{
+    // Decide on the decimal digits as they read, so 0.125 gives 0.13 and
+    // 2.675 (really 2.67499...) gives 2.67.
+    const double scaled = std::stod(QString::number(x * 100.0, 'g', 15).toStdString());
+    return std::round(scaled) / 100.0;
+}
+
+std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
+{
+    using T = ds::FieldType;
+    static const std::pair<const char *, T> columns[] = {
+        {"DURUM", T::Integer}, {"OEM1", T::Text}, {"OEM2", T::Text}, {"OEM3", T::Text}, {"BARKOD", T::Text},
+        {"ADI", T::Text}, {"OEM4", T::Text}, {"STOK_STOKNO", T::Integer}, {"FINISHKOD", T::Text},
+        {"URETICIKODU", T::Text}, {"RESIM", T::Integer}, {"BARKOD_BARKODNO", T::Integer}, {"DIGERADI", T::Text},
+        {"DPKOD", T::Text}, {"OEMNO", T::Text}, {"BIRIM", T::Text}, {"MARKA", T::Text}, {"MODEL", T::Text},
+        {"ANAGRUP", T::Text}, {"OZELKOD", T::Text}, {"KALAN", T::Float}, {"PKOD", T::Text}, {"KDV", T::Float},
+        {"ALINANSIPARIS", T::Float}, {"VERILENSIPARIS", T::Float}, {"LISTEFIYAT1", T::Float}, {"KAMPFIYAT", T::Float},
+        {"FIYAT", T::Float}, {"Y", T::Integer}, {"K", T::Integer}, {"INDIRIMYAZI", T::Text}, {"NETFIYAT", T::Float},
+        {"KDVDAHIL", T::Float}, {"IND1", T::Float}, {"IND2", T::Float}, {"IND3", T::Float}, {"IND4", T::Float},
+        {"KOD", T::Text},
+    };
+    auto rows = std::make_unique<ds::DataSet>();
+    for (const auto &[name, type] : columns)
+        rows->addField(QLatin1StringView(name), type);
+    const QString key = searchKey(text.trimmed());
+    if (key.isEmpty() || key.size() > 200) {
+        rows->open();
+        return rows;
+    }
+    const Discounts d = signIn ? discountsFor(db, signIn->CARINO()) : Discounts{};
+    const QString hi = key + QChar(0xFFFF);
+    QSqlQuery q = exec(db,
+                       QStringLiteral("SELECT durum, oem1, oem2, oem3, barkod, adi, oem4, stokno, finishkod, ureticikodu,"
+                                      " resimvar, barkodno, digeradi, dpkod, oemno, birim, marka, model, anagrup, ozelkod,"
+                                      " kalan, pkod, kdv, alinansiparis, verilensiparis, fiyat, kampanyali, kampfiyat, yeni,"
+                                      " kod FROM stok WHERE stokno IN ("
+                                      " SELECT stokno FROM stok WHERE kod_ara >= ? AND kod_ara < ?"
+                                      " UNION SELECT stokno FROM stok WHERE barkod_ara >= ? AND barkod_ara < ?"
+                                      " UNION SELECT stokno FROM stok_anahtar WHERE anahtar >= ? AND anahtar < ?)"
+                                      " ORDER BY kod_ara LIMIT ?"),
+                       {key, hi, key, hi, key, hi, MaxSearchRows});
+    while (q.next()) {
+        const int row = rows->appendRow();
+        for (int i = 0; i < 25; ++i) {
+            if (i == 0 || i == 7 || i == 10 || i == 11)
+                rows->setValue(row, i, q.value(i).toInt());
+            else if (i == 20 || i == 22 || i == 23 || i == 24)
+                rows->setValue(row, i, q.value(i).toDouble());
+            else
+                rows->setValue(row, i, q.value(i).toString());
+        }
+        const double list = q.value(25).toDouble();
+        const int campaign = q.value(26).toInt();
+        const double campaignPrice = q.value(27).toDouble();
+        const double kdv = q.value(22).toDouble();
+        const ItemPrice p = priceOf(list, campaign, campaignPrice, d);
+        rows->setValue(row, 25, list);
+        rows->setValue(row, 26, campaign ? campaignPrice : 0.0);
+        rows->setValue(row, 27, p.fiyat);
+        rows->setValue(row, 28, q.value(28).toInt());
+        rows->setValue(row, 29, p.k);
+        rows->setValue(row, 30, p.k ? QStringLiteral("Kampanya") : discountText(p.ind));
+        rows->setValue(row, 31, p.net);
+        rows->setValue(row, 32, roundMoney(p.net * (1.0 + kdv / 100.0)));
+        for (int i = 0; i < 4; ++i)
+            rows->setValue(row, 33 + i, p.ind[i]);
+        rows->setValue(row, 37, q.value(29).toString());
+    }
+    rows->open();
+    return rows;
+}
+
+Dispatcher &defaultDispatcher()
+{
+    static Dispatcher *d = [] {
+        auto *dispatcher = new Dispatcher;
+        registerMethods(*dispatcher);
+        return dispatcher;
+    }();
+    return *d;
+}
+
+void registerMethods(Dispatcher &d)
+{
+    const std::pair<const char *, void (*)(Call &)> handlers[] = {
+        {"BuyukGetir", BuyukGetir},
+        {"MobilCariBilgisiGetir", MobilCariBilgisiGetir},
+        {"MailGonserCari", [](Call &c) { storeMail(c, false); }},
+        {"MailGonserCariNormal", [](Call &c) { storeMail(c, true); }},
+        {"KayanYaziGetir", KayanYaziGetir},
+        {"BannerResimVer", BannerResimVer},
+        {"AcilisReklamAdet", AcilisReklamAdet},
+        {"BalonGetir", BalonGetir},
+        {"StokAraGetir", StokAraGetir},
+        {"ResimVer5", ResimVer5},
+        {"SepetVer2", SepetVer2},
+        {"SepetEkle2", SepetEkle2},
+        {"SepetGuncelle2", SepetGuncelle2},
+        {"SepetSecimGuncelle", SepetSecimGuncelle},
+        {"SepetSatirSil", SepetSatirSil},
+        {"SepetHepsiniSil", SepetHepsiniSil},
+        {"TeslimVer", TeslimVer},
+        {"SiparisKaydet", SiparisKaydet},
+        {"SiparisAlinirmi", SiparisAlinirmi},
+        {"EchoString", EchoString},
+        {"ReverseString", ReverseString},
+    };
+    for (const auto &[name, handler] : handlers)
+        d.add(QLatin1StringView(name), handler);
+}
+
+} // namespace server

@@ -1,0 +1,136 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "server/lib/rpcserver.h"
+
+#include "platform/rpc/error.h"
+#include "platform/rpc/frame.h"
+#include "server/lib/call.h"
+#include "server/lib/dispatcher.h"
+#include "server/lib/store.h"
+
+#include <QCborMap>
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+
+namespace server {
+
+namespace {
+
+const int ReadTimeoutMs = 30000;
+
+QCborMap helloReply()
+{
+    QCborMap reply;
+    reply.insert(QStringLiteral("hello"), QStringLiteral("dalmiro-rpc"));
+    reply.insert(QStringLiteral("version"), rpc::ProtocolVersion);
+    return reply;
+}
+
+} // namespace
+
+RpcServer::RpcServer(Dispatcher &dispatcher, QObject *parent)
+    : QTcpServer(parent)
+    , m_dispatcher(dispatcher)
+{
+    // One thread per connection; threads stay for the next connection.
+    m_pool.setMaxThreadCount(256);
+    m_pool.setExpiryTimeout(-1);
+}
+
+RpcServer::~RpcServer()
+{
+    shutdown();
+}
+
+void RpcServer::shutdown()
+{
+    m_stopping.storeRelease(1);
+    close();
+    m_pool.waitForDone();
+}
+
+void RpcServer::incomingConnection(qintptr socketDescriptor)
+{
+    if (m_stopping.loadAcquire()) {
+        QTcpSocket s;
+        s.setSocketDescriptor(socketDescriptor);
+        s.abort();
+        return;
+    }
+    m_pool.start([this, socketDescriptor] { serve(socketDescriptor); });
+}
+
+void RpcServer::serve(qintptr socketDescriptor)
+{
+    QTcpSocket socket;
+    if (!socket.setSocketDescriptor(socketDescriptor))
+        return;
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    const QString peer = QStringLiteral("%1:%2").arg(socket.peerAddress().toString()).arg(socket.peerPort());
+    rpc::FrameChannel channel(&socket, m_maxFrameSize, ReadTimeoutMs);
+    bool greeted = false;
+    try {
+        for (;;) {
+            // Wait for the next request in short slices so a shutdown is seen.
+            QDeadlineTimer idle(m_idleTimeoutMs);
+            while (socket.bytesAvailable() == 0) {
+                if (m_stopping.loadAcquire() || socket.state() != QAbstractSocket::ConnectedState)
+                    return;
+                if (idle.hasExpired()) {
+                    qInfo("%s: idle too long, closed", qPrintable(peer));
+                    return;
+                }
+                socket.waitForReadyRead(200);
+            }
+            QByteArray body = channel.readBody();
+            QCborValue request;
+            try {
+                request = rpc::decodeCbor(body);
+            } catch (const rpc::Error &e) {
+                // The frame boundary is intact, so the caller can be told.
+                qWarning("%s: malformed frame (%s)", qPrintable(peer), qPrintable(e.message()));
+                channel.write(Dispatcher::errorReply(QStringLiteral("EBadRequest"), e.message()));
+                channel.flush();
+                continue;
+            }
+            if (!greeted) {
+                const QCborMap hello = request.toMap();
+                const bool ok = hello.value(QStringLiteral("hello")).toString() == QLatin1StringView("dalmiro-rpc")
+                                && hello.value(QStringLiteral("version")).toInteger() == rpc::ProtocolVersion
+                                && hello.value(QStringLiteral("context")).toString() == QLatin1StringView("datasnap/");
+                if (!ok) {
+                    qWarning("%s: bad handshake, closed", qPrintable(peer));
+                    channel.write(Dispatcher::errorReply(
+                        QStringLiteral("EBadRequest"),
+                        QStringLiteral("Bağlantı el sıkışması geçersiz (protokol sürümü %1, bağlam \"datasnap/\" bekleniyordu).")
+                            .arg(rpc::ProtocolVersion)));
+                    channel.flush();
+                    return;
+                }
+                greeted = true;
+                channel.write(helloReply());
+                channel.flush();
+                continue;
+            }
+            if (!request.isMap()) {
+                channel.write(Dispatcher::errorReply(QStringLiteral("EBadRequest"), QStringLiteral("İstek bir eşlem değil.")));
+                channel.flush();
+                continue;
+            }
+            QByteArray stream;
+            QCborMap reply;
+            try {
+                reply = m_dispatcher.handle(request, store::database(), &stream);
+            } catch (const ServerError &e) {
+                reply = Dispatcher::errorReply(e.className(), e.message());
+            }
+            channel.write(reply);
+            for (qint64 at = 0; at < stream.size(); at += rpc::StreamChunkSize)
+                channel.write(QCborValue(stream.mid(at, rpc::StreamChunkSize)));
+            channel.flush();
+        }
+    } catch (const rpc::Error &e) {
+        qWarning("%s: connection closed (%s)", qPrintable(peer), qPrintable(e.message()));
+    }
+}
+
+} // namespace server

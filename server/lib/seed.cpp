@@ -1,0 +1,322 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "server/lib/seed.h"
+
+#include "server/lib/call.h"
+#include "server/lib/gif.h"
+#include "server/lib/methods.h"
+#include "server/lib/store.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <random>
+
+namespace server {
+
+using store::exec;
+
+namespace demo {
+int accountOfType(int customerType)
+{
+    switch (customerType) {
+    case 1: return SalesRep1Account;
+    case 2: return SalesRep2Account;
+    case 3: return Type3Account;
+    case 4: return Type4Account;
+    default: return DealerAccount;
+    }
+}
+} // namespace demo
+
+namespace {
+
+const char *const Brands[][2] = {
+    {"DLM", "DALMERA"}, {"KRV", "KORVEX"}, {"FRN", "FRENTAS"}, {"NRS", "NORSIL"},
+    {"TKP", "TEKPAR"},  {"VRT", "VORTAN"}, {"EZM", "EZMIRA"},  {"BLK", "BALKORA"},
+};
+
+const char *const Parts[][3] = {
+    // name, main group, sub group
+    {"FREN BALATASI ÖN", "FREN", "BALATA"},          {"FREN BALATASI ARKA", "FREN", "BALATA"},
+    {"FREN DİSKİ ÖN", "FREN", "DİSK"},               {"YAĞ FİLTRESİ", "FİLTRE", "YAĞ"},
+    {"HAVA FİLTRESİ", "FİLTRE", "HAVA"},             {"POLEN FİLTRESİ", "FİLTRE", "POLEN"},
+    {"YAKIT FİLTRESİ", "FİLTRE", "YAKIT"},           {"DEBRİYAJ SETİ", "ŞANZIMAN", "DEBRİYAJ"},
+    {"AMORTİSÖR ÖN SAĞ", "SÜSPANSİYON", "AMORTİSÖR"}, {"AMORTİSÖR ARKA", "SÜSPANSİYON", "AMORTİSÖR"},
+    {"TRİGER SETİ", "MOTOR", "TRİGER"},              {"SU POMPASI", "MOTOR", "SOĞUTMA"},
+    {"BUJİ TAKIMI", "ATEŞLEME", "BUJİ"},             {"ROTİL SOL", "ÖN DÜZEN", "ROTİL"},
+    {"ROT BAŞI SAĞ", "ÖN DÜZEN", "ROT"},             {"SALINCAK ALT SOL", "ÖN DÜZEN", "SALINCAK"},
+    {"RADYATÖR", "MOTOR", "SOĞUTMA"},                {"TERMOSTAT", "MOTOR", "SOĞUTMA"},
+    {"SİLECEK SÜPÜRGESİ 600MM", "AKSESUAR", "SİLECEK"}, {"ŞARJ DİNAMOSU", "ELEKTRİK", "ŞARJ"},
+    {"MARŞ MOTORU", "ELEKTRİK", "MARŞ"},             {"V KAYIŞI", "MOTOR", "KAYIŞ"},
+    {"EGZOZ SUSTURUCU ARKA", "EGZOZ", "SUSTURUCU"},  {"STOP LAMBASI SAĞ", "AYDINLATMA", "STOP"},
+};
+
+const char *const Models[] = {"TALVI 1.4", "NORRA 1.6 D", "KESTRE 2.0", "AMVEL 1.2", "RUZEN 1.5", "ORVIA 1.3",
+                              "SELKA 1.9", "MERVA 1.6"};
+
+QByteArray jpegOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(80);
+    writer.write(image);
+    return bytes;
+}
+
+// A simple drawing per item: no fonts, so it works without a display.
+QImage pictureOf(int seed, int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    const QColor base = QColor::fromHsv((seed * 47) % 360, 90, 235);
+    image.fill(base);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 3));
+    p.setBrush(QColor::fromHsv((seed * 47 + 180) % 360, 160, 200));
+    const int r = std::min(w, h) / 3;
+    p.drawEllipse(QPoint(w / 2, h / 2), r, r);
+    p.setBrush(QColor(250, 250, 250));
+    p.drawEllipse(QPoint(w / 2, h / 2), r / 3, r / 3);
+    p.setPen(QPen(QColor(30, 30, 30), 2));
+    for (int i = 0; i < 6; ++i) {
+        const double a = i * 3.14159265 / 3 + seed;
+        p.drawLine(QPointF(w / 2 + std::cos(a) * r / 3, h / 2 + std::sin(a) * r / 3),
+                   QPointF(w / 2 + std::cos(a) * r, h / 2 + std::sin(a) * r));
+    }
+    return image;
+}
+
+QByteArray bannerGif()
+{
+    QList<QImage> frames;
+    for (int f = 0; f < 4; ++f) {
+        QImage frame(600, 80, QImage::Format_RGB32);
+        frame.fill(QColor(20, 60, 130));
+        QPainter p(&frame);
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 8; ++i) {
+            p.setBrush((i + f) % 4 == 0 ? QColor(255, 200, 0) : QColor(230, 230, 230));
+            p.drawEllipse(QPoint(40 + i * 75, 40), 18, 18);
+        }
+        p.setBrush(QColor(200, 30, 30));
+        p.drawRect(0, 70, 150 * (f + 1), 10);
+        frames << frame;
+    }
+    return encodeGif(frames, 50);
+}
+
+QString keyWithoutSeparators(const QString &text)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s\\-./]"));
+    return searchKey(text).remove(separators);
+}
+
+void insertCustomers(QSqlDatabase db)
+{
+    exec(db, QStringLiteral("INSERT INTO satici (saticino, adi, mail, telefon) VALUES (?, ?, ?, ?)"),
+         {1, QStringLiteral("Selim Aydınlı"), QStringLiteral("selim.aydinli@zelvaroto.example"), QStringLiteral("0212 555 01 10")});
+    exec(db, QStringLiteral("INSERT INTO satici (saticino, adi, mail, telefon) VALUES (?, ?, ?, ?)"),
+         {2, QStringLiteral("Derya Kocabaş"), QStringLiteral("derya.kocabas@zelvaroto.example"), QStringLiteral("0212 555 01 20")});
+    struct Customer
+    {
+        int carino, type, saticino;
+        const char *kod, *adi, *sehir, *ilce, *yetkili, *user, *password;
+        double isk[4];
+        double borc, alacak;
+        const char *refusal;
+    };
+    const Customer customers[] = {
+        {demo::SalesRep1Account, 1, 1, "120.01.001", "ZELVAR OTO SATIŞ (TEMSİLCİ 1)", "İSTANBUL", "BAĞCILAR",
+         "Selim Aydınlı", "temsilci", "temsilci123", {0, 0, 0, 0}, 0, 0, ""},
+        {demo::SalesRep2Account, 2, 2, "120.01.002", "ZELVAR OTO SATIŞ (TEMSİLCİ 2)", "İSTANBUL", "BAĞCILAR",
+         "Derya Kocabaş", "temsilci2", "temsilci123", {0, 0, 0, 0}, 0, 0, ""},
+        {demo::Type3Account, 3, 1, "120.02.003", "KAYALAR OTO YEDEK PARÇA", "ANKARA", "OSTİM", "Murat Kayalı",
+         "kayalar", "kayalar123", {30, 5, 0, 0}, 18250.40, 12000, ""},
+        {demo::Type4Account, 4, 2, "120.02.004", "YILDIRIM OTOMOTİV", "İZMİR", "BORNOVA", "Elif Yıldırımoğlu",
+         "yildirim", "yildirim123", {25, 0, 0, 0}, 7420.75, 7420.75, ""},
+        {demo::DealerAccount, 5, 1, "120.02.005", "DEMO OTO PARÇA LTD. ŞTİ.", "BURSA", "NİLÜFER", "Kemal Toprakçı",
+         "demo", "demo123", {40, 10, 5, 0}, 35210.90, 21000.00, ""},
+        {demo::RefusedAccount, 5, 2, "120.02.006", "GECİKMİŞ OTO TİCARET", "KONYA", "SELÇUKLU", "Hakan Ertürk",
+         "gecikmis", "gecikmis123", {35, 0, 0, 0}, 98400.00, 10000.00,
+         "Cari hesabınızda vadesi geçmiş bakiye bulunduğundan siparişiniz alınamıyor. Lütfen muhasebe ile görüşünüz."},
+    };
+    for (const Customer &c : customers) {
+        exec(db,
+             QStringLiteral("INSERT INTO musteri (carino, carikod, cariadi, musteritipi, aktif, saticino, adres1, adres2,"
+                            " ilce, sehir, ulke, tel1, tel2, gsm, fax1, fax2, email, vergidairesi, vergino, yetkili,"
+                            " anagrup, altgrup, ozelkod, isk1, isk2, isk3, isk4, tlborc, tlalacak, siparis_red)"
+                            " VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?, ?, 'TÜRKİYE', ?, '', ?, ?, '', ?, ?, ?, ?, 'BAYİ', ?, '',"
+                            " ?, ?, ?, ?, ?, ?, ?)"),
+             {c.carino, QString::fromUtf8(c.kod), QString::fromUtf8(c.adi), c.type, c.saticino,
+              QStringLiteral("Sanayi Sitesi %1. Blok No: %2").arg(c.carino % 10).arg(c.carino % 97),
+              QStringLiteral("Kat 1"), QString::fromUtf8(c.ilce), QString::fromUtf8(c.sehir),
+              QStringLiteral("0%1 444 %2").arg(220 + c.carino % 60).arg(c.carino), QStringLiteral("0532 000 %1").arg(c.carino),
+              QStringLiteral("0%1 444 %2").arg(220 + c.carino % 60).arg(c.carino + 1),
+              QStringLiteral("muhasebe%1@bayi.example").arg(c.carino), QString::fromUtf8(c.sehir),
+              QStringLiteral("%1").arg(1000000000LL + c.carino * 7919LL), QString::fromUtf8(c.yetkili),
+              c.type <= 2 ? QStringLiteral("TEMSİLCİ") : QStringLiteral("BAYİ"), c.isk[0], c.isk[1], c.isk[2], c.isk[3],
+              c.borc, c.alacak, QString::fromUtf8(c.refusal)});
+        exec(db, QStringLiteral("INSERT INTO kullanici (adi, sifre, mail, carino) VALUES (?, ?, ?, ?)"),
+             {QString::fromUtf8(c.user), QString::fromUtf8(c.password),
+              QStringLiteral("%1@bayi.example").arg(QString::fromUtf8(c.user)), c.carino});
+        // A demo workstation per user, so the data set is usable at once.
+        exec(db,
+             QStringLiteral("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, (SELECT MAX(sirano) FROM kullanici))"),
+             {QStringLiteral("DEMO-%1").arg(c.carino)});
+    }
+}
+
+void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress)
+{
+    std::mt19937 rng(20261212);
+    auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
+    QSqlQuery item(db);
+    item.prepare(QStringLiteral(
+        "INSERT INTO stok (stokno, kod, kod_ara, barkod, barkod_ara, barkodno, oem1, oem2, oem3, oem4, oemno, adi,"
+        " digeradi, marka, model, finishkod, ureticikodu, anagrup, altgrup, ozelkod, pkod, dpkod, birim, kdv, fiyat,"
+        " kampanyali, kampfiyat, durum, kalan, alinansiparis, verilensiparis, yeni, resimvar)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    QSqlQuery key(db);
+    key.prepare(QStringLiteral("INSERT INTO stok_anahtar (anahtar, stokno) VALUES (?, ?)"));
+    QSqlQuery picture(db);
+    picture.prepare(QStringLiteral("INSERT INTO stok_resim (stokno, resim) VALUES (?, ?)"));
+    auto run = [](QSqlQuery &q) {
+        if (!q.exec())
+            throw ServerError(QStringLiteral("Örnek veriler yazılamadı: %1").arg(q.lastError().text()),
+                              QStringLiteral("EDatabaseError"));
+    };
+    for (int i = 1; i <= stockCount; ++i) {
+        const int brand = pick(8);
+        const int part = pick(int(std::size(Parts)));
+        const int stokno = i;
+        const QString kod = QStringLiteral("%1-%2").arg(QLatin1StringView(Brands[brand][0])).arg(10000 + i);
+        const QString barkod = QStringLiteral("869%1").arg(qint64(1000000000LL + qint64(i) * 7 + brand), 10, 10, QChar(u'0'));
+        QString oem[4];
+        for (int k = 0; k < 4; ++k)
+            oem[k] = k < 1 + pick(3) ? QStringLiteral("%1 %2 %3").arg(100 + pick(900)).arg(100 + pick(900)).arg(10 + pick(90)) : QString();
+        const QString adi = QString::fromUtf8(Parts[part][0]);
+        const QString model = QLatin1StringView(Models[pick(int(std::size(Models)))]);
+        const double list = double(10 + pick(2400)) + double(pick(100)) / 100.0;
+        const bool campaign = i % 11 == 0;
+        const bool hasPicture = i % 5 == 0 && i <= 400;
+        const QVariantList values = {
+            stokno, kod, searchKey(kod), barkod, barkod, 500000 + i, oem[0], oem[1], oem[2], oem[3], oem[0], adi,
+            QStringLiteral("%1 %2").arg(adi, model), QLatin1StringView(Brands[brand][1]), model,
+            QStringLiteral("F%1").arg(70000 + i * 3), QStringLiteral("UK-%1").arg(300000 + i),
+            QString::fromUtf8(Parts[part][1]), QString::fromUtf8(Parts[part][2]),
+            i % 7 == 0 ? QStringLiteral("OEM") : QStringLiteral("YAN SANAYİ"), QStringLiteral("P%1").arg(i % 97),
+            QStringLiteral("D%1").arg(i % 89), QStringLiteral("ADET"), i % 13 == 0 ? 8.0 : 18.0, list, campaign ? 1 : 0,
+            campaign ? std::round(list * 85.0) / 100.0 : 0.0, i % 6, double(pick(250)), double(pick(20)), double(pick(15)),
+            i % 17 == 0 ? 1 : 0, hasPicture ? 1 : 0};
+        for (int v = 0; v < values.size(); ++v)
+            item.bindValue(v, values[v].typeId() == QMetaType::QString && values[v].toString().isNull() ? QVariant(QStringLiteral("")) : values[v]);
+        run(item);
+        QSet<QString> keys;
+        for (const QString &word : adi.split(u' ', Qt::SkipEmptyParts))
+            keys.insert(searchKey(word));
+        for (const QString &o : oem) {
+            if (!o.isEmpty()) {
+                keys.insert(searchKey(o));
+                keys.insert(keyWithoutSeparators(o));
+            }
+        }
+        keys.insert(QLatin1StringView(Brands[brand][1]));
+        for (const QString &k : std::as_const(keys)) {
+            key.bindValue(0, k);
+            key.bindValue(1, stokno);
+            run(key);
+        }
+        if (hasPicture) {
+            picture.bindValue(0, stokno);
+            picture.bindValue(1, jpegOf(pictureOf(i, 320, 240)));
+            run(picture);
+        }
+        if (progress && i % 50000 == 0)
+            progress(i);
+    }
+}
+
+} // namespace
+
+void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress)
+{
+    store::Transaction t(db);
+    const std::pair<const char *, QString> settings[] = {
+        {"version", QStringLiteral("14")},
+        {"kayanyazi",
+         QStringLiteral("<b>Zelvar Oto B2B</b> sistemine hoş geldiniz. <font color=\"#c00000\">Fren ve filtre grubunda"
+                        " kampanyalı fiyatlar sizi bekliyor!</font> Siparişleriniz saat 16:00'ya kadar aynı gün kargoda.")},
+    };
+    for (const auto &[k, v] : settings)
+        exec(db, QStringLiteral("INSERT INTO ayar (anahtar, deger) VALUES (?, ?)"), {QLatin1StringView(k), v});
+    exec(db, QStringLiteral("INSERT INTO dosya (ad, veri) VALUES ('banner', ?)"), {bannerGif()});
+    const char *const deliveries[] = {"Kargo ile Gönderim", "Depodan Teslim Alınacak", "Servis Aracı ile"};
+    for (int i = 0; i < 3; ++i)
+        exec(db, QStringLiteral("INSERT INTO teslim (id, adi) VALUES (?, ?)"), {i + 1, QString::fromUtf8(deliveries[i])});
+    const char *const notices[][2] = {{"Yeni Sezon Fren Balataları", "FREN"},
+                                      {"Filtre Kampanyası", "FİLTRE"},
+                                      {"Yeni Ürünler Stoklarımızda", "YENİ"}};
+    for (int i = 0; i < 3; ++i)
+        exec(db, QStringLiteral("INSERT INTO duyuru (sirano, baslik, arama, resim) VALUES (?, ?, ?, ?)"),
+             {i + 1, QString::fromUtf8(notices[i][0]), QString::fromUtf8(notices[i][1]), jpegOf(pictureOf(100 + i, 640, 400))});
+    insertCustomers(db);
+    insertStock(db, stockCount, progress);
+    // A started basket for the demo dealer, so the basket page has lines.
+    const int dealer = demo::DealerAccount;
+    for (int stokno : {2, 3, 11}) {
+        QSqlQuery s = exec(db, QStringLiteral("SELECT fiyat, kampanyali, kampfiyat, kdv FROM stok WHERE stokno = ?"), {stokno});
+        if (!s.next())
+            continue;
+        const bool campaign = s.value(1).toInt() > 0;
+        exec(db,
+             QStringLiteral("INSERT INTO sepet (carino, stokno, miktar, kdv, birimfiyat, ind1, ind2, ind3, ind4, k,"
+                            " verenid, sec, tarih) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, 0, 0, ?)"),
+             {dealer, stokno, double(stokno % 4 + 1), s.value(3).toDouble(),
+              campaign ? s.value(2).toDouble() : s.value(0).toDouble(), campaign ? 0.0 : 40.0, campaign ? 0.0 : 10.0,
+              campaign ? 0.0 : 5.0, campaign ? 1 : 0, QDateTime::currentDateTime().toString(Qt::ISODate)});
+    }
+    exec(db, QStringLiteral("INSERT INTO ayar (anahtar, deger) VALUES ('seed', ?)"), {QString::number(stockCount)});
+    t.commit();
+}
+
+void registerWorkstation(QSqlDatabase db, const QString &ident, const QString &user, const QString &password, int carino)
+{
+    if (ident.trimmed().isEmpty())
+        throw ServerError(QStringLiteral("İş istasyonu kimliği boş olamaz."), QStringLiteral("EBadRequest"));
+    if (!store::scalar(db, QStringLiteral("SELECT carino FROM musteri WHERE carino = ?"), {carino}).isValid())
+        throw ServerError(QStringLiteral("%1 numaralı cari hesap yok.").arg(carino), QStringLiteral("EBadRequest"));
+    store::Transaction t(db);
+    QVariant sirano = store::scalar(db, QStringLiteral("SELECT sirano FROM kullanici WHERE carino = ? AND adi = ?"), {carino, user});
+    if (sirano.isValid()) {
+        exec(db, QStringLiteral("UPDATE kullanici SET sifre = ? WHERE sirano = ?"), {password, sirano});
+    } else {
+        QSqlQuery q = exec(db, QStringLiteral("INSERT INTO kullanici (adi, sifre, mail, carino) VALUES (?, ?, ?, ?) RETURNING sirano"),
+                           {user, password, QStringLiteral("%1@bayi.example").arg(user), carino});
+        if (!q.next())
+            throw ServerError(QStringLiteral("Kullanıcı eklenemedi."), QStringLiteral("EDatabaseError"));
+        sirano = q.value(0);
+    }
+    exec(db, QStringLiteral("DELETE FROM istasyon WHERE bilgisayarid = ?"), {ident});
+    exec(db, QStringLiteral("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, ?)"), {ident, sirano});
+    t.commit();
+}
+
+QByteArray demoSetupProgram()
+{
+    // Not a real installer: a marker file the update download can fetch.
+    QByteArray bytes("MZ");
+    bytes.append(QByteArray("Zelvar Oto B2B demo setup program (version 14)\r\n").repeated(1));
+    bytes.append(QByteArray(64 * 1024, '\0'));
+    return bytes;
+}
+
+} // namespace server

@@ -1,0 +1,38 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+namespace server {
+
+/// The demo accounts, one per customer type, and the one whose orders are
+/// refused. The demo dealer is type 5.
+namespace demo {
+inline constexpr int SalesRep1Account = 1001;   // type 1
+inline constexpr int SalesRep2Account = 1002;   // type 2
+inline constexpr int Type3Account = 1003;
+inline constexpr int Type4Account = 1004;
+inline constexpr int DealerAccount = 1005;      // type 5
+inline constexpr int RefusedAccount = 1006;     // type 5, orders refused
+/// The account of a customer type (1-5); the dealer for anything else.
+int accountOfType(int customerType);
+} // namespace demo
+
+/// Writes the deterministic demo data set (stockCount items) into an empty,
+/// freshly created schema. progress, when given, is called now and then with
+/// the number of items written.
+void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress = {});
+
+/// Registers a workstation identifier for a user of an account; the user is
+/// created when the account has no user of that name, else its password is
+/// set. Throws ServerError when the account does not exist.
+void registerWorkstation(QSqlDatabase db, const QString &ident, const QString &user, const QString &password,
+                         int carino);
+
+/// The demo file served as the setup program when the files folder has none.
+QByteArray demoSetupProgram();
+
+} // namespace server

@@ -1,0 +1,255 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "server/lib/store.h"
+
+#include "server/lib/call.h"
+
+#include <QAtomicInteger>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QThread>
+
+namespace server {
+
+namespace {
+
+StoreConfig g_config;
+QAtomicInteger<quint64> g_connectionCounter;
+
+struct ThreadConnection
+{
+    QString name;
+    ~ThreadConnection()
+    {
+        if (!name.isEmpty()) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+};
+
+thread_local ThreadConnection t_connection;
+
+void applyPgConnectionString(QSqlDatabase &db, const QString &text)
+{
+    QStringList options;
+    for (const QString &part : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QString key = part.section(u'=', 0, 0).trimmed();
+        const QString value = part.section(u'=', 1);
+        if (key == QLatin1StringView("host") || key == QLatin1StringView("hostaddr"))
+            db.setHostName(value);
+        else if (key == QLatin1StringView("dbname"))
+            db.setDatabaseName(value);
+        else if (key == QLatin1StringView("user"))
+            db.setUserName(value);
+        else if (key == QLatin1StringView("password"))
+            db.setPassword(value);
+        else if (key == QLatin1StringView("port"))
+            db.setPort(value.toInt());
+        else
+            options << part;
+    }
+    db.setConnectOptions(options.join(u';'));
+}
+
+// The one schema, written once with the few words SQLite and PostgreSQL spell
+// differently left as placeholders.
+QString dialect(QString sql)
+{
+    const bool pg = g_config.isPostgres();
+    sql.replace(QLatin1StringView("%PK%"), pg ? QLatin1StringView("BIGSERIAL PRIMARY KEY") : QLatin1StringView("INTEGER PRIMARY KEY"));
+    sql.replace(QLatin1StringView("%BLOB%"), pg ? QLatin1StringView("BYTEA") : QLatin1StringView("BLOB"));
+    sql.replace(QLatin1StringView("%KEY%"), pg ? QLatin1StringView("TEXT COLLATE \"C\"") : QLatin1StringView("TEXT"));
+    return sql;
+}
+
+const char *const Schema[] = {
+    "CREATE TABLE IF NOT EXISTS ayar (anahtar TEXT PRIMARY KEY, deger TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS dosya (ad TEXT PRIMARY KEY, veri %BLOB% NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS satici (saticino INTEGER PRIMARY KEY, adi TEXT NOT NULL, mail TEXT NOT NULL,"
+    " telefon TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS musteri (carino INTEGER PRIMARY KEY, carikod TEXT NOT NULL, cariadi TEXT NOT NULL,"
+    " musteritipi INTEGER NOT NULL, aktif INTEGER NOT NULL, saticino INTEGER NOT NULL,"
+    " adres1 TEXT NOT NULL, adres2 TEXT NOT NULL, ilce TEXT NOT NULL, sehir TEXT NOT NULL, ulke TEXT NOT NULL,"
+    " tel1 TEXT NOT NULL, tel2 TEXT NOT NULL, gsm TEXT NOT NULL, fax1 TEXT NOT NULL, fax2 TEXT NOT NULL,"
+    " email TEXT NOT NULL, vergidairesi TEXT NOT NULL, vergino TEXT NOT NULL, yetkili TEXT NOT NULL,"
+    " anagrup TEXT NOT NULL, altgrup TEXT NOT NULL, ozelkod TEXT NOT NULL,"
+    " isk1 DOUBLE PRECISION NOT NULL, isk2 DOUBLE PRECISION NOT NULL, isk3 DOUBLE PRECISION NOT NULL,"
+    " isk4 DOUBLE PRECISION NOT NULL, tlborc DOUBLE PRECISION NOT NULL, tlalacak DOUBLE PRECISION NOT NULL,"
+    " siparis_red TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS kullanici (sirano %PK%, adi TEXT NOT NULL, sifre TEXT NOT NULL,"
+    " mail TEXT NOT NULL, carino INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS istasyon (bilgisayarid TEXT PRIMARY KEY, kullanici INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS stok (stokno INTEGER PRIMARY KEY, kod TEXT NOT NULL, kod_ara %KEY% NOT NULL,"
+    " barkod TEXT NOT NULL, barkod_ara %KEY% NOT NULL, barkodno INTEGER NOT NULL,"
+    " oem1 TEXT NOT NULL, oem2 TEXT NOT NULL, oem3 TEXT NOT NULL, oem4 TEXT NOT NULL, oemno TEXT NOT NULL,"
+    " adi TEXT NOT NULL, digeradi TEXT NOT NULL, marka TEXT NOT NULL, model TEXT NOT NULL,"
+    " finishkod TEXT NOT NULL, ureticikodu TEXT NOT NULL, anagrup TEXT NOT NULL, altgrup TEXT NOT NULL,"
+    " ozelkod TEXT NOT NULL, pkod TEXT NOT NULL, dpkod TEXT NOT NULL, birim TEXT NOT NULL,"
+    " kdv DOUBLE PRECISION NOT NULL, fiyat DOUBLE PRECISION NOT NULL, kampanyali INTEGER NOT NULL,"
+    " kampfiyat DOUBLE PRECISION NOT NULL, durum INTEGER NOT NULL, kalan DOUBLE PRECISION NOT NULL,"
+    " alinansiparis DOUBLE PRECISION NOT NULL, verilensiparis DOUBLE PRECISION NOT NULL,"
+    " yeni INTEGER NOT NULL, resimvar INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS stok_kod ON stok (kod_ara)",
+    "CREATE INDEX IF NOT EXISTS stok_barkod ON stok (barkod_ara)",
+    "CREATE TABLE IF NOT EXISTS stok_anahtar (anahtar %KEY% NOT NULL, stokno INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS stok_anahtar_i ON stok_anahtar (anahtar)",
+    "CREATE TABLE IF NOT EXISTS stok_resim (stokno INTEGER PRIMARY KEY, resim %BLOB% NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS sepet (sirano %PK%, carino INTEGER NOT NULL, stokno INTEGER NOT NULL,"
+    " miktar DOUBLE PRECISION NOT NULL, kdv DOUBLE PRECISION NOT NULL, birimfiyat DOUBLE PRECISION NOT NULL,"
+    " ind1 DOUBLE PRECISION NOT NULL, ind2 DOUBLE PRECISION NOT NULL, ind3 DOUBLE PRECISION NOT NULL,"
+    " ind4 DOUBLE PRECISION NOT NULL, k INTEGER NOT NULL, verenid INTEGER NOT NULL, sec INTEGER NOT NULL,"
+    " tarih TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS sepet_carino ON sepet (carino)",
+    "CREATE TABLE IF NOT EXISTS teslim (id INTEGER PRIMARY KEY, adi TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS siparis (siparisno %PK%, carino INTEGER NOT NULL, tarih TEXT NOT NULL,"
+    " teslimid INTEGER NOT NULL, kargoid INTEGER NOT NULL, kargoyeni INTEGER NOT NULL, aciklama TEXT NOT NULL,"
+    " verenid INTEGER NOT NULL, durum TEXT NOT NULL, bizim_mesaj TEXT NOT NULL, satici_notu TEXT NOT NULL,"
+    " toplam DOUBLE PRECISION NOT NULL, indirim DOUBLE PRECISION NOT NULL, vergi DOUBLE PRECISION NOT NULL,"
+    " net DOUBLE PRECISION NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS siparis_carino ON siparis (carino)",
+    "CREATE TABLE IF NOT EXISTS siparis_satir (idno %PK%, siparisno INTEGER NOT NULL, stokno INTEGER NOT NULL,"
+    " miktar DOUBLE PRECISION NOT NULL, birimfiyat DOUBLE PRECISION NOT NULL,"
+    " ind1 DOUBLE PRECISION NOT NULL, ind2 DOUBLE PRECISION NOT NULL, ind3 DOUBLE PRECISION NOT NULL,"
+    " ind4 DOUBLE PRECISION NOT NULL, kdv DOUBLE PRECISION NOT NULL, k INTEGER NOT NULL,"
+    " tutar DOUBLE PRECISION NOT NULL, indirimtutar DOUBLE PRECISION NOT NULL,"
+    " netbirimfiyat DOUBLE PRECISION NOT NULL, vergitutari DOUBLE PRECISION NOT NULL,"
+    " nettutar DOUBLE PRECISION NOT NULL, kalan DOUBLE PRECISION NOT NULL, durum INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS siparis_satir_no ON siparis_satir (siparisno)",
+    "CREATE TABLE IF NOT EXISTS duyuru (sirano INTEGER PRIMARY KEY, baslik TEXT NOT NULL, arama TEXT NOT NULL,"
+    " resim %BLOB% NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS giden_posta (id %PK%, idsi TEXT NOT NULL, baslik TEXT NOT NULL,"
+    " konu TEXT NOT NULL, alanlar TEXT NOT NULL, zaman TEXT NOT NULL)",
+};
+
+} // namespace
+
+namespace store {
+
+void configure(const StoreConfig &config)
+{
+    g_config = config;
+}
+
+const StoreConfig &config()
+{
+    return g_config;
+}
+
+QSqlDatabase database()
+{
+    if (!t_connection.name.isEmpty()) {
+        QSqlDatabase db = QSqlDatabase::database(t_connection.name, false);
+        if (db.isOpen())
+            return db;
+        QSqlDatabase::removeDatabase(t_connection.name);
+        t_connection.name.clear();
+    }
+    const QString name = QStringLiteral("dalmiro-%1").arg(++g_connectionCounter);
+    QSqlDatabase db = QSqlDatabase::addDatabase(g_config.isPostgres() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
+    if (g_config.isPostgres()) {
+        applyPgConnectionString(db, g_config.pgConnection);
+    } else {
+        db.setDatabaseName(g_config.sqlitePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    }
+    if (!db.open()) {
+        const QString reason = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw ServerError(QStringLiteral("Veritabanı açılamadı: %1").arg(reason), QStringLiteral("EDatabaseError"));
+    }
+    t_connection.name = name;
+    if (!g_config.isPostgres()) {
+        exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+        exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
+    }
+    return db;
+}
+
+void closeThreadDatabase()
+{
+    if (t_connection.name.isEmpty())
+        return;
+    QSqlDatabase::database(t_connection.name, false).close();
+    QSqlDatabase::removeDatabase(t_connection.name);
+    t_connection.name.clear();
+}
+
+QSqlQuery exec(QSqlDatabase db, const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(q.lastError().text()), QStringLiteral("EDatabaseError"));
+    for (const QVariant &v : binds) {
+        // A null QString would bind as SQL NULL; texts are never NULL here.
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            q.addBindValue(QStringLiteral(""));
+        else
+            q.addBindValue(v);
+    }
+    if (!q.exec())
+        throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(q.lastError().text()), QStringLiteral("EDatabaseError"));
+    return q;
+}
+
+QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q = exec(db, sql, binds);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+void createSchema(QSqlDatabase db)
+{
+    for (const char *statement : Schema)
+        exec(db, dialect(QString::fromLatin1(statement)));
+}
+
+bool isSeeded(QSqlDatabase db)
+{
+    return scalar(db, QStringLiteral("SELECT deger FROM ayar WHERE anahtar = ?"), {QStringLiteral("seed")}).isValid();
+}
+
+Transaction::Transaction(QSqlDatabase db)
+    : m_db(db)
+{
+    if (!m_db.transaction())
+        throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(m_db.lastError().text()), QStringLiteral("EDatabaseError"));
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    if (!m_db.commit())
+        throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(m_db.lastError().text()), QStringLiteral("EDatabaseError"));
+    m_done = true;
+}
+
+} // namespace store
+
+QString searchKey(const QString &text)
+{
+    QString key;
+    key.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'ğ': case u'Ğ': key += u'G'; break;
+        case u'ü': case u'Ü': key += u'U'; break;
+        case u'ş': case u'Ş': key += u'S'; break;
+        case u'ö': case u'Ö': key += u'O'; break;
+        case u'ç': case u'Ç': key += u'C'; break;
+        case u'ı': case u'İ': case u'i': key += u'I'; break;
+        default: key += c.toUpper();
+        }
+    }
+    return key;
+}
+
+} // namespace server

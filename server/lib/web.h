@@ -1,0 +1,27 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#pragma once
+
+#include <QHttpServer>
+#include <QString>
+
+namespace server {
+
+/// The distributor's small web side: "/ip.php" answers the caller's address
+/// as plain text, "/exe/<file>" serves the setup program from the files
+/// folder (a demo file is written there when it is missing).
+class WebSide
+{
+public:
+    explicit WebSide(const QString &filesDir);
+
+    /// 0 when the port cannot be bound.
+    quint16 listen(quint16 port);
+    QHttpServer &http() { return m_http; }
+    const QString &filesDir() const { return m_filesDir; }
+
+private:
+    QHttpServer m_http;
+    QString m_filesDir;
+};
+
+} // namespace server

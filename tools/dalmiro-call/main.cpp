@@ -1,0 +1,238 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+// dalmiro-call: calls one remote method by name and prints the outcome as JSON.
+#include "platform/dataset/dataset.h"
+#include "platform/rpc/connection.h"
+#include "platform/rpc/error.h"
+#include "platform/rpc/marshal.h"
+#include "platform/rpc/stream.h"
+#include "remote/catalogue.h"
+#include "remote/proxim.h"
+
+#include <QCborMap>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace {
+
+[[noreturn]] void fail(const QString &text, int code = 1)
+{
+    std::fputs(qPrintable(text + u'\n'), stderr);
+    std::exit(code);
+}
+
+QJsonValue recordToJson(const rpc::Record *record)
+{
+    if (!record)
+        return QJsonValue::Null;
+    return rpc::marshalRecord(record).toJsonValue();
+}
+
+QJsonObject rowsToJson(const ds::DataSet &set)
+{
+    QJsonArray columns;
+    for (int f = 0; f < set.fieldCount(); ++f)
+        columns.append(QJsonObject{{QStringLiteral("name"), set.field(f)->name()},
+                                   {QStringLiteral("type"), ds::fieldTypeName(set.field(f)->type())}});
+    QJsonArray rows;
+    for (int r = 0; r < set.recordCount(); ++r) {
+        QJsonArray row;
+        for (int f = 0; f < set.fieldCount(); ++f) {
+            const QVariant v = set.value(r, f);
+            if (v.typeId() == QMetaType::QByteArray)
+                row.append(QString::fromLatin1(v.toByteArray().toBase64()));
+            else
+                row.append(QJsonValue::fromVariant(v));
+        }
+        rows.append(row);
+    }
+    return QJsonObject{{QStringLiteral("columns"), columns}, {QStringLiteral("rows"), rows}};
+}
+
+// A sign-in record argument: JSON (fields with or without their F), "null",
+// or a workstation identifier whose registered record the server gives.
+std::unique_ptr<TSonucBilgisi> signInFrom(const QString &arg, rpc::Connection &connection)
+{
+    if (arg == QLatin1StringView("null"))
+        return nullptr;
+    auto record = std::make_unique<TSonucBilgisi>();
+    if (arg.trimmed().startsWith(u'{')) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(arg.toUtf8(), &error);
+        if (!doc.isObject())
+            fail(QStringLiteral("Oturum bilgisi JSON olarak okunamadı: %1").arg(error.errorString()), 2);
+        const QJsonObject o = doc.object();
+        const rpc::RecordMeta &meta = record->meta();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            QString name = it.key();
+            if (meta.indexOf(QLatin1StringView(name.toLatin1())) < 0)
+                name.prepend(u'F');
+            const int index = meta.indexOf(QLatin1StringView(name.toLatin1()));
+            if (index < 0)
+                fail(QStringLiteral("Oturum bilgisinde %1 diye bir alan yok.").arg(it.key()), 2);
+            record->setValue(index, it.value().toVariant());
+        }
+        return record;
+    }
+    TServerMethods1Client proxy(&connection);
+    TSonucBilgisi *found = proxy.BuyukGetir(arg);
+    if (!found)
+        fail(QStringLiteral("%1 için oturum bilgisi alınamadı.").arg(arg));
+    record->Kopyala(*found);
+    return record;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("dalmiro-call"));
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Calls a remote method of TServerMethods1 and prints out values and the result as JSON.\n"
+        "Give one argument per in-parameter, in order. A sign-in record is JSON ({\"CARINO\":1005,...}),\n"
+        "null, or a workstation identifier (the server's record for it is used).\n"
+        "Use --list to see every method with its parameters."));
+    p.addHelpOption();
+    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Server host (default localhost)."), QStringLiteral("H"),
+                                  QStringLiteral("localhost"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Server port (default 9090)."), QStringLiteral("P"),
+                                  QStringLiteral("9090"));
+    const QCommandLineOption save(QStringLiteral("save"), QStringLiteral("Write a stream result to this file."), QStringLiteral("FILE"));
+    const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("List the methods and exit."));
+    p.addOptions({host, port, save, list});
+    p.addPositionalArgument(QStringLiteral("METHOD"), QStringLiteral("Method name, e.g. StokAraGetir."));
+    p.addPositionalArgument(QStringLiteral("ARG"), QStringLiteral("In-parameter values in order."), QStringLiteral("[ARG...]"));
+    p.process(app);
+
+    const rpc::MethodCatalogue &cat = remote::catalogue();
+    if (p.isSet(list)) {
+        for (int i = 0; i < cat.count(); ++i) {
+            const rpc::MethodDef &m = cat.at(i);
+            QStringList params;
+            for (const rpc::ParamDef &d : m.params)
+                params << (d.direction == rpc::Direction::Out ? QStringLiteral("out ") : QString()) + d.name + u':'
+                              + rpc::valueTypeName(d.type);
+            std::printf("%s(%s) -> %s\n", qPrintable(m.name), qPrintable(params.join(QStringLiteral(", "))),
+                        qPrintable(m.resultClass.isEmpty() ? rpc::valueTypeName(m.result) : m.resultClass));
+        }
+        return 0;
+    }
+    const QStringList args = p.positionalArguments();
+    if (args.isEmpty())
+        p.showHelp(2);
+    const rpc::MethodDef *method = cat.find(args.first());
+    if (!method)
+        fail(QStringLiteral("Bilinmeyen yöntem: %1 (--list yöntemleri gösterir)").arg(args.first()), 2);
+    int inCount = 0;
+    for (const rpc::ParamDef &d : method->params)
+        inCount += d.direction == rpc::Direction::In ? 1 : 0;
+    if (args.size() - 1 != inCount)
+        fail(QStringLiteral("%1 %2 değer bekliyor, %3 verildi.").arg(method->name).arg(inCount).arg(args.size() - 1), 2);
+
+    rpc::Connection connection;
+    connection.setParam(QStringLiteral("HostName"), p.value(host));
+    connection.setParam(QStringLiteral("Port"), p.value(port));
+    try {
+        connection.open();
+        rpc::ProxyBase proxy(&connection, true, cat);
+        rpc::ServerMethodCommand &command = proxy.command(method->name);
+        int next = 1;
+        for (size_t i = 0; i < method->params.size(); ++i) {
+            const rpc::ParamDef &d = method->params[i];
+            const int ord = int(i);
+            if (d.direction == rpc::Direction::Out) {
+                command.setNull(ord);
+                continue;
+            }
+            const QString a = args.at(next++);
+            bool ok = true;
+            switch (d.type) {
+            case rpc::ValueType::Text: command.setText(ord, a); break;
+            case rpc::ValueType::Int: command.setInt(ord, a.toInt(&ok)); break;
+            case rpc::ValueType::Int64: command.setInt64(ord, a.toLongLong(&ok)); break;
+            case rpc::ValueType::Double: command.setDouble(ord, a.toDouble(&ok)); break;
+            case rpc::ValueType::Bool:
+                ok = a == QLatin1StringView("true") || a == QLatin1StringView("false");
+                command.setBool(ord, a == QLatin1StringView("true"));
+                break;
+            case rpc::ValueType::Object: {
+                const std::unique_ptr<TSonucBilgisi> record = signInFrom(a, connection);
+                command.setObject(ord, record.get());
+                break;
+            }
+            default: command.setNull(ord); break;
+            }
+            if (!ok)
+                fail(QStringLiteral("%1 parametresi için geçersiz değer: %2").arg(d.name, a), 2);
+        }
+        command.execute();
+
+        QJsonObject outValues;
+        for (size_t i = 0; i < method->params.size(); ++i) {
+            const rpc::ParamDef &d = method->params[i];
+            if (d.direction != rpc::Direction::Out)
+                continue;
+            const int ord = int(i);
+            switch (d.type) {
+            case rpc::ValueType::Text: outValues.insert(d.name, command.text(ord)); break;
+            case rpc::ValueType::Int: outValues.insert(d.name, command.intValue(ord)); break;
+            case rpc::ValueType::Int64: outValues.insert(d.name, command.int64Value(ord)); break;
+            case rpc::ValueType::Double: outValues.insert(d.name, command.doubleValue(ord)); break;
+            case rpc::ValueType::Bool: outValues.insert(d.name, command.boolValue(ord)); break;
+            default: break;
+            }
+        }
+        QJsonObject output{{QStringLiteral("method"), method->name}, {QStringLiteral("out"), outValues}};
+        const int r = method->resultOrdinal();
+        QJsonValue result = QJsonValue::Null;
+        switch (method->result) {
+        case rpc::ValueType::None: break;
+        case rpc::ValueType::Text: result = command.text(r); break;
+        case rpc::ValueType::Int: result = command.intValue(r); break;
+        case rpc::ValueType::Bool: result = command.boolValue(r); break;
+        case rpc::ValueType::Object: result = recordToJson(command.object(r)); break;
+        case rpc::ValueType::JsonArray: result = command.jsonArray(r); break;
+        case rpc::ValueType::Reader:
+            if (ds::DataSet *rows = command.reader(r))
+                result = rowsToJson(*rows);
+            break;
+        case rpc::ValueType::DataPacket: {
+            ds::DataSet rows;
+            if (!rows.loadPacket(command.dataPacket(r)))
+                fail(QStringLiteral("Veri paketi okunamadı."));
+            result = rowsToJson(rows);
+            break;
+        }
+        case rpc::ValueType::Stream:
+            if (rpc::Stream *stream = command.stream(r)) {
+                const QByteArray bytes = stream->readAll();
+                QJsonObject s{{QStringLiteral("size"), qint64(bytes.size())},
+                              {QStringLiteral("sha256"),
+                               QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())}};
+                if (bytes.size() != stream->size())
+                    fail(QStringLiteral("Akış eksik geldi: %1 / %2 bayt").arg(bytes.size()).arg(stream->size()));
+                if (p.isSet(save)) {
+                    QFile f(p.value(save));
+                    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+                        fail(QStringLiteral("%1 yazılamadı: %2").arg(p.value(save), f.errorString()));
+                    s.insert(QStringLiteral("saved"), p.value(save));
+                }
+                result = s;
+            }
+            break;
+        default: break;
+        }
+        output.insert(QStringLiteral("result"), result);
+        std::fputs(QJsonDocument(output).toJson(QJsonDocument::Indented).constData(), stdout);
+    } catch (const rpc::Error &e) {
+        fail(QStringLiteral("%1: %2").arg(e.className(), e.message()));
+    }
+    return 0;
+}
