@@ -1,0 +1,81 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "core/Dalmiro.h"
+
+#include "platform/os/system.h"
+#include "platform/ui/messagedialog.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFont>
+#include <QUrl>
+
+#include <unistd.h>
+
+#if __has_include("platform/ui/style.h")
+#include "platform/ui/style.h"
+#define DALMIRO_HAS_STYLE 1
+#endif
+
+namespace core {
+
+namespace {
+
+StyleApplier styleApplier = nullptr;
+
+bool applyBuiltInStyle()
+{
+    if (styleApplier)
+        return styleApplier();
+#ifdef DALMIRO_HAS_STYLE
+    return ui::applyStyle(QStringLiteral("oskel"));
+#else
+    return true;
+#endif
+}
+
+bool openWithDefaultHandler(const QString &target)
+{
+    const QFileInfo file(target);
+    const QUrl url = file.exists() ? QUrl::fromLocalFile(file.absoluteFilePath()) : QUrl::fromUserInput(target);
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+void setStyleApplier(StyleApplier applier)
+{
+    styleApplier = applier;
+}
+
+void prepareProcess()
+{
+#if defined(Q_OS_UNIX)
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+}
+
+void setupApplication(QApplication &app)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("dalmiro"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("14"));
+
+    // The windows were laid out for these families; map them to the metric
+    // compatible (or closest) fonts a Linux desktop has.
+    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"));
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+
+    os::setDefaultHandlerOpener(openWithDefaultHandler);
+    os::setBeepHandler([](int) { QApplication::beep(); });
+
+    if (!applyBuiltInStyle()) {
+        ui::standardBox(QStringLiteral("\"oskel\" görünümü uygulanamadı; program varsayılan görünümle devam ediyor."),
+                        ui::Error);
+    }
+    Q_UNUSED(app);
+}
+
+} // namespace core

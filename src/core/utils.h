@@ -1,0 +1,69 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#pragma once
+
+#include "platform/os/folders.h"
+#include "platform/os/system.h"
+#include "platform/os/workstation.h"
+#include "platform/ui/messagedialog.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace rpc {
+class Connection;
+}
+
+// The routines every window shares. The workstation facts, folders and
+// desktop actions live in os::, the dialogs in ui::; the names below are the
+// ones the windows call.
+
+/// The message dialog routine (kind 0-3, button set, default button code);
+/// returns the modal result, Yes gives 6. Safe from a worker thread.
+inline int MessageDialog(const QString &text, int kind, int buttons, int defaultButton) { return ui::messageDialog(text, kind, buttons, defaultButton); }
+
+/// Text of the connection message shown after the last failed attempt.
+QString ConnectionFailedText();
+
+/// How many attempts OpenWithRetry makes, and the wait after each failure.
+inline constexpr int OpenRetryAttempts = 11;
+inline constexpr int OpenRetryWaitMs = 500;
+
+/// Closes \a connection, then tries to open it up to 11 times, waiting 500 ms
+/// after every failure (also the last). After the 11th failure shows
+/// "Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!" (error, "Tamam") when
+/// \a showMessage is 1. Returns whether the connection is open.
+bool OpenWithRetry(rpc::Connection &connection, int showMessage);
+
+/// The same algorithm over any open and close operation; open signals a
+/// failure by throwing.
+bool OpenWithRetry(const std::function<void()> &open, const std::function<void()> &close, int showMessage);
+
+/// Test seam: replaces the 500 ms wait after each failed attempt (called with
+/// the number of failed attempts so far, 1 to 11). An empty function restores
+/// the real wait.
+void SetOpenRetryWait(std::function<void(int failedAttempts)> wait);
+
+/// Money rounding to two decimals, halves away from zero, decided on the
+/// value's decimal digits (15 significant digits, so binary noise such as
+/// 2.675 being stored as 2.67499999... does not decide it): 0.125 → 0.13,
+/// 2.675 → 2.68, -1.005 → -1.01.
+double RoundMoney(double x);
+
+/// Encodes a whole URL for sending: in the path and the query every blank,
+/// control or non-ASCII character and each of * < > # % " { } | \ ^ [ ] `
+/// becomes the %XX escapes of its UTF-8 bytes; & = ? / : + and the other
+/// printable ASCII characters stay. Scheme and host are left as they are.
+QString UrlEncode(const QString &url);
+
+inline QString WorkstationId() { return os::workstationId(); }
+inline QString ComputerName() { return os::computerName(); }
+inline QString UserName() { return os::userName(); }
+inline QString LocalAddress() { return os::localAddress(); }
+inline QString AdapterAddress() { return os::adapterAddress(); }
+inline QString DiskSerial() { return os::diskSerial(); }
+inline QString SettingsFolder() { return os::settingsFolder(); }
+inline QString DocumentsFolder() { return os::documentsFolder(); }
+inline QString DesktopFolder() { return os::desktopFolder(); }
+inline QString LocalAppDataFolder() { return os::localAppDataFolder(); }
+inline QString BrowserPath() { return os::browserPath(); }
