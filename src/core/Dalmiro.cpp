@@ -9,8 +9,11 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QUrl>
+#include <QtGlobal>
 
+#if defined(Q_OS_UNIX)
 #include <unistd.h>
+#endif
 
 #if __has_include("platform/ui/style.h")
 #include "platform/ui/style.h"
@@ -21,16 +24,13 @@ namespace core {
 
 namespace {
 
-StyleApplier styleApplier = nullptr;
-
-bool applyBuiltInStyle()
+// A style that cannot be applied is reported and the default look stays.
+void applyBuiltInStyle()
 {
-    if (styleApplier)
-        return styleApplier();
 #ifdef DALMIRO_HAS_STYLE
-    return ui::applyStyle(QStringLiteral("oskel"));
-#else
-    return true;
+    const QString name = QStringLiteral("oskel");
+    if (!ui::applyStyle(name))
+        ui::standardBox(ui::styleErrorText(name), ui::Error);
 #endif
 }
 
@@ -42,11 +42,6 @@ bool openWithDefaultHandler(const QString &target)
 }
 
 } // namespace
-
-void setStyleApplier(StyleApplier applier)
-{
-    styleApplier = applier;
-}
 
 void prepareProcess()
 {
@@ -71,10 +66,7 @@ void setupApplication(QApplication &app)
     os::setDefaultHandlerOpener(openWithDefaultHandler);
     os::setBeepHandler([](int) { QApplication::beep(); });
 
-    if (!applyBuiltInStyle()) {
-        ui::standardBox(QStringLiteral("\"oskel\" görünümü uygulanamadı; program varsayılan görünümle devam ediyor."),
-                        ui::Error);
-    }
+    applyBuiltInStyle();
     Q_UNUSED(app);
 }
 

@@ -15,9 +15,4 @@ void prepareProcess();
 /// built-in "oskel" style (a failure is reported and start-up goes on).
 void setupApplication(QApplication &app);
 
-/// Applies the visual style; installed by the style's layer. Returns false
-/// when the style could not be applied. Without one the default look stays.
-using StyleApplier = bool (*)();
-void setStyleApplier(StyleApplier applier);
-
 } // namespace core

@@ -1,4 +1,5 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "core/Dalmiro.h"
 #include "platform/os/system.h"
 #include "platform/ui/messagedialog.h"
 #include "support/dialogs.h"
@@ -198,6 +199,17 @@ private slots:
                 dialog.done(5);
         });
         QCOMPARE(ui::execModal(&dialog), 5);
+    }
+
+    void programSetup()
+    {
+        testsupport::DialogAnswerer answerer;
+        core::setupApplication(*qApp);
+        QCOMPARE(answerer.count(), 0); // the built-in style applies without a complaint
+        QCOMPARE(QFont::substitute(u"Tahoma"_s).toLower(), u"DejaVu Sans"_s.toLower());
+        QCOMPARE(QFont::substitute(u"MS Sans Serif"_s).toLower(), u"DejaVu Sans"_s.toLower());
+        QCOMPARE(QFont::substitute(u"Arial"_s).toLower(), u"Liberation Sans"_s.toLower());
+        QCOMPARE(QFont::substitute(u"Courier New"_s).toLower(), u"Liberation Mono"_s.toLower());
     }
 };
 
