@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "server/lib/web.h"
 
+#include "server/lib/requestform.h"
 #include "server/lib/seed.h"
 
 #include <QDir>
@@ -40,6 +41,7 @@ WebSide::WebSide(const QString &filesDir)
             return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
         return QHttpServerResponse(QByteArray("application/octet-stream"), f.readAll());
     });
+    registerRequestForm(m_http);
 }
 
 quint16 WebSide::listen(quint16 port)
