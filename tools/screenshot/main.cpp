@@ -1,0 +1,122 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+// dalmiro-screenshot --out DIR [--server HOST:PORT] [NAME...]
+// Renders the registered windows offscreen and writes DIR/NAME.png for each.
+#include "platform/ui/screenshots.h"
+#include "platform/ui/style.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTextStream>
+#include <QThread>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Lets queued work, loads and animations run for a while; a tool may do this,
+// unlike a window.
+void settle(const ui::Screenshot &shot, QWidget *widget, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!shot.ready || shot.ready(widget))
+            break;
+        QThread::msleep(10);
+    }
+    // One more short round so that animations show a frame past their first.
+    QDeadlineTimer extra(250);
+    while (!extra.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("dalmiro-screenshot"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Renders the client's windows to PNG files."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("out"), QStringLiteral("Folder for the PNG files."), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("server"), QStringLiteral("Demo server to fill the windows from."),
+                      QStringLiteral("host:port")});
+    parser.addOption({QStringLiteral("timeout"), QStringLiteral("Milliseconds to wait for a window to load."),
+                      QStringLiteral("ms"), QStringLiteral("15000")});
+    parser.addOption({QStringLiteral("list"), QStringLiteral("List the screenshots and exit.")});
+    parser.addPositionalArgument(QStringLiteral("names"), QStringLiteral("Screenshots to render (all if none)."),
+                                 QStringLiteral("[NAME...]"));
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QList<ui::Screenshot> all = ui::screenshots();
+    if (parser.isSet(QStringLiteral("list"))) {
+        for (const ui::Screenshot &s : all)
+            out << s.name << '\t' << s.title << '\n';
+        return 0;
+    }
+    const QString dir = parser.value(QStringLiteral("out"));
+    if (dir.isEmpty() || !QDir().mkpath(dir)) {
+        err << "dalmiro-screenshot: --out DIR is required and must be writable\n";
+        return 2;
+    }
+
+    ui::ScreenshotContext context;
+    const QString server = parser.value(QStringLiteral("server"));
+    if (!server.isEmpty()) {
+        const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
+        bool ok = false;
+        context.host = server.left(colon);
+        context.port = colon > 0 ? server.mid(colon + 1).toUShort(&ok) : 0;
+        if (!ok || context.host.isEmpty()) {
+            err << "dalmiro-screenshot: --server expects HOST:PORT\n";
+            return 2;
+        }
+    }
+
+    if (!ui::applyStyle(QStringLiteral("oskel")))
+        err << ui::styleErrorText(QStringLiteral("oskel")) << '\n';
+
+    const QStringList wanted = parser.positionalArguments();
+    for (const QString &name : wanted) {
+        const bool known = std::any_of(all.cbegin(), all.cend(), [&](const ui::Screenshot &s) { return s.name == name; });
+        if (!known) {
+            err << "dalmiro-screenshot: no screenshot named " << name << " (see --list)\n";
+            return 2;
+        }
+    }
+    const int timeout = parser.value(QStringLiteral("timeout")).toInt();
+    int failures = 0;
+    for (const ui::Screenshot &shot : all) {
+        if (!wanted.isEmpty() && !wanted.contains(shot.name))
+            continue;
+        std::unique_ptr<QWidget> widget(shot.make(context));
+        if (!widget) {
+            err << shot.name << ": the factory built no window\n";
+            ++failures;
+            continue;
+        }
+        widget->resize(shot.size.isValid() ? shot.size : widget->sizeHint().expandedTo(QSize(200, 100)));
+        widget->show();
+        settle(shot, widget.get(), timeout);
+        const QString file = QDir(dir).filePath(shot.name + QStringLiteral(".png"));
+        if (!widget->grab().save(file)) {
+            err << shot.name << ": cannot write " << file << '\n';
+            ++failures;
+            continue;
+        }
+        out << file << '\n';
+    }
+    return failures ? 1 : 0;
+}
