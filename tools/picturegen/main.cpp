@@ -127,6 +127,8 @@ int main(int argc, char *argv[])
     out.png(QStringLiteral("logo-dark"), logoPicture(288, 80, true));
     out.png(QStringLiteral("signin-background"), signInBackground(350, 540));
     out.png(QStringLiteral("app-icon"), appIcon(64));
+    out.png(QStringLiteral("chevron-up"), chevronPicture(true, 9, 5));
+    out.png(QStringLiteral("chevron-down"), chevronPicture(false, 9, 5));
     out.gif(QStringLiteral("spinner"), spinnerFrames(28, 12), {8});
     QList<int> delays;
     const QList<QImage> banner = bannerFrames(409, 90, &delays);

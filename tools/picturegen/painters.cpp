@@ -68,16 +68,31 @@ QPainterPath tickPath()
     return path;
 }
 
-void telephone(QPainter &p)
+void telephone(QPainter &p, const QColor &ball)
 {
-    p.setPen(QPen(Qt::white, 13, Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(27, 30, 46, 46), 30 * 16, 120 * 16);
+    // A desk telephone: the handset as a bold bridge over a wide body with a dial.
+    QPainterPath handset;
+    handset.moveTo(16, 46);
+    handset.cubicTo(20, 22, 80, 22, 84, 46);
+    handset.lineTo(84, 52);
+    handset.lineTo(66, 52);
+    handset.lineTo(64, 44);
+    handset.cubicTo(56, 38, 44, 38, 36, 44);
+    handset.lineTo(34, 52);
+    handset.lineTo(16, 52);
+    handset.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(20, 44, 20, 13), 5, 5);
-    p.drawRoundedRect(QRectF(60, 44, 20, 13), 5, 5);
-    p.drawRoundedRect(QRectF(36, 58, 28, 16), 4, 4);
+    p.drawPath(handset);
+    QPainterPath body;
+    body.moveTo(36, 50);
+    body.lineTo(64, 50);
+    body.lineTo(78, 78);
+    body.lineTo(22, 78);
+    body.closeSubpath();
+    p.drawPath(body);
+    p.setBrush(ball.darker(140));
+    p.drawEllipse(QPointF(50, 64), 7, 7);
 }
 
 void lorry(QPainter &p, const QColor &ball)
@@ -132,7 +147,7 @@ void drawBallSymbol(QPainter &p, int durum)
     const QColor c = statusColour(durum);
     ball(p, QRectF(6, 6, 88, 88), c);
     if (durum == 2)
-        telephone(p);
+        telephone(p, c);
     else if (durum == 3)
         lorry(p, c);
     else if (durum == 5)
@@ -720,6 +735,22 @@ QImage signInBackground(int w, int h)
     p.setPen(QColor(0x8A, 0x92, 0x9C));
     p.setFont(font(12, false));
     p.drawText(QRectF(0, 236, w, 20), Qt::AlignCenter, QStringLiteral("Bayi girişi"));
+    return img;
+}
+
+QImage chevronPicture(bool up, int w, int h)
+{
+    QImage img = canvas(w, h);
+    QPainter p;
+    beginPainter(p, img);
+    QPolygonF tri;
+    if (up)
+        tri << QPointF(0.5, h - 0.5) << QPointF(w - 0.5, h - 0.5) << QPointF(w / 2.0, 0.5);
+    else
+        tri << QPointF(0.5, 0.5) << QPointF(w - 0.5, 0.5) << QPointF(w / 2.0, h - 0.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(brand::slate);
+    p.drawPolygon(tri);
     return img;
 }
 

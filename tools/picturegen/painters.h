@@ -34,6 +34,7 @@ QImage noPicture(int w, int h);
 QImage logoPicture(int w, int h, bool onDark);
 QImage signInBackground(int w, int h);
 QImage appIcon(int size);
+QImage chevronPicture(bool up, int w, int h);
 
 QList<QImage> spinnerFrames(int size, int count);
 QList<QImage> bannerFrames(int w, int h, QList<int> *delaysCs);

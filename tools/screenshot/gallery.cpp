@@ -132,7 +132,7 @@ QWidget *makeWidgets(const ui::ScreenshotContext &)
     bf.setPixelSize(24);
     band->setFont(bf);
     band->setFixedHeight(40);
-    band->setSpeed(2000);
+    band->setSpeed(800);
     band->addItem(QStringLiteral("<b>Duyuru:</b> Yeni fiyat listesi yayınlandı. "
                                  "<font color=\"#E20A17\"><b>Kampanyalı ürünlerde %15 indirim!</b></font>"));
     band->setObjectName(QStringLiteral("kayanyazi"));
@@ -144,7 +144,8 @@ QWidget *makeWidgets(const ui::ScreenshotContext &)
 bool bandReady(QWidget *page)
 {
     auto *band = page->findChild<ui::ScrollingText *>(QStringLiteral("kayanyazi"));
-    return band && band->position() < 30;
+    // The tool lets a quarter second more pass before it grabs.
+    return band && band->position() < 220;
 }
 
 QWidget *makePictures(const ui::ScreenshotContext &)
