@@ -1,0 +1,149 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#pragma once
+
+// The parts a GridView is made of. Private to the grid layer.
+
+#include "platform/grid/gridview.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHeaderView>
+#include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+namespace grid::detail {
+
+/// The user's header filters: one display text per model column.
+class FilterModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setColumnFilter(int column, const QString &text);
+    void clearColumnFilter(int column);
+    void clearFilters();
+    bool hasFilter(int column) const { return m_filters.contains(column); }
+    bool filtered() const { return !m_filters.isEmpty(); }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    QHash<int, QString> m_filters;
+};
+
+class Table : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit Table(GridView *grid);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+public:
+    GridView *grid;
+    QPointer<QMenu> contextMenu;
+    QString search;
+    QElapsedTimer lastKey;
+};
+
+/// The header: the grid's colours and font, and a filter button per column.
+class Header : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit Header(GridView *grid);
+    bool filterButtons = true;
+    QRect filterButtonRect(const QRect &section) const;
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    GridView *m_grid;
+};
+
+class Delegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit Delegate(GridView *grid);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    void clearImages() { m_images.clear(); }
+
+private:
+    GridView *m_grid;
+    mutable QHash<quint64, QPixmap> m_images; // decoded Image cells by row and column
+};
+
+/// The footer row: summaries under their columns, following the header.
+class Footer : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Footer(GridView *grid);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    GridView *m_grid;
+};
+
+/// The built-in picture for a kind and value when the caller gave none.
+QPixmap placeholderPicture(CellKind kind, const QVariant &value);
+
+} // namespace grid::detail
+
+namespace grid {
+
+struct GridView::Private
+{
+    detail::Table *table = nullptr;
+    detail::Header *header = nullptr;
+    detail::Delegate *delegate = nullptr;
+    detail::Footer *footer = nullptr;
+    detail::FilterModel *proxy = nullptr;
+    ds::DataSetModel *model = nullptr;
+    QPointer<ds::DataSet> set;
+    QList<QMetaObject::Connection> setConnections;
+    std::vector<std::unique_ptr<Column>> columns;
+    QList<SummarySpec> summaries;
+    GridStyle style;
+    bool attached = true;
+    bool syncing = false;
+    bool filtering = true;
+    bool sorting = true;
+    int updates = 0;
+
+    Column *columnAt(int modelColumn) const
+    {
+        return modelColumn >= 0 && modelColumn < int(columns.size()) ? columns[size_t(modelColumn)].get() : nullptr;
+    }
+    /// A footer value, computed over the rows on screen.
+    double summaryValue(const SummarySpec &summary) const;
+    QString summaryFormat(const SummarySpec &summary) const;
+    QString summaryText(const SummarySpec &summary) const;
+    const ds::Field *summaryField(const SummarySpec &summary) const;
+};
+
+namespace detail {
+struct Access
+{
+    static GridView::Private &of(const GridView *grid) { return *grid->d; }
+};
+} // namespace detail
+
+} // namespace grid

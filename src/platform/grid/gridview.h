@@ -1,0 +1,199 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#pragma once
+
+#include "platform/grid/columnspec.h"
+
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QMenu;
+class QPainter;
+class QTableView;
+
+namespace ds {
+class DataSet;
+class Field;
+class DataSetModel;
+}
+
+namespace grid {
+
+class GridView;
+namespace detail {
+struct Access;
+}
+
+/// What a custom-drawn cell's callback gets.
+struct CellPaint
+{
+    const ds::DataSet *set = nullptr;
+    int row = -1;          ///< result-set row
+    int visualRow = -1;    ///< row on screen (after filter and sort)
+    QRect rect;
+    bool selected = false;
+    QColor background;     ///< the row's background as the grid would paint it
+    QFont font;
+    const GridStyle *style = nullptr;
+};
+
+/// One column of a grid at run time: its table row plus what the user or the
+/// window changed (shown, offered, width).
+class Column
+{
+public:
+    /// Paints the whole cell (background included).
+    using CustomDraw = std::function<void(QPainter *, const CellPaint &)>;
+    /// The picture for a cell value (status pictures, flags, camera, button).
+    using PictureFor = std::function<QPixmap(const QVariant &value)>;
+
+    const ColumnSpec &spec() const { return m_spec; }
+    const QString &objectName() const { return m_spec.objectName; }
+    const QString &fieldName() const { return m_spec.field; }
+    /// The header text: the caption, else the field name ("" when hidden).
+    QString caption() const;
+    int index() const { return m_index; }
+    int weight() const { return m_spec.weight; }
+    CellKind kind() const { return m_spec.kind; }
+
+    bool visible() const;
+    void setVisible(bool visible);
+    bool offered() const { return m_spec.offered; }
+    void setOffered(bool offered) { m_spec.offered = offered; }
+    int width() const;
+    void setWidth(int width);
+
+    void setCustomDraw(CustomDraw draw) { m_draw = std::move(draw); }
+    const CustomDraw &customDraw() const { return m_draw; }
+    void setPictures(PictureFor pictures) { m_pictures = std::move(pictures); }
+    /// The caller's picture, else a built-in placeholder for the kind.
+    QPixmap picture(const QVariant &value) const;
+
+private:
+    friend class GridView;
+    Column(GridView *view, int index, ColumnSpec spec) : m_view(view), m_index(index), m_spec(std::move(spec)) {}
+    GridView *m_view;
+    int m_index;
+    int m_width = 84; // kept while hidden, when the header reports 0
+    ColumnSpec m_spec;
+    CustomDraw m_draw;
+    PictureFor m_pictures;
+};
+
+/// A read-only table view over a result set, set up from a column table:
+/// captions, weights, cell kinds, footer summaries, header filter buttons,
+/// incremental search, column chooser, proportional widths, best fit and
+/// spreadsheet export.
+///
+/// The grid's focused row is the result set's current row, as in a data-aware
+/// grid: focusing a row moves the set's cursor and moving the cursor in code
+/// focuses the row.
+class GridView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit GridView(QWidget *parent = nullptr);
+    ~GridView() override;
+
+    // --- set-up
+    void setColumns(const QList<ColumnSpec> &columns);
+    void setSummaries(const QList<SummarySpec> &summaries);
+    void setGridStyle(const GridStyle &style);
+    const GridStyle &gridStyle() const;
+    void setSortingEnabled(bool enabled);
+    void setFilteringEnabled(bool enabled);
+    /// The menu a right-click on a row opens (after focusing that row).
+    void setContextMenu(QMenu *menu);
+
+    Column *column(const QString &objectName) const;
+    Column *columnByField(const QString &field) const;
+    QList<Column *> columns() const;
+
+    // --- data
+    void setDataSet(ds::DataSet *set);
+    ds::DataSet *dataSet() const;
+    /// Stops showing the set (a load is about to refill it, possibly on
+    /// another thread); attach() shows it again, refreshed.
+    void detach();
+    void attach();
+    bool attached() const;
+    /// Nested; the grid repaints once at the outermost endUpdate().
+    void beginUpdate();
+    void endUpdate();
+    /// Rows on screen (after the user's filter).
+    int rowCount() const;
+
+    // --- focus
+    /// The focused row as a result-set row, -1 when none.
+    int focusedRow() const;
+    Column *focusedColumn() const;
+    void setFocusedRow(int dataSetRow);
+    void setFocusedColumn(Column *column);
+    /// The result-set row shown at a screen row, -1 when out of range.
+    int dataSetRow(int visualRow) const;
+
+    // --- widths
+    /// U = (controlWidth - 30) / sum of weights, truncated; each width = weight x U.
+    static QList<int> proportionalWidths(const QList<int> &weights, int controlWidth);
+    /// Proportional widths for the visible columns, in one update.
+    void applyProportionalWidths(int controlWidth);
+    /// Every visible column to its content (header text included).
+    void bestFit();
+
+    // --- filter, search, chooser
+    /// Shows only rows whose display text in the column equals the text.
+    void setColumnFilter(Column *column, const QString &displayText);
+    void clearColumnFilter(Column *column);
+    void clearFilters();
+    bool filtered() const;
+    /// Distinct display texts of the column, sorted (the filter menu's items).
+    QStringList filterValues(Column *column) const;
+    /// The filter menu of a column's header button.
+    QMenu *filterMenu(Column *column, QWidget *parent);
+    /// Focuses the next row (from the focused one) whose focused-column text
+    /// starts with the text, ignoring case. False and no move when none does.
+    bool incrementalSearch(const QString &text);
+    /// A menu of the offered columns, ticked when shown; choosing toggles.
+    QMenu *columnChooserMenu(QWidget *parent);
+
+    // --- footer
+    /// The text shown in the footer under a column ("" when none).
+    QString footerText(const QString &objectName) const;
+
+    // --- export
+    /// Writes the shown columns and the rows on screen to an .xlsx workbook:
+    /// captions as header, numbers and dates as native cells, then the footer
+    /// values. The path's extension becomes ".xlsx"; the path written is
+    /// returned in writtenPath. False with a Turkish message on failure.
+    bool exportToXlsx(const QString &path, QString *writtenPath = nullptr, QString *error = nullptr) const;
+
+    QTableView *view() const;
+    ds::DataSetModel *model() const;
+
+    /// The grid's internals, defined in the layer's private header.
+    struct Private;
+
+signals:
+    /// Double-click on a data cell (result-set row, the cell's column).
+    void doubleClicked(int row, grid::Column *column);
+    void focusedRowChanged(int row);
+    void buttonClicked(int row, grid::Column *column);
+    void resized(QSize size);
+    void columnVisibilityChanged(grid::Column *column);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend class Column;
+    friend struct detail::Access;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace grid
+
+Q_DECLARE_METATYPE(grid::Column *)
