@@ -258,8 +258,10 @@ void ResimVer5(Call &c)
 {
     const QByteArray jpeg =
         scalar(c.db(), QStringLiteral("SELECT resim FROM stok_resim WHERE stokno = ?"), {c.intArg(0)}).toByteArray();
+    // No picture: size 0 and no stream at all.
     c.setOut(1, qint64(jpeg.size()));
-    c.setResultStream(jpeg);
+    if (!jpeg.isEmpty())
+        c.setResultStream(jpeg);
 }
 
 // --- basket

@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #pragma once
 
+#include <QAtomicInt>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -41,11 +42,20 @@ struct RecordMeta
 class Record
 {
 public:
-    virtual ~Record() = default;
+    Record() { s_live.fetchAndAddRelaxed(1); }
+    Record(const Record &) { s_live.fetchAndAddRelaxed(1); }
+    Record &operator=(const Record &) = default;
+    virtual ~Record() { s_live.fetchAndSubRelaxed(1); }
     virtual const RecordMeta &meta() const = 0;
+
+    /// Records alive in this process: lets tests see who frees what.
+    static int liveCount() { return s_live.loadRelaxed(); }
 
     QVariant value(int field) const { return meta().fields[field].get(*this); }
     void setValue(int field, const QVariant &v) { meta().fields[field].set(*this, v); }
+
+private:
+    static inline QAtomicInt s_live{0};
 };
 
 /// Base of the record lists. A list either owns its items (freeing the list

@@ -1,0 +1,223 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "support/serverfixture.h"
+
+#include "deployment.h"
+#include "platform/rpc/connection.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace {
+
+QString serverBinary()
+{
+    return QProcessEnvironment::systemEnvironment().value(QStringLiteral("DALMIRO_SERVER_BIN"));
+}
+
+// Seeding once per test program and copying the file afterwards keeps each
+// start well under a second.
+QString seededTemplate(QString *error)
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (!path.isEmpty())
+        return path;
+    const QString candidate = dir.filePath(QStringLiteral("template.sqlite"));
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(serverBinary(), {QStringLiteral("--database"), candidate, QStringLiteral("--init")});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        *error = QStringLiteral("seeding failed: ") + QString::fromUtf8(p.readAll()) + p.errorString();
+        return QString();
+    }
+    // The --init run closed the database, folding its write-ahead log into
+    // the file, so a plain copy is complete.
+    path = candidate;
+    return path;
+}
+
+struct DemoUser
+{
+    int carino;
+    const char *user;
+    const char *password;
+};
+
+const DemoUser DemoUsers[] = {
+    {1001, "temsilci", "temsilci123"}, {1002, "temsilci2", "temsilci123"}, {1003, "kayalar", "kayalar123"},
+    {1004, "yildirim", "yildirim123"}, {1005, "demo", "demo123"},          {1006, "gecikmis", "gecikmis123"},
+};
+
+} // namespace
+
+ServerFixture::ServerFixture() = default;
+
+ServerFixture::~ServerFixture()
+{
+    stop();
+}
+
+QString ServerFixture::databasePath() const
+{
+    return m_dir ? m_dir->filePath(QStringLiteral("dalmiro.sqlite")) : QString();
+}
+
+QString ServerFixture::filesDir() const
+{
+    return m_dir ? m_dir->filePath(QStringLiteral("files")) : QString();
+}
+
+bool ServerFixture::start(const QStringList &extraArgs)
+{
+    stop();
+    m_log.clear();
+    if (serverBinary().isEmpty()) {
+        m_log = QStringLiteral("DALMIRO_SERVER_BIN is not set");
+        return false;
+    }
+    m_dir = std::make_unique<QTemporaryDir>();
+    QString error;
+    const QString templ = seededTemplate(&error);
+    if (templ.isEmpty()) {
+        m_log = error;
+        return false;
+    }
+    if (!QFile::copy(templ, databasePath())) {
+        m_log = QStringLiteral("cannot copy the seeded database");
+        return false;
+    }
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->start(serverBinary(), QStringList{QStringLiteral("--database"), databasePath(), QStringLiteral("--files"),
+                                                 filesDir(), QStringLiteral("--listen"), host(), QStringLiteral("--port"),
+                                                 QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0")}
+                                         + extraArgs);
+    static const QRegularExpression listening(QStringLiteral("listening on port (\\d+), web port (\\d+)"));
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        if (!m_process->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            if (m_process->state() == QProcess::NotRunning)
+                break;
+            continue;
+        }
+        m_log += QString::fromUtf8(m_process->readAll());
+        const QRegularExpressionMatch m = listening.match(m_log);
+        if (m.hasMatch()) {
+            m_port = quint16(m.captured(1).toUInt());
+            m_webPort = quint16(m.captured(2).toUInt());
+            return true;
+        }
+    }
+    m_log += QString::fromUtf8(m_process->readAll());
+    kill();
+    return false;
+}
+
+void ServerFixture::stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(10000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+    m_log += QString::fromUtf8(m_process->readAll());
+    m_process.reset();
+}
+
+void ServerFixture::kill()
+{
+    if (!m_process)
+        return;
+    m_process->kill();
+    m_process->waitForFinished(5000);
+    m_log += QString::fromUtf8(m_process->readAll());
+    m_process.reset();
+}
+
+bool ServerFixture::isRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+QString ServerFixture::log()
+{
+    if (m_process)
+        m_log += QString::fromUtf8(m_process->readAll());
+    return m_log;
+}
+
+std::unique_ptr<rpc::Connection> ServerFixture::connection() const
+{
+    auto c = std::make_unique<rpc::Connection>();
+    configure(*c);
+    return c;
+}
+
+void ServerFixture::configure(rpc::Connection &connection) const
+{
+    connection.setParam(QStringLiteral("HostName"), host());
+    connection.setParam(QStringLiteral("Port"), QString::number(m_port));
+}
+
+void ServerFixture::applyToDeployment() const
+{
+    Deployment &d = deployment();
+    d.publicHost = host();
+    d.lanAddress = host();
+    d.serverPort = QString::number(m_port);
+    d.webPort = m_webPort;
+    d.ipServiceHost = host();
+    d.updateHost = host();
+}
+
+int ServerFixture::accountOfType(int customerType)
+{
+    return customerType >= 1 && customerType <= 5 ? DemoUsers[customerType - 1].carino : DealerAccount;
+}
+
+ServerFixture::Account ServerFixture::registerWorkstation(const QString &ident, int customerType)
+{
+    const int carino = accountOfType(customerType);
+    for (const DemoUser &u : DemoUsers) {
+        if (u.carino == carino) {
+            Account a = registerWorkstationFor(ident, carino, QString::fromUtf8(u.user), QString::fromUtf8(u.password));
+            a.customerType = customerType;
+            return a;
+        }
+    }
+    return Account{};
+}
+
+ServerFixture::Account ServerFixture::registerWorkstationFor(const QString &ident, int carino, const QString &user,
+                                                             const QString &password)
+{
+    Account a;
+    if (!runAdmin({QStringLiteral("--register"), ident, QStringLiteral("--user"), user, QStringLiteral("--password"),
+                   password, QStringLiteral("--customer"), QString::number(carino)}))
+        return a;
+    a.ident = ident;
+    a.user = user;
+    a.password = password;
+    a.carino = carino;
+    return a;
+}
+
+bool ServerFixture::runAdmin(const QStringList &args)
+{
+    if (!m_dir)
+        return false;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(serverBinary(), QStringList{QStringLiteral("--database"), databasePath()} + args);
+    const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    m_log += QString::fromUtf8(p.readAll());
+    return ok;
+}

@@ -1,0 +1,84 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace rpc {
+class Connection;
+}
+
+/// Starts the real dalmiro-server (env DALMIRO_SERVER_BIN) on free loopback
+/// ports with a fresh seeded SQLite database in a temporary folder, and stops
+/// it when destroyed:
+///
+///     ServerFixture server;
+///     QVERIFY(server.start());
+///     auto con = server.connection();   // HostName/Port set, not opened
+///
+/// The demo data has one account per customer type (see accountOfType) and
+/// an account whose orders are refused (RefusedAccount).
+class ServerFixture
+{
+public:
+    struct Account
+    {
+        QString ident;    ///< workstation identifier
+        QString user;
+        QString password;
+        int carino = 0;
+        int customerType = 0;
+    };
+
+    static constexpr int DealerAccount = 1005;
+    static constexpr int RefusedAccount = 1006;
+
+    ServerFixture();
+    ~ServerFixture();
+
+    /// Starts the server and waits until it listens; false (with the reason
+    /// in log()) when it did not come up.
+    bool start(const QStringList &extraArgs = {});
+    /// Stops it gently (waits for the process to end).
+    void stop();
+    /// Ends it at once, as a crash would.
+    void kill();
+    bool isRunning() const;
+
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    quint16 port() const { return m_port; }
+    quint16 webPort() const { return m_webPort; }
+    QString databasePath() const;
+    QString filesDir() const;
+    /// What the server wrote to stdout and stderr so far.
+    QString log();
+
+    /// A new, unopened connection to this server.
+    std::unique_ptr<rpc::Connection> connection() const;
+    /// Points an existing connection at this server.
+    void configure(rpc::Connection &connection) const;
+    /// Points deployment() (public host, LAN address, ports, web hosts) at
+    /// this server.
+    void applyToDeployment() const;
+
+    /// The account number of a demo customer type (1-5).
+    static int accountOfType(int customerType);
+    /// Registers a workstation identifier for the demo user of a customer
+    /// type; the returned account says how to sign in.
+    Account registerWorkstation(const QString &ident, int customerType = 5);
+    /// Registers a workstation for a given account, user and password.
+    Account registerWorkstationFor(const QString &ident, int carino, const QString &user, const QString &password);
+
+private:
+    bool runAdmin(const QStringList &args);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_process;
+    QString m_log;
+    quint16 m_port = 0;
+    quint16 m_webPort = 0;
+};
