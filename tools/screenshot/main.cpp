@@ -1,6 +1,9 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
-// dalmiro-screenshot --out DIR [--server HOST:PORT] [NAME...]
+// dalmiro-screenshot --out DIR [--server HOST:PORT | --demo] [NAME...]
 // Renders the registered windows offscreen and writes DIR/NAME.png for each.
+// With --demo it starts a dalmiro-server of its own on a fresh database and
+// points the deployment values at it, so the windows fill from demo data.
+#include "deployment.h"
 #include "platform/ui/screenshots.h"
 #include "platform/ui/style.h"
 
@@ -8,6 +11,12 @@
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <QWidget>
@@ -36,6 +45,70 @@ void settle(const ui::Screenshot &shot, QWidget *widget, int timeoutMs)
     }
 }
 
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QString serverBinary()
+{
+    const QString fromEnv = qEnvironmentVariable("DALMIRO_SERVER_BIN");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const QString &candidate : {here.filePath(QStringLiteral("../../server/dalmiro-server")),
+                                     here.filePath(QStringLiteral("dalmiro-server"))}) {
+        if (QFileInfo(candidate).isExecutable())
+            return QFileInfo(candidate).canonicalFilePath();
+    }
+    return QStandardPaths::findExecutable(QStringLiteral("dalmiro-server"));
+}
+
+// A demo server on loopback with a database of its own; false with a reason
+// when it does not come up.
+bool startDemoServer(QProcess &server, const QString &folder, ui::ScreenshotContext &context, QString *why)
+{
+    const QString binary = serverBinary();
+    if (binary.isEmpty()) {
+        *why = QStringLiteral("dalmiro-server not found (set DALMIRO_SERVER_BIN)");
+        return false;
+    }
+    const quint16 port = freePort();
+    const quint16 webPort = freePort();
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(binary, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                          QString::number(port), QStringLiteral("--web-port"), QString::number(webPort),
+                          QStringLiteral("--database"), QDir(folder).filePath(QStringLiteral("demo.db"))});
+    if (!server.waitForStarted(5000)) {
+        *why = server.errorString();
+        return false;
+    }
+    // Seeding a fresh database takes a moment; wait until the port answers.
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        if (server.state() != QProcess::Running) {
+            *why = QStringLiteral("dalmiro-server ended early");
+            return false;
+        }
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(200)) {
+            context.host = QStringLiteral("127.0.0.1");
+            context.port = port;
+            Deployment &d = deployment();
+            d.publicHost = d.lanAddress = d.serverPublicIp = d.ipServiceHost = d.updateHost = context.host;
+            d.serverPort = QString::number(port);
+            d.webPort = webPort;
+            return true;
+        }
+        QThread::msleep(200);
+    }
+    *why = QStringLiteral("dalmiro-server did not answer within a minute");
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -51,6 +124,7 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("out"), QStringLiteral("Folder for the PNG files."), QStringLiteral("dir")});
     parser.addOption({QStringLiteral("server"), QStringLiteral("Demo server to fill the windows from."),
                       QStringLiteral("host:port")});
+    parser.addOption({QStringLiteral("demo"), QStringLiteral("Start a demo server of its own and fill the windows from it.")});
     parser.addOption({QStringLiteral("timeout"), QStringLiteral("Milliseconds to wait for a window to load."),
                       QStringLiteral("ms"), QStringLiteral("15000")});
     parser.addOption({QStringLiteral("list"), QStringLiteral("List the screenshots and exit.")});
@@ -85,6 +159,21 @@ int main(int argc, char *argv[])
         }
     }
 
+    QProcess demo;
+    QTemporaryDir demoFolder;
+    if (parser.isSet(QStringLiteral("demo"))) {
+        QString why;
+        if (!demoFolder.isValid() || !startDemoServer(demo, demoFolder.path(), context, &why)) {
+            err << "dalmiro-screenshot: cannot start the demo server: " << why << '\n';
+            return 3;
+        }
+        err << "demo server on " << context.host << ':' << context.port << '\n';
+    } else if (!context.host.isEmpty()) {
+        Deployment &d = deployment();
+        d.publicHost = d.lanAddress = context.host;
+        d.serverPort = QString::number(context.port);
+    }
+
     if (!ui::applyStyle(QStringLiteral("oskel")))
         err << ui::styleErrorText(QStringLiteral("oskel")) << '\n';
 
@@ -117,6 +206,11 @@ int main(int argc, char *argv[])
             continue;
         }
         out << file << '\n';
+    }
+    if (demo.state() == QProcess::Running) {
+        demo.terminate();
+        if (!demo.waitForFinished(5000))
+            demo.kill();
     }
     return failures ? 1 : 0;
 }
