@@ -71,6 +71,20 @@ private:
     GridView *m_grid;
 };
 
+/// The row indicator: a thin coloured strip left of the rows, no numbers.
+class Indicator : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit Indicator(GridView *grid) : QHeaderView(Qt::Vertical, grid), m_grid(grid) {}
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+
+private:
+    GridView *m_grid;
+};
+
 class Delegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -127,6 +141,8 @@ struct GridView::Private
     bool filtering = true;
     bool sorting = true;
     int updates = 0;
+    // Footer values by summary index, dropped whenever the rows on screen change.
+    mutable QHash<int, double> summaryCache;
 
     Column *columnAt(int modelColumn) const
     {

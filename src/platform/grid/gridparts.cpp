@@ -387,6 +387,17 @@ void Header::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
+// ---------------------------------------------------------------- Indicator
+
+void Indicator::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    const GridView::Private &d = Access::of(m_grid);
+    painter->fillRect(rect, d.style.indicator);
+    // The focused row's strip is lighter, so the eye finds it.
+    if (d.table->currentIndex().row() == logicalIndex)
+        painter->fillRect(rect.adjusted(1, 2, -1, -2), d.style.indicator.lighter(250));
+}
+
 // ---------------------------------------------------------------- Delegate
 
 Delegate::Delegate(GridView *grid) : QStyledItemDelegate(grid), m_grid(grid) {}

@@ -69,6 +69,7 @@ GridView::GridView(QWidget *parent) : QWidget(parent), d(std::make_unique<Privat
     d->table = new detail::Table(this);
     d->header = new detail::Header(this);
     d->table->setHorizontalHeader(d->header);
+    d->table->setVerticalHeader(new detail::Indicator(this));
     d->delegate = new detail::Delegate(this);
     d->table->setItemDelegate(d->delegate);
     d->table->setModel(d->proxy);
@@ -88,27 +89,31 @@ GridView::GridView(QWidget *parent) : QWidget(parent), d(std::make_unique<Privat
                     d->set->setRecNo(row);
                     d->syncing = false;
                 }
+                d->table->verticalHeader()->viewport()->update();
                 emit focusedRowChanged(row);
             });
     connect(d->table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         emit doubleClicked(dataSetRow(index.row()), d->columnAt(index.column()));
     });
     // Whatever changes the rows on screen changes the footer and the images.
-    auto refreshFooter = [this] { d->footer->update(); };
-    connect(d->proxy, &QAbstractItemModel::modelReset, this, [this] {
-        d->delegate->clearImages();
+    auto refreshFooter = [this] {
+        d->summaryCache.clear();
         d->footer->update();
+    };
+    connect(d->proxy, &QAbstractItemModel::modelReset, this, [this, refreshFooter] {
+        d->delegate->clearImages();
+        refreshFooter();
         if (d->set && d->set->recNo() >= 0)
             setFocusedRow(d->set->recNo());
     });
     connect(d->proxy, &QAbstractItemModel::rowsInserted, this, refreshFooter);
-    connect(d->proxy, &QAbstractItemModel::rowsRemoved, this, [this] {
+    connect(d->proxy, &QAbstractItemModel::rowsRemoved, this, [this, refreshFooter] {
         d->delegate->clearImages();
-        d->footer->update();
+        refreshFooter();
     });
-    connect(d->proxy, &QAbstractItemModel::dataChanged, this, [this] {
+    connect(d->proxy, &QAbstractItemModel::dataChanged, this, [this, refreshFooter] {
         d->delegate->clearImages();
-        d->footer->update();
+        refreshFooter();
     });
     connect(d->proxy, &QAbstractItemModel::layoutChanged, this, refreshFooter);
     connect(d->header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
@@ -117,7 +122,7 @@ GridView::GridView(QWidget *parent) : QWidget(parent), d(std::make_unique<Privat
         d->footer->update();
     });
     connect(d->header, &QHeaderView::sectionMoved, this, refreshFooter);
-    connect(d->table->horizontalScrollBar(), &QScrollBar::valueChanged, this, refreshFooter);
+    connect(d->table->horizontalScrollBar(), &QScrollBar::valueChanged, d->footer, qOverload<>(&QWidget::update));
 
     setGridStyle(GridStyle());
     setSortingEnabled(true);
@@ -149,6 +154,7 @@ void GridView::setColumns(const QList<ColumnSpec> &columns)
 void GridView::setSummaries(const QList<SummarySpec> &summaries)
 {
     d->summaries = summaries;
+    d->summaryCache.clear();
     d->footer->update();
 }
 
@@ -166,9 +172,11 @@ void GridView::setGridStyle(const GridStyle &style)
     d->table->verticalHeader()->setMinimumSectionSize(std::min(style.rowHeight, 10));
     d->table->verticalHeader()->setVisible(style.indicatorWidth > 0);
     d->table->verticalHeader()->setFixedWidth(style.indicatorWidth);
-    d->table->verticalHeader()->setStyleSheet(u"QHeaderView::section { background: %1; border: none; }"_s.arg(
-        style.indicator.name()));
     d->header->setFixedHeight(style.headerHeight);
+    QPalette headerPalette = d->header->palette();
+    headerPalette.setColor(QPalette::Window, style.headerBackground);
+    headerPalette.setColor(QPalette::Button, style.headerBackground);
+    d->header->setPalette(headerPalette);
     d->header->setVisible(style.headerVisible);
     d->footer->setVisible(style.footer);
     d->footer->updateGeometry();
@@ -176,6 +184,12 @@ void GridView::setGridStyle(const GridStyle &style)
 }
 
 const GridStyle &GridView::gridStyle() const { return d->style; }
+
+void GridView::setRowHeight(int pixels)
+{
+    d->style.rowHeight = pixels;
+    d->table->verticalHeader()->setDefaultSectionSize(pixels);
+}
 
 void GridView::setSortingEnabled(bool enabled)
 {
@@ -263,7 +277,13 @@ void GridView::attach()
         if (!d->syncing && !d->set->controlsDisabled() && row >= 0)
             setFocusedRow(row);
     });
+    // A summed field need not be shown in any column.
+    d->setConnections << connect(d->set, &ds::DataSet::valueChanged, this, [this] {
+        if (!d->set->controlsDisabled())
+            d->summaryCache.clear();
+    });
     d->setConnections << connect(d->set, &ds::DataSet::controlsEnabled, this, [this] {
+        d->summaryCache.clear();
         if (d->set->recNo() >= 0)
             setFocusedRow(d->set->recNo());
     });
@@ -524,6 +544,10 @@ double GridView::Private::summaryValue(const SummarySpec &summary) const
 {
     if (summary.kind == SummarySpec::Count)
         return proxy->rowCount();
+    const int key = int(&summary - summaries.constData());
+    const bool cacheable = key >= 0 && key < summaries.size();
+    if (cacheable && summaryCache.contains(key))
+        return summaryCache.value(key);
     const ds::Field *field = summaryField(summary);
     double sum = 0;
     for (int r = 0, n = proxy->rowCount(); field && r < n; ++r) {
@@ -531,6 +555,8 @@ double GridView::Private::summaryValue(const SummarySpec &summary) const
         if (row < set->recordCount())
             sum += field->asFloat(row);
     }
+    if (cacheable)
+        summaryCache.insert(key, sum);
     return sum;
 }
 

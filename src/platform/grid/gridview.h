@@ -104,6 +104,8 @@ public:
     void setSummaries(const QList<SummarySpec> &summaries);
     void setGridStyle(const GridStyle &style);
     const GridStyle &gridStyle() const;
+    /// Data row height (the stock grid switches between 40 and 100).
+    void setRowHeight(int pixels);
     void setSortingEnabled(bool enabled);
     void setFilteringEnabled(bool enabled);
     /// The menu a right-click on a row opens (after focusing that row).
