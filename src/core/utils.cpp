@@ -81,19 +81,22 @@ double RoundMoney(double x)
     if (!std::isfinite(x) || x == 0.0)
         return x == 0.0 ? 0.0 : x;
     const bool negative = x < 0;
-    // Fifteen significant digits are what a double holds reliably; the
-    // rounding is decided on those, as on paper.
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(x));
-    // buffer: d.dddddddddddddde[+-]XX
-    char digits[16];
+    // The decision is taken on the value's first eighteen significant decimal
+    // digits: 0.125 is exact and goes up, while 2.675 is stored as
+    // 2.67499999999999982... and goes down, as the amounts the server and the
+    // dealer's books compute do.
+    constexpr int significant = 18;
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.*e", significant - 1, std::fabs(x));
+    // buffer: d.ddddddddddddddddde[+-]XX
+    char digits[significant + 1];
     digits[0] = buffer[0];
-    for (int i = 0; i < 14; ++i)
-        digits[i + 1] = buffer[i + 2];
-    digits[15] = '\0';
-    const int exponent = std::atoi(buffer + 17);
+    for (int i = 1; i < significant; ++i)
+        digits[i] = buffer[i + 1];
+    digits[significant] = '\0';
+    const int exponent = std::atoi(buffer + significant + 2);
     const int keep = exponent + 1 + 2; // digits up to the second decimal
-    if (keep >= 15)
+    if (keep >= significant)
         return x; // nothing beyond the second decimal
     if (keep < 0)
         return 0.0;

@@ -45,9 +45,8 @@ bool OpenWithRetry(const std::function<void()> &open, const std::function<void()
 void SetOpenRetryWait(std::function<void(int failedAttempts)> wait);
 
 /// Money rounding to two decimals, halves away from zero, decided on the
-/// value's decimal digits (15 significant digits, so binary noise such as
-/// 2.675 being stored as 2.67499999... does not decide it): 0.125 → 0.13,
-/// 2.675 → 2.68, -1.005 → -1.01.
+/// value's first 18 significant decimal digits: 0.125 → 0.13, while 2.675,
+/// stored as 2.67499999999999982..., gives 2.67.
 double RoundMoney(double x);
 
 /// Encodes a whole URL for sending: in the path and the query every blank,
