@@ -37,7 +37,7 @@ void ScrollingText::clear()
 void ScrollingText::addItem(const QString &text, ItemStyle style)
 {
     Item item{text, style, {}};
-    render(item);
+    renderItem(item);
     m_items.append(item);
     m_contentWidth = 0;
     for (const Item &i : std::as_const(m_items))
@@ -157,7 +157,7 @@ void ScrollingText::tick()
 }
 
 // Each item is drawn once into a pixmap; scrolling only moves pixmaps.
-void ScrollingText::render(Item &item) const
+void ScrollingText::renderItem(Item &item) const
 {
     QTextDocument doc;
     doc.setDocumentMargin(0);
@@ -188,7 +188,7 @@ void ScrollingText::renderAll()
 {
     m_contentWidth = 0;
     for (Item &item : m_items) {
-        render(item);
+        renderItem(item);
         m_contentWidth += int(item.pixmap.deviceIndependentSize().width()) + m_spacing;
     }
     update();

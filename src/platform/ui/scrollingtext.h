@@ -70,7 +70,7 @@ private:
     };
 
     void tick();
-    void render(Item &item) const;
+    void renderItem(Item &item) const;
     void renderAll();
     void syncTimer();
 
