@@ -24,16 +24,19 @@ class Column final : public Field
 public:
     Column(QString name, FieldType type, int index) : Field(std::move(name), type, index) {}
 
+    template<typename T>
+    using Vector = packet::Vector<T>;
+
     int rows = 0;
-    std::vector<quint8> nulls;      // bit set = null
-    std::vector<qint32> i32;        // Integer
-    std::vector<qint64> i64;        // LargeInt; DateTime as ms since the epoch
-    std::vector<double> f64;        // Float, Currency
-    std::vector<quint8> b8;         // Boolean
-    std::vector<char16_t> chars;    // Text: every value's UTF-16 in one blob
-    std::vector<char> bytes;        // Blob: every value's bytes in one blob
-    std::vector<quint32> start;     // Text, Blob: where a value begins in its blob
-    std::vector<quint32> len;       // Text, Blob: its length in units of the blob
+    Vector<quint8> nulls;      // bit set = null
+    Vector<qint32> i32;        // Integer
+    Vector<qint64> i64;        // LargeInt; DateTime as ms since the epoch
+    Vector<double> f64;        // Float, Currency
+    Vector<quint8> b8;         // Boolean
+    Vector<char16_t> chars;    // Text: every value's UTF-16 in one blob
+    Vector<char> bytes;        // Blob: every value's bytes in one blob
+    Vector<quint32> start;     // Text, Blob: where a value begins in its blob
+    Vector<quint32> len;       // Text, Blob: its length in units of the blob
     size_t garbage = 0;             // blob units no row refers to any more
 
     bool nullAt(int row) const { return (nulls[size_t(row) >> 3] >> (row & 7)) & 1; }

@@ -17,15 +17,42 @@ namespace ds::packet {
 inline constexpr char kMagic[4] = {'D', 'S', 'P', 'K'};
 inline constexpr quint8 kVersion = 1;
 
+/// Leaves resized elements uninitialised: a column read from a packet is
+/// overwritten at once, so zeroing it first would only cost time.
+template<typename T>
+struct DefaultInitAllocator : std::allocator<T>
+{
+    template<typename U>
+    struct rebind
+    {
+        using other = DefaultInitAllocator<U>;
+    };
+    using std::allocator<T>::allocator;
+    template<typename U>
+    void construct(U *p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template<typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+template<typename T>
+using Vector = std::vector<T, DefaultInitAllocator<T>>;
+
 class Writer
 {
 public:
     void header(int fields, int rows);
     void fieldDef(quint8 type, const QString &name);
     void bytes(const void *data, size_t n) { m_out.append(static_cast<const char *>(data), qsizetype(n)); }
-    template<typename T>
-    void array(const std::vector<T> &v)
+    template<typename V>
+    void array(const V &v)
     {
+        using T = typename V::value_type;
         static_assert(std::is_arithmetic_v<T>);
         if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN || sizeof(T) == 1) {
             bytes(v.data(), v.size() * sizeof(T));
@@ -35,18 +62,17 @@ public:
         }
     }
     /// Offsets (rows + 1, counted in units) then the packed units of every row.
-    template<typename Unit>
-    void blobColumn(const std::vector<Unit> &blob, const std::vector<quint32> &start,
-                    const std::vector<quint32> &len)
+    template<typename Blob, typename Offsets>
+    void blobColumn(const Blob &blob, const Offsets &start, const Offsets &len)
     {
         quint32 at = 0;
-        std::vector<quint32> offsets;
+        Vector<quint32> offsets;
         offsets.reserve(start.size() + 1);
         offsets.push_back(0);
         for (size_t r = 0; r < start.size(); ++r)
             offsets.push_back(at += len[r]);
         array(offsets);
-        std::vector<Unit> packed;
+        Blob packed;
         packed.reserve(at);
         for (size_t r = 0; r < start.size(); ++r)
             packed.insert(packed.end(), blob.begin() + start[r], blob.begin() + start[r] + len[r]);
@@ -79,9 +105,10 @@ public:
     bool atEnd() const { return m_p == m_end; }
     size_t remaining() const { return size_t(m_end - m_p); }
 
-    template<typename T>
-    bool array(std::vector<T> &v, size_t n)
+    template<typename V>
+    bool array(V &v, size_t n)
     {
+        using T = typename V::value_type;
         if (n > remaining() / sizeof(T))
             return false;
         v.resize(n);
@@ -97,9 +124,8 @@ public:
         return true;
     }
 
-    template<typename Unit>
-    bool blobColumn(std::vector<Unit> &blob, std::vector<quint32> &start, std::vector<quint32> &len,
-                    quint32 rows)
+    template<typename Blob, typename Offsets>
+    bool blobColumn(Blob &blob, Offsets &start, Offsets &len, quint32 rows)
     {
         if (!array(start, size_t(rows) + 1) || start[0] != 0)
             return false;
