@@ -27,9 +27,14 @@ bool GifAnimator::setGifData(const QByteArray &data)
     buffer->setData(data);
     buffer->open(QIODevice::ReadOnly);
     auto movie = std::make_unique<QMovie>(buffer.get(), QByteArrayLiteral("gif"));
-    movie->setCacheMode(QMovie::CacheAll);
     if (!movie->isValid() || !movie->jumpToFrame(0) || movie->currentImage().isNull())
         return false;
+    // Keeping decoded frames saves work on every loop, but a banner from the
+    // server could be huge: cache only what fits in a modest budget.
+    const QSize size = movie->currentImage().size();
+    const qint64 cached = qint64(size.width()) * size.height() * 4 * qMax(1, movie->frameCount());
+    if (cached <= qint64(32) * 1024 * 1024)
+        movie->setCacheMode(QMovie::CacheAll);
     if (m_movie)
         m_movie->stop();
     m_movie = std::move(movie);
