@@ -183,10 +183,62 @@ public:
     // --- basket page (Unit1_sepet.cpp) and stock detail entry points (Unit1_stokayrinti.cpp)
     // Owned by the basket/stock-detail work: add declarations here only.
     grid::GridView *cxGridDBTableView1 = nullptr; ///< basket grid, built by setupBasketPage
+    QMenu *PopupMenu1 = nullptr;
+    QAction *Deitir1 = nullptr;     ///< "Satır Değiştir"
+    QAction *SatrSil1 = nullptr;    ///< "Satır Sil"
+    QAction *HepsiniSil1 = nullptr; ///< "Hepsini Sil"
+    QFrame *panelsec = nullptr;
+    QPushButton *Button4 = nullptr; ///< "Hepsini Seç"
+    QPushButton *Button5 = nullptr; ///< "Seçimleri Kaldır"
+    QLabel *lblbakiyebilgi = nullptr;
+    QFrame *Panel4 = nullptr;
+    class TRadioGroup *teslimbox = nullptr;
+    class QPlainTextEdit *aciklamagir = nullptr;
+    QLabel *aratoplaml = nullptr;
+    QLabel *indiriml = nullptr;
+    QLabel *nettutarl = nullptr;
+    QLabel *vergil = nullptr;
+    QLabel *geneltoplaml = nullptr;
+    QPushButton *Button1 = nullptr; ///< "Gönder"
+    QPushButton *Button2 = nullptr; ///< "Excel Kaydet"
+
     void setupBasketPage();
     void ssepetShow();
     void LoadBasket();
+    void ComputeBasketTotals();
+    void LoadDeliveryOptions();
+    bool SetBasketLineSelection(int sirano, int secim);
+    bool SaveOrder(int teslim);
+    /// Asks the server over \a connection (opened and closed here, on the
+    /// calling worker) whether orders of \a carino are accepted; the text
+    /// for lblbakiyebilgi, empty when they are or when the server is out of reach.
+    static QString CheckOrderAcceptance(rpc::Connection &connection, int carino);
+    /// The server's acceptance text as the label shows it: trimmed, without
+    /// the refusal sentence and its line break, on one line.
+    static QString AcceptanceText(const QString &serverText);
+    /// The summary shown in the order confirmation.
+    QString OrderSummary() const;
+    void Button4Click();
+    void Button5Click();
+    void cxGridDBTableView1DblClick();
+    void Deitir1Click();
+    void SatrSil1Click();
+    void HepsiniSil1Click();
+    void Button1Click();
+    void Button2Click();
+    void cxGrid2Resize();
+    /// Runs when a showing's acceptance check has set lblbakiyebilgi.
+    Q_SIGNAL void orderAcceptanceChecked(const QString &text);
+
     void cxGrid1DBTableView1DblClick();
+    void cxGridDBTableView5DblClick();
+    void cxGridDBTableViewkampanyaliDblClick();
+    void ShowStockDetailForStock(int stokno);
+    void ShowStockDetailForNewItem(int stokno);
+    void ShowStockDetailForCampaignItem(int stokno);
+    void ShowStockDetailForBasketLine(int sirano);
+    void AddToBasket(ds::DataSet &source, double q);
+    void UpdateBasketLine(int sirano, double q, double price);
     // --- end of basket page section
 
 signals:

@@ -1,9 +1,186 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
-// Stock detail entry points of the main window. Owned by the basket work
-// ("stock-basket"): this body only keeps the window linking until that work
-// replaces it.
+// Stock detail entry points of the main window: opening the "Sepete Ekle"
+// dialog from the stock, new-item and campaign lists and from a basket line,
+// and sending the added or changed line.
 #include "mainwindow/Unit1.h"
+
+#include "core/beklesinu.h"
+#include "core/utils.h"
+#include "orders/stokayarintiU.h"
+#include "platform/dataset/dataset.h"
+#include "platform/grid/gridview.h"
+#include "platform/rpc/connection.h"
+#include "platform/ui/messagedialog.h"
+#include "remote/baglantiu.h"
+#include "remote/proxim.h"
+
+#include <QLabel>
+
+#include <memory>
+
+namespace {
+
+// A remote error that no one handles on the way reaches the application's
+// general error report instead of unwinding through the event loop.
+template <class F>
+void reportingErrors(F &&work)
+{
+    try {
+        work();
+    } catch (...) {
+        ui::reportError(CurrentErrorText());
+    }
+}
+
+// Closes the main connection when a call leaves, also by an error.
+struct CloseOnExit
+{
+    rpc::Connection &connection;
+    ~CloseOnExit() { connection.close(); }
+};
+
+// The stock number of a list grid's focused row, -1 when there is none (or
+// the grid shows nothing to act on while its set is being refilled).
+int focusedStockNumber(grid::GridView *view, ds::DataSet *set)
+{
+    if (!view || !set || !view->attached() || view->focusedRow() < 0)
+        return -1;
+    const ds::Field *field = set->findField(QStringLiteral("STOK_STOKNO"));
+    return field ? field->asInteger(view->focusedRow()) : -1;
+}
+
+int wholeNumber(const ds::FieldRef &field)
+{
+    return qRound(field.AsFloat());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- opening
 
 void TForm1::cxGrid1DBTableView1DblClick()
 {
+    reportingErrors([this] {
+        const int stokno = focusedStockNumber(cxGrid1DBTableView1, stok);
+        if (stokno < 0)
+            return;
+        stok->locate(QStringLiteral("STOK_STOKNO"), stokno);
+        if (!sepet->active())
+            LoadBasket();
+        if (sepet->locate(QStringLiteral("STOKNO"), stokno))
+            ShowStockDetailForBasketLine(sepet->FieldByName(QStringLiteral("SIRANO")).AsInteger());
+        else
+            ShowStockDetailForStock(stokno);
+    });
+}
+
+void TForm1::cxGridDBTableView5DblClick()
+{
+    reportingErrors([this] {
+        const int stokno = focusedStockNumber(cxGridDBTableView5, YENILER);
+        if (stokno < 0)
+            return;
+        if (!sepet->active())
+            LoadBasket();
+        YENILER->locate(QStringLiteral("STOK_STOKNO"), stokno);
+        if (sepet->locate(QStringLiteral("STOKNO"), stokno))
+            ShowStockDetailForBasketLine(sepet->FieldByName(QStringLiteral("SIRANO")).AsInteger());
+        else
+            ShowStockDetailForNewItem(stokno);
+    });
+}
+
+void TForm1::cxGridDBTableViewkampanyaliDblClick()
+{
+    reportingErrors([this] {
+        const int stokno = focusedStockNumber(cxGridDBTableViewkampanyali, kampstok);
+        if (stokno < 0)
+            return;
+        kampstok->locate(QStringLiteral("STOK_STOKNO"), stokno);
+        if (!sepet->active())
+            LoadBasket();
+        if (sepet->locate(QStringLiteral("STOKNO"), stokno))
+            ShowStockDetailForBasketLine(sepet->FieldByName(QStringLiteral("SIRANO")).AsInteger());
+        else
+            ShowStockDetailForCampaignItem(stokno);
+    });
+}
+
+// ---------------------------------------------------------------- the dialog
+
+void TForm1::ShowStockDetailForStock(int stokno)
+{
+    Tstokayarinti dialog(this);
+    StokResimYukle(stokno, dialog.Image1());
+    dialog.FillFromStock(*stok, sbilgi->MusteriTipi());
+    if (ui::execModal(&dialog) == QDialog::Accepted)
+        AddToBasket(*stok, dialog.Quantity());
+}
+
+void TForm1::ShowStockDetailForNewItem(int stokno)
+{
+    Tstokayarinti dialog(this);
+    StokResimYukle(stokno, dialog.Image1());
+    dialog.FillFromNewItem(*YENILER, sbilgi->MusteriTipi());
+    if (ui::execModal(&dialog) == QDialog::Accepted)
+        AddToBasket(*YENILER, dialog.Quantity());
+}
+
+void TForm1::ShowStockDetailForCampaignItem(int stokno)
+{
+    Tstokayarinti dialog(this);
+    StokResimYukle(stokno, dialog.Image1());
+    dialog.FillFromCampaignItem(*kampstok);
+    if (ui::execModal(&dialog) == QDialog::Accepted)
+        AddToBasket(*kampstok, dialog.Quantity());
+}
+
+void TForm1::ShowStockDetailForBasketLine(int sirano)
+{
+    Tstokayarinti dialog(this);
+    StokResimYukle(sepet->FieldByName(QStringLiteral("STOKNO")).AsInteger(), dialog.Image1());
+    dialog.FillFromBasketLine(*sepet);
+    if (ui::execModal(&dialog) == QDialog::Accepted) {
+        UpdateBasketLine(sirano, dialog.Quantity(), dialog.UnitPrice());
+        LoadBasket();
+    }
+}
+
+// ---------------------------------------------------------------- sending
+
+void TForm1::AddToBasket(ds::DataSet &source, double q)
+{
+    // The proxy frees the record it is given, so it gets a copy.
+    auto bilgim = std::make_unique<TSonucBilgisi>();
+    bilgim->Kopyala(*sbilgi);
+    if (!OpenWithRetry(*bagc, 1))
+        return;
+    CloseOnExit closing{*bagc};
+    TServerMethods1Client proxy(bagc.get());
+    const auto f = [&source](const char *name) { return source.FieldByName(QLatin1StringView(name)); };
+    const qint32 result = proxy.SepetEkle2(bilgim.release(), sbilgi->CARINO(), f("STOK_STOKNO").AsInteger(),
+                                           f("BARKOD").AsString(), f("ADI").AsString(), q,
+                                           double(wholeNumber(f("KDV"))), f("FIYAT").AsFloat(), f("IND1").AsFloat(),
+                                           sbilgi->Sirano(), f("K").AsInteger(), f("IND2").AsFloat(),
+                                           f("IND3").AsFloat(), f("IND4").AsFloat());
+    if (result == 1)
+        LoadBasket();
+}
+
+void TForm1::UpdateBasketLine(int sirano, double q, double price)
+{
+    auto bilgim = std::make_unique<TSonucBilgisi>();
+    bilgim->Kopyala(*sbilgi);
+    if (!OpenWithRetry(*bagc, 1))
+        return;
+    CloseOnExit closing{*bagc};
+    TServerMethods1Client proxy(bagc.get());
+    const auto f = [this](const char *name) { return sepet->FieldByName(QLatin1StringView(name)); };
+    const qint32 result = proxy.SepetGuncelle2(bilgim.release(), sbilgi->CARINO(), 0, f("BARKOD").DisplayText(),
+                                               f("STOKADI").DisplayText(), q, double(wholeNumber(f("KDV"))), price,
+                                               f("INDIRIMORANI1").AsFloat(), sbilgi->Sirano(), sirano,
+                                               f("INDIRIMORANI2").AsFloat(), f("INDIRIMORANI3").AsFloat(),
+                                               f("INDIRIMORANI4").AsFloat());
+    if (result == 1)
+        LoadBasket();
 }
