@@ -2,6 +2,7 @@
 #include "platform/ui/gifanimator.h"
 #include "platform/ui/moneybox.h"
 #include "platform/ui/pictures.h"
+#include "platform/ui/screenshots.h"
 #include "platform/ui/scrollingtext.h"
 #include "platform/ui/shadowlabel.h"
 #include "platform/ui/style.h"
@@ -61,6 +62,7 @@ private slots:
     void picturesLoad_data();
     void picturesLoad();
     void statusPictures();
+    void screenshotRegistry();
 };
 
 void TestUiWidgets::moneyFormat_data()
@@ -454,6 +456,20 @@ void TestUiWidgets::statusPictures()
     QCOMPARE(ui::documentPicture(42).toImage(), ui::documentPicture(0).toImage());
     QMovie spinner(ui::gifPath(QStringLiteral("spinner")));
     QVERIFY(spinner.isValid());
+}
+
+void TestUiWidgets::screenshotRegistry()
+{
+    const auto make = [](const ui::ScreenshotContext &) { return new QWidget; };
+    QVERIFY(!ui::registerScreenshot({QString(), QString(), make, {}, {}}));
+    QVERIFY(!ui::registerScreenshot({QStringLiteral("bos"), QString(), {}, {}, {}}));
+    QVERIFY(ui::registerScreenshot({QStringLiteral("b-deneme"), QStringLiteral("ilk"), make, {}, {}}));
+    QVERIFY(ui::registerScreenshot({QStringLiteral("a-deneme"), QString(), make, {}, {}}));
+    QVERIFY(ui::registerScreenshot({QStringLiteral("b-deneme"), QStringLiteral("ikinci"), make, {}, {}}));
+    const QList<ui::Screenshot> shots = ui::screenshots();
+    QCOMPARE(shots.size(), 2);
+    QCOMPARE(shots[0].name, QStringLiteral("a-deneme"));
+    QCOMPARE(shots[1].title, QStringLiteral("ikinci"));
 }
 
 QTEST_MAIN(TestUiWidgets)
