@@ -2,8 +2,8 @@
 #include "server/lib/call.h"
 
 #include "platform/dataset/dataset.h"
-#include "platform/rpc/marshal.h"
 #include "platform/rpc/error.h"
+#include "platform/rpc/marshal.h"
 #include "remote/baglantiu.h"
 
 #include <QCborMap>
@@ -81,7 +81,13 @@ void Call::setResultRecord(const rpc::Record *record)
 
 void Call::setResultRows(const ds::DataSet &rows)
 {
-    setResult(rows.toPacket());
+    // The packet follows the reply in chunk frames, like a stream.
+    const QByteArray packet = rows.toPacket();
+    QCborMap announce;
+    announce.insert(QStringLiteral("packet"), qint64(packet.size()));
+    setResult(announce);
+    m_stream = packet;
+    m_hasStream = true;
 }
 
 void Call::setResultStream(const QByteArray &bytes)

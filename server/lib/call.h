@@ -57,13 +57,15 @@ public:
     void setOut(int ordinal, const QCborValue &value);
     void setResult(const QCborValue &value);
     void setResultRecord(const class rpc::Record *record);
-    /// Rows or a data packet, by the method's result kind.
+    /// Rows or a data packet: the packet bytes follow the reply in chunk
+    /// frames, as a stream's do.
     void setResultRows(const ds::DataSet &rows);
     /// The stream's bytes go out in chunk frames after the reply.
     void setResultStream(const QByteArray &bytes);
 
     /// The reply's values by ordinal.
     QCborArray values() const { return m_values; }
+    /// Bytes that follow the reply in chunk frames (a stream or a packet).
     bool hasStream() const { return m_hasStream; }
     const QByteArray &streamBytes() const { return m_stream; }
 

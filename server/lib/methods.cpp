@@ -613,6 +613,8 @@ std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, c
     }
     const Discounts d = signIn ? discountsFor(db, signIn->CARINO()) : Discounts{};
     const QString hi = key + QChar(0xFFFF);
+    // Benchmarks of very large results raise the cap through the environment.
+    static const int limit = std::max(MaxSearchRows, qEnvironmentVariableIntValue("DALMIRO_MAX_SEARCH_ROWS"));
     QSqlQuery q = exec(db,
                        QStringLiteral("SELECT durum, oem1, oem2, oem3, barkod, adi, oem4, stokno, finishkod, ureticikodu,"
                                       " resimvar, barkodno, digeradi, dpkod, oemno, birim, marka, model, anagrup, ozelkod,"
@@ -622,7 +624,7 @@ std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, c
                                       " UNION SELECT stokno FROM stok WHERE barkod_ara >= ? AND barkod_ara < ?"
                                       " UNION SELECT stokno FROM stok_anahtar WHERE anahtar >= ? AND anahtar < ?)"
                                       " ORDER BY kod_ara LIMIT ?"),
-                       {key, hi, key, hi, key, hi, MaxSearchRows});
+                       {key, hi, key, hi, key, hi, limit});
     while (q.next()) {
         const int row = rows->appendRow();
         for (int i = 0; i < 25; ++i) {

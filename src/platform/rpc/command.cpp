@@ -115,6 +115,8 @@ void ServerMethodCommand::freeResults()
     m_objects.clear();
     m_objectByOrdinal.clear();
     m_reply = QCborArray();
+    m_packet.clear();
+    m_hasPacket = false;
 }
 
 void ServerMethodCommand::execute()
@@ -130,6 +132,24 @@ void ServerMethodCommand::execute()
         throw Error(QString::fromUtf16(ProtocolErrorClass),
                     QStringLiteral("%1: sunucu yanıtındaki değer sayısı yanlış.").arg(text()));
     m_reply = values.toArray();
+    if (m_method.result == ValueType::Reader || m_method.result == ValueType::DataPacket) {
+        const int ord = m_method.resultOrdinal();
+        const QCborValue v = m_reply.at(ord);
+        if (v.isMap()) {
+            // Large result sets follow the reply in chunk frames, which
+            // decode far faster than one huge byte string.
+            const qint64 size = v.toMap().value(QStringLiteral("packet")).toInteger(-1);
+            if (size < 0)
+                badReply(m_method, ord, QStringLiteral("paket boyu"));
+            m_packet = transport.readChunks(size);
+            m_hasPacket = true;
+        } else if (v.isByteArray()) {
+            m_packet = v.toByteArray();
+            m_hasPacket = true;
+        } else if (!v.isNull()) {
+            badReply(m_method, ord, QStringLiteral("sonuç kümesi bekleniyordu"));
+        }
+    }
     if (m_method.result == ValueType::Stream) {
         const int ord = m_method.resultOrdinal();
         const QCborValue v = m_reply.at(ord);
@@ -220,13 +240,10 @@ ds::DataSet *ServerMethodCommand::reader(int ordinal)
     checkOrdinal(ordinal, ValueType::Reader, false);
     if (m_reader)
         return m_reader.get();
-    const QCborValue v = m_reply.at(ordinal);
-    if (v.isNull())
+    if (!m_hasPacket)
         return nullptr;
-    if (!v.isByteArray())
-        badReply(m_method, ordinal, QStringLiteral("sonuç kümesi bekleniyordu"));
     auto set = std::make_unique<ds::DataSet>();
-    if (!set->loadPacket(v.toByteArray()))
+    if (!set->loadPacket(m_packet))
         badReply(m_method, ordinal, QStringLiteral("sonuç kümesi okunamadı"));
     m_reader = std::move(set);
     return m_reader.get();
@@ -235,10 +252,7 @@ ds::DataSet *ServerMethodCommand::reader(int ordinal)
 QByteArray ServerMethodCommand::dataPacket(int ordinal) const
 {
     checkOrdinal(ordinal, ValueType::DataPacket, false);
-    const QCborValue v = m_reply.at(ordinal);
-    if (!v.isByteArray() && !v.isNull())
-        badReply(m_method, ordinal, QStringLiteral("veri paketi bekleniyordu"));
-    return v.toByteArray();
+    return m_packet;
 }
 
 Stream *ServerMethodCommand::stream(int ordinal)

@@ -76,6 +76,8 @@ private:
     const MethodDef &m_method;
     QCborArray m_params;
     QCborArray m_reply;
+    QByteArray m_packet;
+    bool m_hasPacket = false;
     std::vector<std::unique_ptr<Record>> m_objects;
     std::unique_ptr<ds::DataSet> m_reader;
     std::unique_ptr<Stream> m_stream;

@@ -124,6 +124,26 @@ QCborMap Transport::call(const QCborMap &request)
     return map;
 }
 
+QByteArray Transport::readChunks(qint64 size)
+{
+    QByteArray all;
+    // Grow with what arrives rather than trusting a huge announced size.
+    all.reserve(qsizetype(std::min<qint64>(size, 64 * 1024 * 1024)));
+    try {
+        while (all.size() < size) {
+            const QCborValue v = m_channel->read();
+            const QByteArray chunk = v.toByteArray();
+            if (!v.isByteArray() || chunk.isEmpty() || all.size() + chunk.size() > size)
+                throw Error(QString::fromUtf16(ProtocolErrorClass), QStringLiteral("Sonuç kümesi verisi bozuk."));
+            all.append(chunk);
+        }
+    } catch (const Error &) {
+        breakDown();
+        throw;
+    }
+    return all;
+}
+
 std::shared_ptr<StreamSource> Transport::beginStream(qint64 size)
 {
     auto source = std::make_shared<StreamSource>();

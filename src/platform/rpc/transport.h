@@ -51,6 +51,9 @@ public:
     /// breaks the transport and is thrown as rpc.ConnectionError.
     QCborMap call(const QCborMap &request);
 
+    /// Reads size bytes that follow the last reply in chunk frames.
+    QByteArray readChunks(qint64 size);
+
     /// Registers the stream announced by the last reply.
     std::shared_ptr<StreamSource> beginStream(qint64 size);
 

@@ -1,0 +1,303 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+// Remote-call benchmarks on loopback with an in-process server:
+//   EchoRoundTrip      p50/p99 of 10,000 EchoString calls on one connection
+//   DecodeStockPacket  client decode of a 100,000-row stock reply (frames + packet load)
+//   PlainScan          a plain pass over the same bytes, for comparison
+//   Stream50MB         a 50 MB stream read in 1024-byte chunks
+//   SearchExact/Prefix the server's stock search over 1,000,000 items (p95)
+// The 1,000,000-item database is built once and kept (DALMIRO_BENCH_DB, default
+// /tmp/dalmiro-bench-1m.sqlite); building it takes a few minutes.
+#include "platform/dataset/dataset.h"
+#include "platform/rpc/connection.h"
+#include "platform/rpc/frame.h"
+#include "platform/rpc/stream.h"
+#include "remote/proxim.h"
+#include "server/lib/dispatcher.h"
+#include "server/lib/methods.h"
+#include "server/lib/rpcserver.h"
+#include "server/lib/seed.h"
+#include "server/lib/store.h"
+
+#include <QCborMap>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <future>
+#include <random>
+
+namespace {
+
+constexpr qint64 StreamBytes = 50LL * 1024 * 1024;
+
+// The server on a thread of its own with its own event loop for accepting.
+class InProcessServer
+{
+public:
+    InProcessServer()
+    {
+        m_dispatcher.add(QStringLiteral("EchoString"), [](server::Call &c) { c.setResult(c.text(0)); });
+        // A large stream for the throughput run.
+        m_dispatcher.add(QStringLiteral("KelvomaVer"), [](server::Call &c) {
+            static const QByteArray bytes(StreamBytes, 'z');
+            c.setResultStream(bytes);
+        });
+        std::promise<quint16> port;
+        auto bound = port.get_future();
+        m_thread = std::thread([this, &port] {
+            QEventLoop loop;
+            server::RpcServer rpc(m_dispatcher);
+            rpc.listen(QHostAddress::LocalHost, 0);
+            m_loop = &loop;
+            port.set_value(rpc.serverPort());
+            loop.exec();
+            rpc.shutdown();
+        });
+        m_port = bound.get();
+    }
+    ~InProcessServer()
+    {
+        QMetaObject::invokeMethod(m_loop, "quit", Qt::QueuedConnection);
+        m_thread.join();
+    }
+    std::unique_ptr<rpc::Connection> connect() const
+    {
+        auto c = std::make_unique<rpc::Connection>();
+        c->setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
+        c->setParam(QStringLiteral("Port"), QString::number(m_port));
+        c->open();
+        return c;
+    }
+
+private:
+    server::Dispatcher m_dispatcher;
+    std::thread m_thread;
+    QEventLoop *m_loop = nullptr;
+    quint16 m_port = 0;
+};
+
+std::unique_ptr<InProcessServer> g_server;
+
+InProcessServer &rpcServer()
+{
+    if (!g_server)
+        g_server = std::make_unique<InProcessServer>();
+    return *g_server;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+void EchoRoundTrip(benchmark::State &state)
+{
+    auto con = rpcServer().connect();
+    TServerMethods1Client proxy(con.get());
+    const QString text = QStringLiteral("merhaba");
+    std::vector<double> us;
+    us.reserve(10000);
+    QElapsedTimer t;
+    for (auto _ : state) {
+        t.start();
+        benchmark::DoNotOptimize(proxy.EchoString(text));
+        us.push_back(double(t.nsecsElapsed()) / 1000.0);
+    }
+    state.counters["p50_us"] = percentile(us, 0.50);
+    state.counters["p99_us"] = percentile(us, 0.99);
+}
+BENCHMARK(EchoRoundTrip)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
+// The frame bodies of a 100,000-row StokAraGetir reply as the client gets
+// them: the reply announcing the packet, then the packet in chunk frames.
+// (5,000 searched rows with all their columns, repeated.)
+const std::vector<QByteArray> &stockReplyFrames()
+{
+    static std::vector<QByteArray> frames = [] {
+        QTemporaryDir dir;
+        server::StoreConfig config;
+        config.sqlitePath = dir.filePath(QStringLiteral("packet.sqlite"));
+        server::store::configure(config);
+        QByteArray packet;
+        {
+            QSqlDatabase db = server::store::database();
+            server::store::createSchema(db);
+            server::seedDemo(db, 6000);
+            auto found = server::searchStock(db, QStringLiteral("FREN"), nullptr);
+            if (found->recordCount() == 0)
+                qFatal("no rows to build the packet from");
+            ds::DataSet big;
+            for (int f = 0; f < found->fieldCount(); ++f)
+                big.addField(found->field(f)->name(), found->field(f)->type());
+            big.reserve(100000);
+            for (int r = 0; r < 100000; ++r) {
+                const int from = r % found->recordCount();
+                const int row = big.appendRow();
+                for (int f = 0; f < found->fieldCount(); ++f)
+                    big.setValue(row, f, found->value(from, f));
+            }
+            big.open();
+            packet = big.toPacket();
+        }
+        server::store::closeThreadDatabase();
+        std::vector<QByteArray> out;
+        QCborArray values{QCborValue(), QCborMap{{QStringLiteral("packet"), qint64(packet.size())}}};
+        out.push_back(QCborValue(QCborMap{{QStringLiteral("values"), values}}).toCbor());
+        for (qint64 at = 0; at < packet.size(); at += rpc::StreamChunkSize)
+            out.push_back(QCborValue(packet.mid(at, rpc::StreamChunkSize)).toCbor());
+        return out;
+    }();
+    return frames;
+}
+
+qint64 frameBytes()
+{
+    qint64 n = 0;
+    for (const QByteArray &f : stockReplyFrames())
+        n += f.size();
+    return n;
+}
+
+void DecodeStockPacket(benchmark::State &state)
+{
+    const std::vector<QByteArray> &frames = stockReplyFrames();
+    int rows = 0;
+    for (auto _ : state) {
+        const QCborValue reply = rpc::decodeCbor(frames[0]);
+        const qint64 size = reply.toMap().value(QStringLiteral("values")).toArray().at(1).toMap().value(QStringLiteral("packet")).toInteger();
+        QByteArray packet;
+        packet.reserve(size);
+        for (size_t i = 1; i < frames.size(); ++i)
+            packet.append(rpc::decodeCbor(frames[i]).toByteArray());
+        ds::DataSet set;
+        set.loadPacket(packet);
+        rows = set.recordCount();
+    }
+    state.counters["rows"] = rows;
+    state.counters["MB"] = double(frameBytes()) / 1e6;
+    state.SetBytesProcessed(qint64(state.iterations()) * frameBytes());
+}
+BENCHMARK(DecodeStockPacket)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The frame half of the decode alone (without the packet load).
+void DecodeFramesOnly(benchmark::State &state)
+{
+    const std::vector<QByteArray> &frames = stockReplyFrames();
+    for (auto _ : state) {
+        qint64 n = 0;
+        for (const QByteArray &f : frames)
+            n += rpc::decodeCbor(f).toByteArray().size();
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * frameBytes());
+}
+BENCHMARK(DecodeFramesOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PlainScan(benchmark::State &state)
+{
+    const std::vector<QByteArray> &frames = stockReplyFrames();
+    for (auto _ : state) {
+        quint64 sum = 0;
+        for (const QByteArray &f : frames)
+            for (char c : f)
+                sum += uchar(c);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * frameBytes());
+}
+BENCHMARK(PlainScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Stream50MB(benchmark::State &state)
+{
+    auto con = rpcServer().connect();
+    TServerMethods1Client proxy(con.get());
+    for (auto _ : state) {
+        rpc::Stream *s = proxy.KelvomaVer();
+        char chunk[1024];
+        qint64 total = 0, n = 0;
+        do {
+            n = s->read(chunk, sizeof chunk);
+            total += n;
+        } while (n == qint64(sizeof chunk));
+        if (total != StreamBytes)
+            state.SkipWithError("short stream");
+    }
+    state.SetBytesProcessed(qint64(state.iterations()) * StreamBytes);
+}
+BENCHMARK(Stream50MB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+QSqlDatabase millionItems()
+{
+    static bool ready = false;
+    const QString path = qEnvironmentVariableIsSet("DALMIRO_BENCH_DB")
+                             ? qEnvironmentVariable("DALMIRO_BENCH_DB")
+                             : QStringLiteral("/tmp/dalmiro-bench-1m.sqlite");
+    if (!ready) {
+        server::StoreConfig config;
+        config.sqlitePath = path;
+        server::store::closeThreadDatabase();
+        server::store::configure(config);
+        QSqlDatabase db = server::store::database();
+        server::store::createSchema(db);
+        if (!server::store::isSeeded(db))
+            server::seedDemo(db, 1000000);
+        ready = true;
+        return db;
+    }
+    return server::store::database();
+}
+
+void search(benchmark::State &state, bool prefix)
+{
+    QSqlDatabase db = millionItems();
+    std::mt19937 rng(7);
+    const char *const brands[] = {"DLM", "KRV", "FRN", "NRS", "TKP", "VRT", "EZM", "BLK"};
+    std::vector<double> us;
+    int rows = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        // Codes are "<brand>-<10000 + n>"; a prefix drops the last digit (about
+        // ten items of one brand, or none when the brand differs).
+        const int n = 10000 + int(rng() % 1000000u) + 1;
+        QString code = QStringLiteral("%1-%2").arg(QLatin1StringView(brands[rng() % 8])).arg(n);
+        if (prefix)
+            code.chop(1);
+        t.start();
+        auto found = server::searchStock(db, code, nullptr);
+        us.push_back(double(t.nsecsElapsed()) / 1000.0);
+        rows += found->recordCount();
+    }
+    state.counters["p50_us"] = percentile(us, 0.50);
+    state.counters["p95_us"] = percentile(us, 0.95);
+    state.counters["rows_per_search"] = double(rows) / double(state.iterations());
+}
+
+void SearchExact(benchmark::State &state)
+{
+    search(state, false);
+}
+void SearchPrefix(benchmark::State &state)
+{
+    search(state, true);
+}
+BENCHMARK(SearchExact)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SearchPrefix)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_server.reset();
+    return 0;
+}
