@@ -34,10 +34,15 @@ QList<QRgb> buildPalette(const QList<GifFrame> &frames, int maxColours)
                     ++histogram[line[x] | 0xff000000u];
         }
     }
+    // Sorted, so that the same pictures always give the same file.
+    std::vector<std::pair<QRgb, int>> sorted;
+    for (auto it = histogram.cbegin(); it != histogram.cend(); ++it)
+        sorted.emplace_back(it.key(), it.value());
+    std::sort(sorted.begin(), sorted.end());
     std::vector<Box> boxes(1);
-    for (auto it = histogram.cbegin(); it != histogram.cend(); ++it) {
-        boxes[0].colours.push_back(it.key());
-        boxes[0].counts.push_back(it.value());
+    for (const auto &[colour, count] : sorted) {
+        boxes[0].colours.push_back(colour);
+        boxes[0].counts.push_back(count);
     }
     if (boxes[0].colours.empty())
         return {qRgb(0, 0, 0)};
@@ -66,7 +71,7 @@ QList<QRgb> buildPalette(const QList<GifFrame> &frames, int maxColours)
         std::vector<int> order(b.colours.size());
         for (int i = 0; i < int(order.size()); ++i)
             order[i] = i;
-        std::sort(order.begin(), order.end(), [&](int l, int r) {
+        std::stable_sort(order.begin(), order.end(), [&](int l, int r) {
             return channel(b.colours[l], bestChannel) < channel(b.colours[r], bestChannel);
         });
         long total = 0;
