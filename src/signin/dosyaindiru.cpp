@@ -41,10 +41,12 @@ QString refusal(QNetworkReply *reply, qint64 received)
         return reply->errorString();
     if (status == 0)
         return QStringLiteral("Sunucudan yanıt alınamadı");
-    // A body that stopped short of its announced length is a broken file. A
-    // compressed body is checked by the decompression itself.
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return QStringLiteral("Sıkıştırılmış yanıt (%1) kaydedilemez").arg(QString::fromLatin1(encoding));
+    // A body that stopped short of its announced length is a broken file.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && !reply->hasRawHeader("Content-Encoding") && received != length.toLongLong())
+    if (length.isValid() && received != length.toLongLong())
         return QStringLiteral("Dosya eksik indirildi (%1 / %2 bayt)").arg(received).arg(length.toLongLong());
     return {};
 }
@@ -124,8 +126,9 @@ void Tdosyaindir::FormActivate()
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setRawHeader("Accept",
                          "text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,image/apng,*/*;q=0.8");
-    // "gzip, deflate" is what the network layer offers by itself; naming it
-    // here would switch off its decompression.
+    // Named here, the encodings are no longer decoded by the network layer;
+    // a compressed answer is refused on completion rather than saved as is.
+    request.setRawHeader("Accept-Encoding", "gzip, deflate");
     request.setRawHeader("Accept-Language", "en-US,tr-TR;q=0.8,tr;q=0.6,en;q=0.4");
     request.setRawHeader("User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
                                        "Gecko) Chrome/60.0.3112.32 Safari/537.36");
