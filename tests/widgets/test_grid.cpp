@@ -141,6 +141,25 @@ private slots:
         QCOMPARE(f.grid.column(u"cxGridDBTableView1SEC"_s)->width(), 105);
     }
 
+    void autoWidthFillsTheViewport()
+    {
+        Fixture f;
+        f.grid.setAutoWidth(true);
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        auto sum = [&f] {
+            int total = 0;
+            for (grid::Column *c : f.grid.columns())
+                total += c->visible() ? c->width() : 0;
+            return total;
+        };
+        QCOMPARE(sum(), f.grid.view()->viewport()->width());
+        f.grid.column(u"cxGridDBTableView1STOKADI"_s)->setVisible(false);
+        QCOMPARE(sum(), f.grid.view()->viewport()->width());
+        f.grid.resize(500, 300);
+        QTRY_COMPARE(sum(), f.grid.view()->viewport()->width());
+    }
+
     void footerCountsAndSumsTheRowsOnScreen()
     {
         Fixture f;

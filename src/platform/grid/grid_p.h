@@ -141,6 +141,8 @@ struct GridView::Private
     bool filtering = true;
     bool sorting = true;
     int updates = 0;
+    bool autoWidth = false;
+    void fitToWidth();
     // Footer values by summary index, dropped whenever the rows on screen change.
     mutable QHash<int, double> summaryCache;
 

@@ -6,6 +6,7 @@
 #include "platform/grid/grid_p.h"
 
 #include <QCollator>
+#include <QEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -35,6 +36,7 @@ void Column::setVisible(bool visible)
     m_view->view()->setColumnHidden(m_index, !visible);
     if (visible)
         m_view->view()->setColumnWidth(m_index, m_width);
+    m_view->d->fitToWidth();
     m_view->d->footer->update();
     emit m_view->columnVisibilityChanged(this);
 }
@@ -70,6 +72,7 @@ GridView::GridView(QWidget *parent) : QWidget(parent), d(std::make_unique<Privat
     d->header = new detail::Header(this);
     d->table->setHorizontalHeader(d->header);
     d->table->setVerticalHeader(new detail::Indicator(this));
+    d->table->viewport()->installEventFilter(this);
     d->delegate = new detail::Delegate(this);
     d->table->setItemDelegate(d->delegate);
     d->table->setModel(d->proxy);
@@ -132,6 +135,11 @@ GridView::~GridView()
 {
     for (const auto &c : std::as_const(d->setConnections))
         disconnect(c);
+    // The table's header and delegate read the private data while QWidget
+    // tears the children down, so the table goes first.
+    d->table->viewport()->removeEventFilter(this);
+    delete d->table;
+    d->table = nullptr;
 }
 
 void GridView::setColumns(const QList<ColumnSpec> &columns)
@@ -409,10 +417,52 @@ void GridView::bestFit()
     endUpdate();
 }
 
+void GridView::setAutoWidth(bool on)
+{
+    d->autoWidth = on;
+    d->table->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    d->fitToWidth();
+}
+
+bool GridView::autoWidth() const { return d->autoWidth; }
+
+void GridView::Private::fitToWidth()
+{
+    if (!autoWidth)
+        return;
+    QList<Column *> shown;
+    int total = 0;
+    for (const auto &c : columns) {
+        if (!table->isColumnHidden(c->index())) {
+            shown.append(c.get());
+            total += c->spec().width > 0 ? c->spec().width : 84;
+        }
+    }
+    const int available = table->viewport()->width();
+    if (shown.isEmpty() || available <= 0)
+        return;
+    int used = 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const int base = shown[i]->spec().width > 0 ? shown[i]->spec().width : 84;
+        // The last column takes what rounding left over.
+        const int w = i + 1 == shown.size() ? available - used : int(qint64(base) * available / total);
+        table->setColumnWidth(shown[i]->index(), std::max(w, 1));
+        used += w;
+    }
+}
+
 void GridView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     emit resized(size());
+}
+
+bool GridView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The viewport settles after the grid's own resize (header, scroll bar).
+    if (d->table && watched == d->table->viewport() && event->type() == QEvent::Resize)
+        d->fitToWidth();
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- filter, search, chooser

@@ -145,6 +145,10 @@ public:
     void applyProportionalWidths(int controlWidth);
     /// Every visible column to its content (header text included).
     void bestFit();
+    /// Columns share the grid's width in the ratio of their table widths,
+    /// again at every resize and show/hide, so no horizontal scrolling.
+    void setAutoWidth(bool on);
+    bool autoWidth() const;
 
     // --- filter, search, chooser
     /// Shows only rows whose display text in the column equals the text.
@@ -189,6 +193,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class Column;
