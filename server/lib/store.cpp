@@ -160,7 +160,10 @@ QSqlDatabase database()
         throw ServerError(QStringLiteral("Veritabanı açılamadı: %1").arg(reason), QStringLiteral("EDatabaseError"));
     }
     t_connection.name = name;
-    if (!g_config.isPostgres()) {
+    if (g_config.isPostgres()) {
+        // "already exists, skipping" notices on every start are noise.
+        exec(db, QStringLiteral("SET client_min_messages TO WARNING"));
+    } else {
         exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
         exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
@@ -181,6 +184,12 @@ QSqlQuery exec(QSqlDatabase db, const QString &sql, const QVariantList &binds)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    if (binds.isEmpty()) {
+        // Statements without values run directly: PostgreSQL cannot prepare DDL.
+        if (!q.exec(sql))
+            throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(q.lastError().text()), QStringLiteral("EDatabaseError"));
+        return q;
+    }
     if (!q.prepare(sql))
         throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(q.lastError().text()), QStringLiteral("EDatabaseError"));
     for (const QVariant &v : binds) {

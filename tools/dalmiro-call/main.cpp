@@ -20,10 +20,16 @@
 
 namespace {
 
+// Leaves main() through the normal return path, so Qt shuts down in order.
+struct ExitCode
+{
+    int code;
+};
+
 [[noreturn]] void fail(const QString &text, int code = 1)
 {
     std::fputs(qPrintable(text + u'\n'), stderr);
-    std::exit(code);
+    throw ExitCode{code};
 }
 
 QJsonValue recordToJson(const rpc::Record *record)
@@ -89,9 +95,20 @@ std::unique_ptr<TSonucBilgisi> signInFrom(const QString &arg, rpc::Connection &c
 
 } // namespace
 
+int run(QCoreApplication &app);
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    try {
+        return run(app);
+    } catch (const ExitCode &e) {
+        return e.code;
+    }
+}
+
+int run(QCoreApplication &app)
+{
     QCoreApplication::setApplicationName(QStringLiteral("dalmiro-call"));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
