@@ -12,14 +12,11 @@
 class QAction;
 class QCloseEvent;
 class QEvent;
-class QResizeEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QModelIndex;
 class QPainter;
 class QPushButton;
-class QStyleOptionViewItem;
 class QTabWidget;
 class QToolButton;
 class QFrame;
@@ -34,10 +31,12 @@ class DataSet;
 }
 namespace grid {
 class GridView;
+struct CellPaint;
+struct GridStyle;
 }
 namespace ui {
-class BusyIndicator;
-class MarqueeBand;
+class GifAnimator;
+class ScrollingText;
 }
 
 // The main window: top bar, search bar, the ten pages, the status legend and
@@ -56,6 +55,9 @@ public:
     ~TForm1() override;
 
     bool signedIn() const { return m_signedIn; }
+    /// The application's title (what a taskbar would show); the window
+    /// caption stays "Zelvar Otomotiv B2B Programı".
+    static QString applicationTitle();
     /// True once the start-up chain's continuation has run.
     bool startupDone() const { return m_startupDone; }
 
@@ -84,18 +86,18 @@ public:
     QLabel *cariadilbl = nullptr;
     QLabel *saticilbl = nullptr;
     QToolButton *Button3 = nullptr;
-    QLabel *RxGIFAnimator1 = nullptr;
+    ui::GifAnimator *RxGIFAnimator1 = nullptr;
     QLineEdit *araedit = nullptr;
     QToolButton *SpeedButton1 = nullptr; ///< "Temizle"
     QToolButton *SpeedButton2 = nullptr; ///< "Ara"
     QPushButton *musteritus = nullptr;   ///< "Başka Cari Seç"
-    ui::BusyIndicator *gifstokara = nullptr;
-    ui::BusyIndicator *gifyeniler = nullptr;
-    ui::BusyIndicator *gifkampanyali = nullptr;
-    ui::BusyIndicator *gifduyuru = nullptr;
-    ui::BusyIndicator *gifoncekiler = nullptr;
-    ui::BusyIndicator *gifdosyalar = nullptr;
-    ui::BusyIndicator *gifekstre = nullptr;
+    ui::GifAnimator *gifstokara = nullptr;
+    ui::GifAnimator *gifyeniler = nullptr;
+    ui::GifAnimator *gifkampanyali = nullptr;
+    ui::GifAnimator *gifduyuru = nullptr;
+    ui::GifAnimator *gifoncekiler = nullptr;
+    ui::GifAnimator *gifdosyalar = nullptr;
+    ui::GifAnimator *gifekstre = nullptr;
     QTabWidget *sPageControl1 = nullptr;
     QWidget *sstoklistesi = nullptr;
     QWidget *ssepet = nullptr;
@@ -107,7 +109,7 @@ public:
     QWidget *sTabbakiyeler = nullptr;
     QWidget *sanaltab = nullptr;
     QWidget *tabdosya = nullptr;
-    ui::MarqueeBand *kayanyazi = nullptr;
+    ui::ScrollingText *kayanyazi = nullptr;
 
     grid::GridView *cxGrid1DBTableView1 = nullptr;       ///< stock grid
     grid::GridView *cxGridDBTableView5 = nullptr;        ///< new-stock grid
@@ -126,41 +128,68 @@ public:
     QAction *S3 = nullptr;
 
     // --- start-up (Unit1.cpp)
+    /// Test seam for the sign-in step: when set, it runs instead of the sign-in
+    /// dialog, fills the record and returns the modal result (ui::mrOk signs in).
+    using SignInRunner = std::function<int(rpc::Connection &bagim, TSonucBilgisi &Bilgim)>;
+    static void setSignInRunner(SignInRunner runner);
+
     void FormCreate();
     void FormCloseQuery(bool &CanClose);
-    void AnaBilgiAl(const TSonucBilgisi &bilgi);
-    void KayanYaziAl();
-    void BannerREsimAl();
-    void AcilisReklamAdetAl();
-    void BalonYaz();
-    void AcilisReklamGoster();
     void ApplyRoleRules(int musteriTipi);
+    /// The opening-announcement step, run after the start-up chain.
+    void AcilisReklamGoster();
+    // The start-up loaders run on the chain's worker with their own clone of
+    // bagc; they reach the window only through hand-overs that check `self`.
+    static void AnaBilgiAl(const QPointer<TForm1> &self, const TSonucBilgisi &bilgi);
+    static void KayanYaziAl(const QPointer<TForm1> &self, rpc::Connection &con);
+    static void BannerREsimAl(const QPointer<TForm1> &self, rpc::Connection &con);
+    static void AcilisReklamAdetAl(const QPointer<TForm1> &self, rpc::Connection &con);
+    static void BalonYaz(const QPointer<TForm1> &self, rpc::Connection &con, const TSonucBilgisi &bilgi);
+    /// The balances value as its tab shows it: shortest form, locale separator.
+    static QString BalanceText(double value);
 
     // --- general menu and search bar (Unit1.cpp)
     void SpeedButton1Click();
     void SpeedButton2Click();
     void WebSitesi1Click();
     void G1Click();
+    void M1Click();
+    void N4Click();
+    void R1Click();
+    void musteritusClick();
     void cxGrid1Resize();
     void cxGrid6Resize();
     void cxkampanyaliResize();
 
-    /// "<count>=<name>" or the plain name.
+    /// The look the list grids share: red header, Arial 13 bold white, rows
+    /// alternating light grey and white (grey first unless told otherwise).
+    static grid::GridStyle ListGridStyle(const QString &family, int pixels, bool firstRowGrey);
+    /// Status, camera and flag columns get the built-in pictures.
+    static void PreparePictureColumns(grid::GridView *view);
+    /// The basket, new-stock and campaign grids' width rule: proportional
+    /// widths on a screen wider than 1152 pixels, else best fit.
+    void FitListGrid(grid::GridView *view);
+    /// Width of the screen the window is on (tests may fix it).
+    int ScreenWidth() const;
+    static void setScreenWidthOverride(int width);
+
+    /// "<count>=<name>".
     static QString CountCaption(int count, const QString &name);
     void SetTabCaption(QWidget *page, const QString &caption);
     QString TabCaption(QWidget *page) const;
 
     // --- stock search page (Unit1_stok.cpp)
-    /// Maps a typed character; Enter starts the search. Returns the character
-    /// to insert (a null QChar to drop it).
-    QChar araeditKeyPress(QChar Key);
+    /// Maps a typed Turkish letter in place; Enter ('\r') starts the search.
+    void araeditKeyPress(QChar &Key);
     void StokAra();
-    bool StokAraYukle(const QString &aranan, const TSonucBilgisi &bilgi, rpc::Connection *baglanti);
+    /// The stock search loader (worker): fills \a set from StokAraGetir over
+    /// \a baglanti; false when the connection or the call failed.
+    static bool StokAraYukle(ds::DataSet &set, const QString &aranan, const TSonucBilgisi &bilgi,
+                             rpc::Connection &baglanti, int &adet);
     void StokAraBitti(bool basarili, int adet);
     bool searchRunning() const { return m_searchRunning; }
     static QString FiyatBilgisiText(ds::DataSet &set, int row);
-    void cxGrid1DBTableView1FiyatBilgisiCustomDrawCell(QPainter *painter, const QStyleOptionViewItem &option,
-                                                       const QModelIndex &index, bool &ADone);
+    void cxGrid1DBTableView1FiyatBilgisiCustomDrawCell(QPainter *painter, const grid::CellPaint &cell, bool &ADone);
     void S2Click();
     void S3Click();
     /// The stock picture loader: fetches the picture of \a stokno over bagc
@@ -244,12 +273,13 @@ public:
 signals:
     /// The start-up chain's continuation has run.
     void startupFinished();
+    /// A stock search is handed to the worker with this text.
+    void searchStarted(const QString &text);
     /// A stock search has completed (successfully or not).
     void searchFinished(bool success);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -262,6 +292,9 @@ private:
     void buildStockPage();
     void buildNewStockPage();
     void buildCampaignPage();
+    /// Shows (and offers) or hides (and withdraws) a column, by objectName.
+    static void ShowColumn(grid::GridView *view, const char *objectName, bool shown);
+    void ClearStockFilter();
     bool SignInStep();
     void StartupChain();
     void onPageChanged(int index);

@@ -1,0 +1,60 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+// The main window for the screenshot tool: signed in as the demo dealer's
+// workstation, with a stock search shown, in the wide and narrow layouts.
+#include "mainwindow/Unit1.h"
+
+#include "platform/dataset/dataset.h"
+#include "platform/rpc/connection.h"
+#include "platform/ui/messagedialog.h"
+#include "platform/ui/screenshots.h"
+#include "remote/proxim.h"
+
+#include <QLineEdit>
+#include <QLocale>
+
+namespace {
+
+QWidget *makeMainWindow(const ui::ScreenshotContext &context)
+{
+    if (context.host.isEmpty())
+        return nullptr;
+    // A dealer's desktop speaks Turkish: prices as 1.234,50.
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    TForm1::setSignInRunner([](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
+        try {
+            auto con = bagim.clone();
+            con->open();
+            TServerMethods1Client proxy(con.get());
+            if (TSonucBilgisi *found = proxy.BuyukGetir(QStringLiteral("DEMO-1005")))
+                Bilgim.Kopyala(*found);
+        } catch (...) {
+            return int(ui::mrCancel);
+        }
+        Bilgim.setDisip(QStringLiteral("127.0.0.1"));
+        return int(ui::mrOk);
+    });
+    auto *w = new TForm1;
+    TForm1::setSignInRunner({});
+    if (!w->signedIn()) {
+        delete w;
+        return nullptr;
+    }
+    w->araedit->setText(QStringLiteral("FREN"));
+    w->SpeedButton2Click();
+    return w;
+}
+
+bool mainWindowReady(QWidget *widget)
+{
+    auto *w = static_cast<TForm1 *>(widget);
+    return w->startupDone() && !w->searchRunning() && w->stok->recordCount() > 0;
+}
+
+} // namespace
+
+DALMIRO_SCREENSHOT(mainwindowWide, {QStringLiteral("mainwindow-wide"),
+                                    QStringLiteral("Ana pencere, geniş düzen, stok araması"), makeMainWindow,
+                                    QSize(1440, 860), mainWindowReady});
+DALMIRO_SCREENSHOT(mainwindowNarrow, {QStringLiteral("mainwindow-narrow"),
+                                      QStringLiteral("Ana pencere, dar düzen (fiyat bilgisi hücresi)"), makeMainWindow,
+                                      QSize(1100, 800), mainWindowReady});
