@@ -18,6 +18,7 @@ Tformistekyeni::Tformistekyeni(QWidget *AOwner)
     resize(780, 555);
 #ifdef DALMIRO_HAS_WEBENGINE
     auto *view = new QWebEngineView(this);
+    connect(view, &QWebEngineView::loadFinished, this, [this](bool) { m_loaded = true; });
 #else
     // Without a browser the page opens in the desktop's own one.
     auto *view = new QLabel(this);
@@ -54,6 +55,7 @@ void Tformistekyeni::Navigate(const QString &address)
     static_cast<QLabel *>(sitem)->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                                               .arg(QString::fromUtf8(url.toEncoded()).toHtmlEscaped(),
                                                    address.toHtmlEscaped()));
+    m_loaded = true;
 #endif
 }
 

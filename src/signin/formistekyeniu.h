@@ -24,6 +24,8 @@ public:
     /// Points the browser pane `sitem` at \a address.
     void Navigate(const QString &address);
     QString Address() const { return m_address; }
+    /// True once the page has finished loading (always with the link).
+    bool PageLoaded() const { return m_loaded; }
     /// Whether the pane is a real browser (else a link to the address).
     static bool HasBrowser();
 
@@ -33,4 +35,5 @@ private:
     std::unique_ptr<Ui::formistekyeni> ui;
     QWidget *sitem = nullptr;
     QString m_address;
+    bool m_loaded = false;
 };
