@@ -23,9 +23,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <atomic>
+#include <optional>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -70,6 +73,30 @@ void typeText(QWidget *w, const QString &text)
     }
 }
 
+// Answers every connection with the same raw bytes, then closes.
+class RawHttpServer : public QObject
+{
+public:
+    explicit RawHttpServer(const QByteArray &answer)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this, answer] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, answer] {
+                    socket->readAll();
+                    socket->write(answer);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+};
+
 template <class T>
 T *child(QWidget *w, const char *name)
 {
@@ -100,6 +127,10 @@ private slots:
     void hostChoice();
     void requestFormAddress_data();
     void requestFormAddress();
+
+    void addressAnswers_data();
+    void addressAnswers();
+    void blankAddressOffersSignInAgain();
 
     void signIn_data();
     void signIn();
@@ -380,6 +411,56 @@ void TestSignin::requestFormAddress()
     d.lanAddress = u"10.0.0.5"_s;
     d.webPort = 8080;
     QTEST(Tgirisform::RequestFormAddress(disip, u"ID7"_s), "address");
+}
+
+void TestSignin::addressAnswers_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("with length") << "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n203.0.113.7"_ba << true
+                                 << u"203.0.113.7"_s;
+    QTest::newRow("until closed") << "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n198.51.100.2\n"_ba << true
+                                  << u"198.51.100.2\n"_s;
+    QTest::newRow("chunked") << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\n10.0\r\n4\r\n.0.9\r\n0\r\n\r\n"_ba
+                             << true << u"10.0.0.9"_s;
+    QTest::newRow("server error") << "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 2\r\n\r\nno"_ba << false
+                                  << QString();
+    QTest::newRow("cut short") << "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n203.0"_ba << false << QString();
+    QTest::newRow("chunked, cut short") << "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n8\r\n10.0"_ba
+                                        << false << QString();
+    QTest::newRow("not http") << "SSH-2.0-OpenSSH\r\n\r\n"_ba << false << QString();
+}
+
+void TestSignin::addressAnswers()
+{
+    QFETCH(QByteArray, answer);
+    RawHttpServer server(answer);
+    std::optional<QString> got;
+    std::atomic_bool done{false};
+    // The lookup blocks; the server answers from this thread's event loop.
+    std::thread worker([&] {
+        got = HttpGetText(u"127.0.0.1"_s, server.port(), u"/ip.php"_s, 5000, 1500);
+        done = true;
+    });
+    const bool finished = QTest::qWaitFor([&] { return done.load(); }, 10000);
+    worker.join();
+    QVERIFY(finished);
+    QTEST(got.has_value(), "ok");
+    if (got)
+        QTEST(*got, "text");
+}
+
+void TestSignin::blankAddressOffersSignInAgain()
+{
+    auto form = newForm();
+    form->Devamet(u"  "_s);
+    QCOMPARE(m_dialogs->texts(), QStringList{u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyiniz !"_s});
+    QCOMPARE(m_dialogs->last().kind, int(ui::Error));
+    QCOMPARE(m_dialogs->last().buttonCaptions, QStringList{u"Tamam"_s});
+    QVERIFY(child<QPushButton>(form.get(), "Button1")->isEnabled());
+    QVERIFY(m_record.Disip().isEmpty());
 }
 
 void TestSignin::signIn_data()
