@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 using namespace Qt::StringLiterals;
 using ds::FieldType;
 using grid::CellKind;
@@ -311,6 +313,36 @@ private slots:
         QCOMPARE(f.grid.view()->model()->index(0, f.grid.column(u"cxGridDBTableView1STOKADI"_s)->index()).data().toString(),
                  u"YENI"_s);
         QCOMPARE(f.grid.footerText(u"cxGridDBTableView1MIKTAR"_s), QString::number(0));
+    }
+
+    void detachedSetCanBeRefilledOnAWorker()
+    {
+        // A page load: the grid lets go, a worker refills the set, the grid
+        // takes it back on the user-interface thread.
+        Fixture f;
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        ds::DataSet bigger;
+        fillBasket(bigger);
+        for (int i = 0; i < 500; ++i)
+            bigger.setValue(bigger.appendRow(), 2, u"SATIR %1"_s.arg(i));
+        const QByteArray packet = bigger.toPacket();
+        f.grid.detach();
+        f.grid.beginUpdate();
+        bool loaded = false;
+        std::thread worker([&] {
+            f.set.disableControls();
+            loaded = f.set.loadPacket(packet);
+            f.set.enableControls();
+        });
+        worker.join();
+        QCoreApplication::processEvents();
+        f.grid.attach();
+        f.grid.endUpdate();
+        QVERIFY(loaded);
+        QCOMPARE(f.grid.rowCount(), 504);
+        QCOMPARE(f.grid.focusedRow(), 0);
+        QCOMPARE(f.grid.footerText(u"cxGridDBTableView1VERILISTARIHI"_s), u"504"_s);
     }
 
     void exportWritesShownColumnsWithNativeCells()
