@@ -140,6 +140,7 @@ private slots:
     void representativeCustomerSelection_data();
     void representativeCustomerSelection();
     void serverDownOffersSignInAgain();
+    void accountQueryErrorShowsItsText();
     void addressServiceDownKeepsRetryingAndVazgecEnds();
 
 private:
@@ -663,6 +664,24 @@ void TestSignin::serverDownOffersSignInAgain()
     child<QPushButton>(form.get(), "Button1")->click();
     QVERIFY(waitForOutcome(*form));
     QCOMPARE(form->result(), int(QDialog::Accepted));
+}
+
+void TestSignin::accountQueryErrorShowsItsText()
+{
+    // The server's own query fails: its error reaches the user, then the usual message.
+    QVERIFY(runSql(m_server.databasePath(), u"ALTER TABLE istasyon RENAME TO istasyon_gecici"_s));
+    auto form = newForm();
+    startSignIn(*form, u"DEMO"_s, u"DEMO123"_s);
+    const bool shown = QTest::qWaitFor([&] { return m_dialogs->count() >= 2; }, 30000);
+    QVERIFY(runSql(m_server.databasePath(), u"ALTER TABLE istasyon_gecici RENAME TO istasyon"_s));
+    QVERIFY(shown);
+    const QList<ui::MessageRecord> messages = m_dialogs->messages();
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages.at(0).style, ui::MessageStyle::Plain);
+    QVERIFY(!messages.at(0).text.isEmpty());
+    QCOMPARE(messages.at(1).text, u"Bağlantı Kurulamadı !"_s);
+    QVERIFY(child<QPushButton>(form.get(), "Button1")->isEnabled());
+    QVERIFY(form->result() != QDialog::Accepted);
 }
 
 void TestSignin::addressServiceDownKeepsRetryingAndVazgecEnds()
