@@ -28,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -299,14 +298,8 @@ void TForm1::setupBasketPage()
 
 void TForm1::cxGrid2Resize()
 {
-    if (!cxGridDBTableView1->isEnabled())
-        return;
-    // The screen's width decides, not the window's.
-    const QScreen *s = screen();
-    if (s && s->geometry().width() > 1152)
-        cxGridDBTableView1->applyProportionalWidths(cxGridDBTableView1->width());
-    else
-        cxGridDBTableView1->bestFit();
+    if (cxGridDBTableView1->isEnabled())
+        FitListGrid(cxGridDBTableView1);
 }
 
 // ---------------------------------------------------------------- loading

@@ -1,0 +1,273 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+// The stock search with a very large result, end to end: a dalmiro-server
+// process with a 100,000-item catalogue, the main window signed in, a search
+// that finds every item. Measured: Enter until the grid has painted the
+// rows, the client's memory growth against the bytes received, and every
+// frame of scrolling the grid from the top to the bottom.
+//
+// Run: bench_search [--benchmark_...]; DALMIRO_SERVER_BIN points at the
+// server (default: ../server/dalmiro-server next to this program),
+// DALMIRO_BENCH_DB at a catalogue to reuse (created when missing).
+#include "mainwindow/Unit1.h"
+#include "platform/dataset/dataset.h"
+#include "platform/grid/gridview.h"
+#include "platform/rpc/connection.h"
+#include "platform/ui/messagedialog.h"
+#include "remote/proxim.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kCatalogue = 100000;
+const QString kSearch = QStringLiteral("869"); // every barcode starts with it
+const QString kWorkstation = QStringLiteral("DEMO-1005");
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = statm.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+struct Environment
+{
+    QTemporaryDir dir;
+    QProcess server;
+    quint16 port = 0;
+    std::unique_ptr<TForm1> window;
+    QString error;
+
+    bool start()
+    {
+        QString bin = qEnvironmentVariable("DALMIRO_SERVER_BIN");
+        if (bin.isEmpty())
+            bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../server/dalmiro-server");
+        QString db = qEnvironmentVariable("DALMIRO_BENCH_DB");
+        if (db.isEmpty())
+            db = dir.filePath(QStringLiteral("big.sqlite"));
+        port = freePort();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DALMIRO_MAX_SEARCH_ROWS"), QString::number(kCatalogue * 2));
+        server.setProcessEnvironment(env);
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(bin, {QStringLiteral("--database"), db, QStringLiteral("--size"), QString::number(kCatalogue),
+                           QStringLiteral("--port"), QString::number(port), QStringLiteral("--web-port"),
+                           QStringLiteral("-1"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1")});
+        if (!server.waitForStarted()) {
+            error = QStringLiteral("server did not start: ") + bin;
+            return false;
+        }
+        std::fprintf(stderr, "seeding/starting the server with %d items...\n", kCatalogue);
+        const bool up = waitFor([this] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            return probe.waitForConnected(200);
+        }, 180000);
+        if (!up) {
+            error = QStringLiteral("server did not listen");
+            return false;
+        }
+
+        const quint16 p = port;
+        TForm1::setSignInRunner([p](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
+            bagim.setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
+            bagim.setParam(QStringLiteral("Port"), QString::number(p));
+            auto con = bagim.clone();
+            con->open();
+            TServerMethods1Client proxy(con.get());
+            if (TSonucBilgisi *found = proxy.BuyukGetir(kWorkstation))
+                Bilgim.Kopyala(*found);
+            Bilgim.setDisip(QStringLiteral("127.0.0.1"));
+            return int(ui::mrOk);
+        });
+        ui::setMessageAnswerer([](const ui::MessageRecord &m) {
+            std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
+            return int(ui::mrOk);
+        });
+        window = std::make_unique<TForm1>();
+        TForm1::setSignInRunner({});
+        if (!window->signedIn()) {
+            error = QStringLiteral("sign-in failed");
+            return false;
+        }
+        window->resize(1440, 860);
+        window->show();
+        if (!waitFor([this] { return window->startupDone(); }, 30000)) {
+            error = QStringLiteral("start-up chain did not finish");
+            return false;
+        }
+        return true;
+    }
+
+    ~Environment()
+    {
+        window.reset();
+        server.terminate();
+        if (!server.waitForFinished(5000))
+            server.kill();
+    }
+};
+
+Environment *env = nullptr;
+
+// The size of the search's data packet as the server sends it.
+qint64 packetBytes(int *rows, double *callSeconds, double *decodeSeconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    rpc::Connection con;
+    con.setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
+    con.setParam(QStringLiteral("Port"), QString::number(env->port));
+    con.open();
+    TServerMethods1Client proxy(&con);
+    auto *copy = new TSonucBilgisi;
+    copy->Kopyala(*env->window->sbilgi);
+    const QByteArray packet = proxy.StokAraGetir(kSearch, copy);
+    *callSeconds = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    ds::DataSet set;
+    set.loadPacket(packet);
+    *decodeSeconds = timer.nsecsElapsed() / 1e9;
+    *rows = set.recordCount();
+    return packet.size();
+}
+
+void BM_SearchEnterToPainted(benchmark::State &state)
+{
+    TForm1 &w = *env->window;
+    for (auto _ : state) {
+        w.SpeedButton1Click(); // start from an empty list
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        const qint64 before = residentBytes();
+        w.araedit->setText(kSearch);
+        w.araedit->setFocus();
+        bool finished = false;
+        auto c = QObject::connect(&w, &TForm1::searchFinished, [&finished] { finished = true; });
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(w.araedit, &enter);
+        waitFor([&finished] { return finished; }, 60000);
+        QCoreApplication::processEvents();
+        w.cxGrid1DBTableView1->view()->viewport()->repaint();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        QObject::disconnect(c);
+        const qint64 growth = residentBytes() - before;
+        state.SetIterationTime(seconds);
+
+        int rows = 0;
+        double call = 0;
+        double decode = 0;
+        const qint64 bytes = packetBytes(&rows, &call, &decode);
+        state.counters["server_call_s"] = call;
+        state.counters["decode_s"] = decode;
+        state.counters["rows"] = w.stok->recordCount();
+        state.counters["server_rows"] = rows;
+        state.counters["packet_MB"] = bytes / 1e6;
+        state.counters["rss_growth_MB"] = growth / 1e6;
+        state.counters["growth_per_byte"] = bytes > 0 ? double(growth) / double(bytes) : 0.0;
+        state.counters["enter_to_painted_s"] = seconds;
+    }
+}
+
+void BM_ScrollTopToBottom(benchmark::State &state)
+{
+    TForm1 &w = *env->window;
+    QTableView *view = w.cxGrid1DBTableView1->view();
+    QScrollBar *bar = view->verticalScrollBar();
+    for (auto _ : state) {
+        bar->setValue(0);
+        view->viewport()->repaint();
+        qint64 slowest = 0;
+        qint64 total = 0;
+        int frames = 0;
+        std::vector<qint64> times;
+        QElapsedTimer frame;
+        for (int v = 0; v <= bar->maximum(); v += std::max(1, bar->pageStep())) {
+            frame.start();
+            bar->setValue(v);
+            view->viewport()->repaint();
+            const qint64 ns = frame.nsecsElapsed();
+            slowest = std::max(slowest, ns);
+            times.push_back(ns);
+            total += ns;
+            ++frames;
+        }
+        state.SetIterationTime(total / 1e9);
+        state.counters["frames"] = frames;
+        state.counters["slowest_frame_ms"] = slowest / 1e6;
+        std::sort(times.begin(), times.end());
+        state.counters["p99_frame_ms"] = times.empty() ? 0.0 : times[times.size() * 99 / 100] / 1e6;
+        state.counters["frames_over_50ms"] = double(std::count_if(times.begin(), times.end(), [](qint64 t) { return t > 50000000; }));
+        state.counters["mean_frame_ms"] = frames ? total / 1e6 / frames : 0.0;
+        state.counters["rows"] = view->model() ? view->model()->rowCount() : 0;
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Environment environment;
+    env = &environment;
+    if (!environment.start()) {
+        std::fprintf(stderr, "bench_search: %s\n", qPrintable(environment.error));
+        return 1;
+    }
+    benchmark::RegisterBenchmark("SearchEnterToPainted/100k", BM_SearchEnterToPainted)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ScrollTopToBottom/100k", BM_ScrollTopToBottom)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,708 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+// The basket page and the stock detail entry points of the main window,
+// against the real server: adding and changing lines, ticks and totals,
+// delivery choice, the order confirmation and sending, deleting, the
+// acceptance line and the spreadsheet export.
+#include "core/utils.h"
+#include "mainwindow/Unit1.h"
+#include "orders/ONAYSIPU.h"
+#include "orders/radiogroup.h"
+#include "orders/stokayarintiU.h"
+#include "platform/dataset/dataset.h"
+#include "platform/grid/gridview.h"
+#include "platform/os/system.h"
+#include "platform/rpc/connection.h"
+#include "platform/ui/messagedialog.h"
+#include "platform/ui/moneybox.h"
+#include "remote/proxim.h"
+#include "support/dialogs.h"
+#include "support/serverfixture.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kRefusal = QStringLiteral("Siparişiniz Sistem Tarafından Alınmıyor !");
+
+// The server seen directly, as another client would see it.
+class Direct
+{
+public:
+    Direct(const ServerFixture &server, const QString &ident) : m_con(server.connection())
+    {
+        m_con->open();
+        TServerMethods1Client proxy(m_con.get());
+        if (TSonucBilgisi *found = proxy.BuyukGetir(ident))
+            m_bilgi.Kopyala(*found);
+    }
+    const TSonucBilgisi &bilgi() const { return m_bilgi; }
+    int carino() const { return m_bilgi.CARINO(); }
+
+    std::unique_ptr<TSonucBilgisi> copy() const
+    {
+        auto b = std::make_unique<TSonucBilgisi>();
+        b->Kopyala(m_bilgi);
+        return b;
+    }
+    void clearBasket()
+    {
+        TServerMethods1Client proxy(m_con.get());
+        proxy.SepetHepsiniSil(copy().release());
+    }
+    void add(int stokno, double miktar, bool ticked = false)
+    {
+        TServerMethods1Client proxy(m_con.get());
+        proxy.SepetEkle2(copy().release(), carino(), stokno, QString(), QString(), miktar, 18, 0, 0, m_bilgi.Sirano(),
+                         0, 0, 0, 0);
+        if (ticked) {
+            ds::DataSet lines;
+            basket(lines);
+            lines.locate(QStringLiteral("STOKNO"), stokno);
+            proxy.SepetSecimGuncelle(lines.FieldByName(QStringLiteral("SIRANO")).AsInteger(), 1);
+        }
+    }
+    void basket(ds::DataSet &into)
+    {
+        TServerMethods1Client proxy(m_con.get());
+        QVERIFY(into.loadPacket(proxy.SepetVer2(carino())));
+    }
+
+private:
+    std::unique_ptr<rpc::Connection> m_con;
+    TSonucBilgisi m_bilgi;
+};
+
+QList<int> column(ds::DataSet &set, const char *field)
+{
+    QList<int> values;
+    const ds::Field *f = set.findField(QLatin1StringView(field));
+    for (int row = 0; f && row < set.recordCount(); ++row)
+        values << qRound(f->asFloat(row));
+    return values;
+}
+
+// A local basket result (SEC, TUTAR, INDIRIMTUTAR, KDV), for the totals.
+QByteArray basketPacket(const QList<std::tuple<int, double, double, double>> &lines)
+{
+    ds::DataSet set;
+    set.addField(QStringLiteral("SIRANO"), ds::FieldType::Integer);
+    set.addField(QStringLiteral("SEC"), ds::FieldType::Integer);
+    set.addField(QStringLiteral("TUTAR"), ds::FieldType::Float);
+    set.addField(QStringLiteral("INDIRIMTUTAR"), ds::FieldType::Float);
+    set.addField(QStringLiteral("KDV"), ds::FieldType::Float);
+    int sirano = 1;
+    for (const auto &[sec, tutar, indirim, kdv] : lines) {
+        const int row = set.appendRow();
+        set.setValue(row, 0, sirano++);
+        set.setValue(row, 1, sec);
+        set.setValue(row, 2, tutar);
+        set.setValue(row, 3, indirim);
+        set.setValue(row, 4, kdv);
+    }
+    set.open();
+    return set.toPacket();
+}
+
+QStringList totals(const TForm1 &w)
+{
+    return {w.aratoplaml->text(), w.indiriml->text(), w.nettutarl->text(), w.vergil->text(), w.geneltoplaml->text()};
+}
+
+} // namespace
+
+using Lines = QList<std::tuple<int, double, double, double>>;
+Q_DECLARE_METATYPE(Lines)
+
+class TestBasket : public QObject
+{
+    Q_OBJECT
+
+private:
+    ServerFixture m_server;
+    ServerFixture::Account m_dealer;
+    ServerFixture::Account m_refused;
+    std::unique_ptr<Direct> m_direct;
+    std::unique_ptr<os::ActionLog> m_actions;
+    std::unique_ptr<testsupport::DialogAnswerer> m_answers;
+    std::unique_ptr<testsupport::ModalAnswerer> m_modals;
+
+    std::unique_ptr<TForm1> makeWindow(const QString &ident, const std::function<void(TSonucBilgisi &)> &tweak = {})
+    {
+        TForm1::setSignInRunner([ident, tweak](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
+            auto con = bagim.clone();
+            con->open();
+            TServerMethods1Client proxy(con.get());
+            if (TSonucBilgisi *found = proxy.BuyukGetir(ident))
+                Bilgim.Kopyala(*found);
+            Bilgim.setDisip(QStringLiteral("127.0.0.1"));
+            if (tweak)
+                tweak(Bilgim);
+            return int(ui::mrOk);
+        });
+        auto w = std::make_unique<TForm1>();
+        TForm1::setSignInRunner({});
+        if (!w->signedIn())
+            return w;
+        w->resize(1280, 800);
+        w->show();
+        if (!QTest::qWaitFor([&] { return w->startupDone(); }, 20000))
+            qWarning("start-up chain did not finish");
+        return w;
+    }
+
+    // Shows the basket page and waits for its acceptance check.
+    static bool showBasket(TForm1 &w)
+    {
+        QSignalSpy checked(&w, &TForm1::orderAcceptanceChecked);
+        if (w.sPageControl1->currentWidget() == w.ssepet)
+            w.ssepetShow();
+        else
+            w.sPageControl1->setCurrentWidget(w.ssepet);
+        return checked.count() > 0 || checked.wait(20000);
+    }
+
+    // The server offers what its delivery table holds; the test changes it
+    // beside the running server.
+    bool setDeliveryTypes(const QStringList &names)
+    {
+        bool ok = true;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, u"teslim"_qs);
+            db.setDatabaseName(m_server.databasePath());
+            ok = db.open();
+            QSqlQuery q(db);
+            ok = ok && q.exec(u"DELETE FROM teslim"_qs);
+            for (int i = 0; ok && i < names.size(); ++i) {
+                q.prepare(u"INSERT INTO teslim (id, adi) VALUES (?, ?)"_qs);
+                q.addBindValue(i + 1);
+                q.addBindValue(names[i]);
+                ok = q.exec();
+            }
+        }
+        QSqlDatabase::removeDatabase(u"teslim"_qs);
+        return ok;
+    }
+
+    // Orders stored for an account, read from the server's database.
+    int orderCount(int carino)
+    {
+        int count = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, u"orders"_qs);
+            db.setDatabaseName(m_server.databasePath());
+            QSqlQuery q(db);
+            if (db.open() && q.exec(u"SELECT COUNT(*) FROM siparis WHERE carino = %1"_qs.arg(carino)) && q.next())
+                count = q.value(0).toInt();
+        }
+        QSqlDatabase::removeDatabase(u"orders"_qs);
+        return count;
+    }
+
+    static QString tabText(TForm1 &w, QWidget *page) { return w.sPageControl1->tabText(w.sPageControl1->indexOf(page)); }
+
+    // Focuses a basket row and the cell of a column, then double-clicks it.
+    static void doubleClickBasket(TForm1 &w, int row, const char *field)
+    {
+        w.cxGridDBTableView1->setFocusedRow(row);
+        w.cxGridDBTableView1->setFocusedColumn(w.cxGridDBTableView1->columnByField(QLatin1StringView(field)));
+        w.cxGridDBTableView1DblClick();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+        QVERIFY2(m_server.start(), qPrintable(m_server.log()));
+        m_server.applyToDeployment();
+        m_dealer = m_server.registerWorkstation(QStringLiteral("BASKET-TEST"), 5);
+        m_refused = m_server.registerWorkstationFor(QStringLiteral("BASKET-REFUSED"), ServerFixture::RefusedAccount,
+                                                    QStringLiteral("gecikmis"), QStringLiteral("gecikmis123"));
+        QVERIFY(!m_dealer.ident.isEmpty());
+        SetOpenRetryWait([](int) {});
+        m_direct = std::make_unique<Direct>(m_server, m_dealer.ident);
+        QCOMPARE(m_direct->carino(), m_dealer.carino);
+    }
+
+    void init()
+    {
+        m_direct->clearBasket();
+        m_actions = std::make_unique<os::ActionLog>();
+        m_answers = std::make_unique<testsupport::DialogAnswerer>();
+        m_modals = std::make_unique<testsupport::ModalAnswerer>();
+    }
+
+    void cleanup()
+    {
+        m_modals.reset();
+        m_answers.reset();
+        m_actions.reset();
+    }
+
+    void acceptanceText_data();
+    void acceptanceText();
+    void totals_data();
+    void totals();
+    void addThenChangeLine();
+    void cancelSendsNothing();
+    void ticksAndTotals();
+    void selectAllAndNone();
+    void deliveryOptions_data();
+    void deliveryOptions();
+    void orderSummary();
+    void nothingToSend();
+    void sendOrder();
+    void refusedAccount();
+    void deleteLines();
+    void exportReadBack();
+};
+
+void TestBasket::acceptanceText_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("accepted") << QString() << QString();
+    QTest::newRow("blanks only") << u"  \r\n "_qs << QString();
+    QTest::newRow("refusal, A, B") << kRefusal + u"\r\nA\r\nB"_qs << u"A B"_qs;
+    QTest::newRow("no refusal sentence") << u"Vadesi geçmiş\r\nbakiye var"_qs << u"Vadesi geçmiş bakiye var"_qs;
+    // The trimming takes the line break away first, so the sentence no
+    // longer matches and stays.
+    QTest::newRow("refusal alone") << kRefusal + u"\r\n"_qs << kRefusal;
+    QTest::newRow("control characters trimmed") << u"\x01\tMetin\x02 "_qs << u"Metin"_qs;
+    QTest::newRow("case-sensitive") << u"siparişiniz sistem tarafından alınmıyor !\r\nA"_qs
+                                    << u"siparişiniz sistem tarafından alınmıyor ! A"_qs;
+}
+
+void TestBasket::acceptanceText()
+{
+    QFETCH(QString, server);
+    QTEST(TForm1::AcceptanceText(server), "shown");
+}
+
+void TestBasket::totals_data()
+{
+    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("one ticked, one not") << Lines{{1, 100.0, 10.0, 18.0}, {0, 50.0, 0.0, 18.0}}
+                                         << QStringList{u"100,00"_qs, u"10,00"_qs, u"90,00"_qs, u"16,20"_qs, u"106,20"_qs};
+    QTest::newRow("nothing ticked") << Lines{{0, 100.0, 10.0, 18.0}, {2, 50.0, 0.0, 18.0}}
+                                    << QStringList{u"0,00"_qs, u"0,00"_qs, u"0,00"_qs, u"0,00"_qs, u"0,00"_qs};
+    QTest::newRow("empty") << Lines{} << QStringList{u"0,00"_qs, u"0,00"_qs, u"0,00"_qs, u"0,00"_qs, u"0,00"_qs};
+    // The lines' own rates never enter: the tax is 18 % of the subtotal.
+    QTest::newRow("other VAT rates") << Lines{{1, 100.0, 10.0, 8.0}, {1, 50.0, 0.0, 1.0}}
+                                     << QStringList{u"150,00"_qs, u"10,00"_qs, u"140,00"_qs, u"25,20"_qs, u"165,20"_qs};
+    // Rounding after every addition: 0,13 + 0,125 gives 0,26, not 0,25.
+    QTest::newRow("rounded per addition") << Lines{{1, 0.125, 0.0, 18.0}, {1, 0.125, 0.0, 18.0}}
+                                          << QStringList{u"0,26"_qs, u"0,00"_qs, u"0,26"_qs, u"0,05"_qs, u"0,31"_qs};
+    QTest::newRow("thousands") << Lines{{1, 1234567.89, 0.0, 18.0}}
+                               << QStringList{u"1.234.567,89"_qs, u"0,00"_qs, u"1.234.567,89"_qs, u"222.222,22"_qs,
+                                              u"1.456.790,11"_qs};
+}
+
+void TestBasket::totals()
+{
+    QFETCH(Lines, lines);
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(w->sepet->loadPacket(basketPacket(lines)));
+    w->ComputeBasketTotals();
+    QTEST(::totals(*w), "shown");
+}
+
+void TestBasket::addThenChangeLine()
+{
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    // Start from the stock list filled by a search.
+    w->araedit->setFocus();
+    QTest::keyClicks(w->araedit, u"FILTRESI"_qs);
+    QSignalSpy searched(w.get(), &TForm1::searchFinished);
+    QTest::keyClick(w->araedit, Qt::Key_Return);
+    QVERIFY(searched.wait(20000));
+    QVERIFY(w->stok->recordCount() > 1);
+    w->cxGrid1DBTableView1->setFocusedRow(1);
+    const int stokno = w->stok->field(w->stok->fieldIndex(u"STOK_STOKNO"_qs))->asInteger(1);
+
+    // Not in the basket: quantity 1, the stock variant; OK adds.
+    QString label2;
+    int shownQuantity = 0;
+    m_modals->setHandler([&](QDialog *d) -> std::optional<int> {
+        auto *dialog = qobject_cast<Tstokayarinti *>(d);
+        if (!dialog)
+            return QDialog::Rejected;
+        shownQuantity = dialog->adet()->value();
+        label2 = dialog->Label2()->text();
+        dialog->adet()->setValue(3);
+        return QDialog::Accepted;
+    });
+    w->cxGrid1DBTableView1DblClick();
+    QCOMPARE(shownQuantity, 1);
+    QCOMPARE(w->stok->recNo(), 1);
+    ds::DataSet lines;
+    m_direct->basket(lines);
+    QCOMPARE(lines.recordCount(), 1);
+    QCOMPARE(column(lines, "STOKNO"), QList<int>{stokno});
+    QCOMPARE(column(lines, "MIKTAR"), QList<int>{3});
+    QCOMPARE(tabText(*w, w->ssepet), u"1=Sepet"_qs);
+    const int sirano = column(lines, "SIRANO").constFirst();
+
+    bool priceReadOnly = false;
+    // Already in the basket: the basket-line variant with the basket's
+    // quantity; OK replaces the quantity of that line (an add would have
+    // made it 3 + 5).
+    m_modals->setHandler([&](QDialog *d) -> std::optional<int> {
+        auto *dialog = qobject_cast<Tstokayarinti *>(d);
+        if (!dialog)
+            return QDialog::Rejected;
+        shownQuantity = dialog->adet()->value();
+        label2 = dialog->Label2()->text();
+        priceReadOnly = dialog->birimfiyat()->isReadOnly();
+        dialog->adet()->setValue(5);
+        return QDialog::Accepted;
+    });
+    w->cxGrid1DBTableView1DblClick();
+    QCOMPARE(shownQuantity, 3);
+    QCOMPARE(label2, u"Fiyat:"_qs);
+    QVERIFY(priceReadOnly);
+    m_direct->basket(lines);
+    QCOMPARE(column(lines, "SIRANO"), QList<int>{sirano});
+    QCOMPARE(column(lines, "MIKTAR"), QList<int>{5});
+    QCOMPARE(column(*w->sepet, "MIKTAR"), QList<int>{5});
+    QCOMPARE(m_answers->count(), 0);
+}
+
+void TestBasket::cancelSendsNothing()
+{
+    m_direct->add(12, 2);
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+    QCOMPARE(w->sepet->recordCount(), 1);
+
+    // Changing the line through the menu, then cancelling or closing.
+    for (int result : {int(QDialog::Rejected), int(ui::mrNone)}) {
+        m_modals->setHandler([result](QDialog *d) -> std::optional<int> {
+            if (auto *dialog = qobject_cast<Tstokayarinti *>(d))
+                dialog->adet()->setValue(9);
+            return result;
+        });
+        w->cxGridDBTableView1->setFocusedRow(0);
+        w->cxGridDBTableView1->setFocusedColumn(w->cxGridDBTableView1->columnByField(u"MIKTAR"_qs));
+        w->Deitir1Click();
+        ds::DataSet lines;
+        m_direct->basket(lines);
+        QCOMPARE(column(lines, "MIKTAR"), QList<int>{2});
+    }
+    QCOMPARE(m_modals->seen(), (QStringList{u"Tstokayarinti"_qs, u"Tstokayarinti"_qs}));
+}
+
+void TestBasket::ticksAndTotals()
+{
+    m_direct->add(5, 1);
+    m_direct->add(6, 2);
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+    QCOMPARE(tabText(*w, w->ssepet), u"2=Sepet"_qs);
+    QCOMPARE(::totals(*w).constLast(), u"0,00"_qs);
+
+    // Double-click on "Seç" ticks, stored on the server, totals follow.
+    doubleClickBasket(*w, 0, "SEC");
+    ds::DataSet lines;
+    m_direct->basket(lines);
+    QCOMPARE(column(lines, "SEC"), (QList<int>{1, 0}));
+    const double net = lines.field(lines.fieldIndex(u"NETTUTAR"_qs))->asFloat(0);
+    QCOMPARE(w->nettutarl->text(), ds::formatNumber(net, u"#,###,##0.00"_qs));
+    QVERIFY(w->geneltoplaml->text() != u"0,00"_qs);
+
+    // Any other cell opens the change dialog and leaves the tick alone.
+    m_modals->setHandler([](QDialog *) { return std::optional<int>(QDialog::Rejected); });
+    doubleClickBasket(*w, 0, "STOKADI");
+    QCOMPARE(m_modals->seen(), QStringList{u"Tstokayarinti"_qs});
+    QCOMPARE(column(*w->sepet, "SEC"), (QList<int>{1, 0}));
+
+    // A second double-click on "Seç" unticks.
+    doubleClickBasket(*w, 0, "SEC");
+    m_direct->basket(lines);
+    QCOMPARE(column(lines, "SEC"), (QList<int>{0, 0}));
+    QCOMPARE(::totals(*w), QStringList(5, u"0,00"_qs));
+
+    // Ticks are the server's: a reload shows what it stored.
+    doubleClickBasket(*w, 1, "SEC");
+    w->LoadBasket();
+    QCOMPARE(column(*w->sepet, "SEC"), (QList<int>{0, 1}));
+}
+
+void TestBasket::selectAllAndNone()
+{
+    for (int stokno : {21, 22, 23, 24})
+        m_direct->add(stokno, 1);
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+
+    w->Button4->click();
+    ds::DataSet lines;
+    m_direct->basket(lines);
+    QCOMPARE(column(lines, "SEC"), (QList<int>{1, 1, 1, 1}));
+    QCOMPARE(column(*w->sepet, "SEC"), (QList<int>{1, 1, 1, 1}));
+    QVERIFY(w->geneltoplaml->text() != u"0,00"_qs);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->araedit));
+
+    w->Button5->click();
+    m_direct->basket(lines);
+    QCOMPARE(column(lines, "SEC"), (QList<int>{0, 0, 0, 0}));
+    QCOMPARE(::totals(*w), QStringList(5, u"0,00"_qs));
+}
+
+void TestBasket::deliveryOptions_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("three") << QStringList{u"Kargo ile Gönderim"_qs, u"Depodan Teslim Alınacak"_qs, u"Servis Aracı ile"_qs} << 1;
+    QTest::newRow("one") << QStringList{u"Kargo"_qs} << 0;
+    QTest::newRow("none") << QStringList{} << -1;
+}
+
+void TestBasket::deliveryOptions()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, selected);
+    if (names.size() != 3)
+        QVERIFY(setDeliveryTypes(names));
+    m_direct->add(30, 1, true);
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+    QStringList shown;
+    for (int i = 0; i < w->teslimbox->Count(); ++i)
+        shown << w->teslimbox->ItemText(i);
+    QCOMPARE(shown, names);
+    QCOMPARE(w->teslimbox->ItemIndex(), selected);
+
+    bool confirmationShown = false;
+    m_modals->setHandler([&](QDialog *) {
+        confirmationShown = true;
+        return std::optional<int>(QDialog::Rejected);
+    });
+    w->Button1->click();
+    if (names.isEmpty()) {
+        QCOMPARE(m_answers->texts(), QStringList{u"Lütfen Teslim Durumu Seçiniz !"_qs});
+        QCOMPARE(m_answers->last().caption, u"Uyarı"_qs);
+        QVERIFY(!confirmationShown);
+    } else {
+        QVERIFY(confirmationShown);
+    }
+    if (names.size() != 3)
+        QVERIFY(setDeliveryTypes({u"Kargo ile Gönderim"_qs, u"Depodan Teslim Alınacak"_qs, u"Servis Aracı ile"_qs}));
+}
+
+void TestBasket::orderSummary()
+{
+    m_direct->add(31, 1, true);
+    auto w = makeWindow(m_dealer.ident, [](TSonucBilgisi &b) {
+        b.setADI(u"ALI"_qs);
+        b.setCariAdi(u"ABC LTD"_qs);
+    });
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+    w->teslimbox->Clear();
+    w->teslimbox->AddItem(u"Kargo"_qs, 1);
+    w->teslimbox->SetItemIndex(0);
+    w->geneltoplaml->setText(u"106,20"_qs);
+    const QStringList expected{u"Kullanıcı: ALI"_qs, u"Cari     : ABC LTD"_qs, u"Teslim   : Kargo"_qs, QString(),
+                               u"Tutar    : 106,20"_qs, u"Açıklama : "_qs};
+    QCOMPARE(w->OrderSummary().split(u"\r\n"_qs), expected);
+
+    // "Hayır" sends nothing and keeps the note.
+    w->aciklamagir->setPlainText(u"Öğleden sonra"_qs);
+    w->ComputeBasketTotals();
+    QString summary;
+    QString title;
+    QSize size;
+    m_modals->setHandler([&](QDialog *d) -> std::optional<int> {
+        if (auto *c = qobject_cast<TONAYSIP *>(d)) {
+            summary = c->Label2()->text();
+            title = c->windowTitle();
+            size = c->size();
+        }
+        return QDialog::Rejected;
+    });
+    const int before = orderCount(m_dealer.carino);
+    w->Button1->click();
+    QCOMPARE(title, u"Sipariş Onay"_qs);
+    QCOMPARE(size, QSize(527, 334));
+    QCOMPARE(summary.split(u"\r\n"_qs).constLast(), u"Açıklama : Öğleden sonra"_qs);
+    QCOMPARE(summary.split(u"\r\n"_qs).at(4), u"Tutar    : "_qs + w->geneltoplaml->text());
+    QCOMPARE(orderCount(m_dealer.carino), before);
+    QCOMPARE(w->aciklamagir->toPlainText(), u"Öğleden sonra"_qs);
+    QCOMPARE(m_answers->count(), 0);
+}
+
+void TestBasket::nothingToSend()
+{
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+    QCOMPARE(tabText(*w, w->ssepet), u"0=Sepet"_qs);
+    w->Button1->click();
+    m_direct->add(40, 1);
+    w->LoadBasket();
+    w->Button1->click();
+    QCOMPARE(m_answers->texts(), QStringList(2, u"Gönderilecek Parça Yok "_qs));
+    QCOMPARE(m_answers->last().caption, u"Uyarı"_qs);
+    QVERIFY(m_modals->seen().isEmpty());
+}
+
+void TestBasket::sendOrder()
+{
+    m_direct->add(41, 2, true);
+    m_direct->add(42, 1, false);
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+    QCOMPARE(w->lblbakiyebilgi->text(), QString());
+    w->aciklamagir->setPlainText(u"Acele"_qs);
+    m_modals->setHandler([](QDialog *) { return std::optional<int>(QDialog::Accepted); });
+    const int before = orderCount(m_dealer.carino);
+    w->Button1->click();
+    QCOMPARE(m_answers->texts(), QStringList{u"Siparişiniz Gönderildi !"_qs});
+    QCOMPARE(m_answers->last().caption, u"Bilgi"_qs);
+    QCOMPARE(orderCount(m_dealer.carino), before + 1);
+    // The ticked line became the order; the other stays in the basket.
+    QCOMPARE(column(*w->sepet, "STOKNO"), QList<int>{42});
+    QCOMPARE(tabText(*w, w->ssepet), u"1=Sepet"_qs);
+    QCOMPARE(w->aciklamagir->toPlainText(), QString());
+}
+
+void TestBasket::refusedAccount()
+{
+    Direct refused(m_server, m_refused.ident);
+    refused.clearBasket();
+    refused.add(50, 1, true);
+    refused.add(51, 3, true);
+    auto w = makeWindow(m_refused.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+    QVERIFY(w->lblbakiyebilgi->text().contains(u"vadesi geçmiş"_qs));
+    QVERIFY(!w->lblbakiyebilgi->text().contains(u"\r"_qs));
+
+    w->aciklamagir->setPlainText(u"Not"_qs);
+    m_modals->setHandler([](QDialog *) { return std::optional<int>(QDialog::Accepted); });
+    w->Button1->click();
+    QCOMPARE(m_answers->texts(), QStringList{u"Sipariş Göndermede Hata"_qs});
+    QCOMPARE(m_answers->last().caption, u"Hata"_qs);
+    ds::DataSet lines;
+    refused.basket(lines);
+    QCOMPARE(column(lines, "STOKNO"), (QList<int>{50, 51}));
+    QCOMPARE(column(lines, "SEC"), (QList<int>{1, 1}));
+    QCOMPARE(w->aciklamagir->toPlainText(), u"Not"_qs);
+}
+
+void TestBasket::deleteLines()
+{
+    for (int stokno : {60, 61, 62})
+        m_direct->add(stokno, 1);
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+    ds::DataSet lines;
+
+    // "Hayır" (the focused button) keeps the line.
+    w->cxGridDBTableView1->setFocusedRow(1);
+    w->SatrSil1Click();
+    QCOMPARE(m_answers->last().text, u"Satırı silmek istiyor musunuz "_qs);
+    QCOMPARE(m_answers->last().focusedCaption, u"Hayır"_qs);
+    m_direct->basket(lines);
+    QCOMPARE(lines.recordCount(), 3);
+
+    m_answers->clear();
+    m_answers->answerNext(ui::mrYes);
+    w->cxGridDBTableView1->setFocusedRow(1);
+    w->SatrSil1Click();
+    QCOMPARE(m_answers->texts(), (QStringList{u"Satırı silmek istiyor musunuz "_qs, u"Satır silindi !"_qs}));
+    m_direct->basket(lines);
+    QCOMPARE(column(lines, "STOKNO"), (QList<int>{60, 62}));
+    QCOMPARE(tabText(*w, w->ssepet), u"2=Sepet"_qs);
+
+    // The whole basket: closing the question deletes nothing.
+    m_answers->clear();
+    m_answers->answerNext(ui::mrCancel);
+    w->HepsiniSil1Click();
+    QCOMPARE(m_answers->texts(), QStringList{u"Tüm Sepeti Silmek İstiyor musunuz "_qs});
+    m_direct->basket(lines);
+    QCOMPARE(lines.recordCount(), 2);
+
+    m_answers->clear();
+    m_answers->answerNext(ui::mrYes);
+    w->HepsiniSil1Click();
+    QCOMPARE(m_answers->texts(), (QStringList{u"Tüm Sepeti Silmek İstiyor musunuz "_qs, u"Sepet Silindi !"_qs}));
+    m_direct->basket(lines);
+    QCOMPARE(lines.recordCount(), 0);
+    QCOMPARE(tabText(*w, w->ssepet), u"0=Sepet"_qs);
+
+    // An empty basket asks nothing.
+    m_answers->clear();
+    w->HepsiniSil1Click();
+    QCOMPARE(m_answers->count(), 0);
+}
+
+void TestBasket::exportReadBack()
+{
+    const QString unzip = QStandardPaths::findExecutable(u"unzip"_qs);
+    if (unzip.isEmpty())
+        QSKIP("unzip is needed to read the workbook back");
+    m_direct->add(70, 4);
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"sepet.xls"_qs);
+    QString filter;
+    m_modals->setHandler([&](QDialog *d) -> std::optional<int> {
+        auto *files = qobject_cast<QFileDialog *>(d);
+        if (!files)
+            return QDialog::Rejected;
+        filter = files->nameFilters().join(u';');
+        files->selectFile(path);
+        return QDialog::Accepted;
+    });
+    w->Button2->click();
+    QVERIFY(filter.contains(u"*.xls*"_qs));
+    QCOMPARE(m_answers->count(), 0);
+    const QString written = dir.filePath(u"sepet.xlsx"_qs);
+    QVERIFY(QFile::exists(written));
+
+    QProcess p;
+    p.start(unzip, {u"-p"_qs, written, u"xl/worksheets/sheet1.xml"_qs});
+    QVERIFY(p.waitForFinished());
+    const QString sheet = QString::fromUtf8(p.readAllStandardOutput());
+    QProcess s;
+    s.start(unzip, {u"-p"_qs, written, u"xl/sharedStrings.xml"_qs});
+    QVERIFY(s.waitForFinished());
+    const QString strings = QString::fromUtf8(s.readAllStandardOutput());
+    // Texts may be shared or inline, depending on how the workbook is written.
+    const QString texts = strings + sheet;
+    QVERIFY(texts.contains(u"Stok Açıklama"_qs));
+    QVERIFY(texts.contains(w->sepet->FieldByName(u"BARKOD"_qs).AsString()));
+    // The quantity and the amounts are numbers, not texts.
+    QVERIFY2(sheet.contains(u"<v>4</v>"_qs), qPrintable(sheet.left(2000)));
+    const double tutar = w->sepet->FieldByName(u"TUTAR"_qs).AsFloat();
+    QVERIFY(sheet.contains(u"<v>%1</v>"_qs.arg(QString::number(tutar, 'g', 15))));
+}
+
+QTEST_MAIN(TestBasket)
+#include "test_basket.moc"
