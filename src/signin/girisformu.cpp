@@ -98,7 +98,7 @@ Tgirisform::Tgirisform(QWidget *AOwner)
     address->setShadowPosition(ui::ShadowLabel::ShadowPosition::LowerLeft);
     address->setText(DistributorAddressText());
     RxLabel1 = address;
-    // Drawn on the background, under the controls in the focus chain.
+    // The background picture stays behind every other control.
     ui->Image1->lower();
 
     ui->adi->setValidator(new UpperCaseValidator(ui->adi));
