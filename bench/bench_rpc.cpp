@@ -257,18 +257,24 @@ QSqlDatabase millionItems()
 void search(benchmark::State &state, bool prefix)
 {
     QSqlDatabase db = millionItems();
+    // Real codes of random items; a prefix drops the last two digits (up to
+    // a hundred codes share it, about a dozen of them of the same brand).
     std::mt19937 rng(7);
-    const char *const brands[] = {"DLM", "KRV", "FRN", "NRS", "TKP", "VRT", "EZM", "BLK"};
+    std::vector<QString> codes;
+    for (int i = 0; i < 2000; ++i) {
+        QString code = server::store::scalar(db, QStringLiteral("SELECT kod FROM stok WHERE stokno = ?"),
+                                             {int(rng() % 1000000u) + 1})
+                           .toString();
+        if (prefix)
+            code.chop(2);
+        codes.push_back(code);
+    }
     std::vector<double> us;
-    int rows = 0;
+    qint64 rows = 0;
+    size_t next = 0;
     QElapsedTimer t;
     for (auto _ : state) {
-        // Codes are "<brand>-<10000 + n>"; a prefix drops the last digit (about
-        // ten items of one brand, or none when the brand differs).
-        const int n = 10000 + int(rng() % 1000000u) + 1;
-        QString code = QStringLiteral("%1-%2").arg(QLatin1StringView(brands[rng() % 8])).arg(n);
-        if (prefix)
-            code.chop(1);
+        const QString &code = codes[next++ % codes.size()];
         t.start();
         auto found = server::searchStock(db, code, nullptr);
         us.push_back(double(t.nsecsElapsed()) / 1000.0);

@@ -615,7 +615,7 @@ std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, c
     const QString hi = key + QChar(0xFFFF);
     // Benchmarks of very large results raise the cap through the environment.
     static const int limit = std::max(MaxSearchRows, qEnvironmentVariableIntValue("DALMIRO_MAX_SEARCH_ROWS"));
-    QSqlQuery q = exec(db,
+    QSqlQuery &q = store::execPrepared(db,
                        QStringLiteral("SELECT durum, oem1, oem2, oem3, barkod, adi, oem4, stokno, finishkod, ureticikodu,"
                                       " resimvar, barkodno, digeradi, dpkod, oemno, birim, marka, model, anagrup, ozelkod,"
                                       " kalan, pkod, kdv, alinansiparis, verilensiparis, fiyat, kampanyali, kampfiyat, yeni,"
@@ -652,6 +652,8 @@ std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, c
             rows->setValue(row, 33 + i, p.ind[i]);
         rows->setValue(row, 37, q.value(29).toString());
     }
+    // Ends the statement so it holds no read snapshot until the next search.
+    q.finish();
     rows->open();
     return rows;
 }

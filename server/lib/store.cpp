@@ -4,6 +4,7 @@
 #include "server/lib/call.h"
 
 #include <QAtomicInteger>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
@@ -19,8 +20,10 @@ QAtomicInteger<quint64> g_connectionCounter;
 struct ThreadConnection
 {
     QString name;
+    QHash<QString, QSqlQuery> prepared;
     ~ThreadConnection()
     {
+        prepared.clear();
         if (!name.isEmpty()) {
             QSqlDatabase::database(name, false).close();
             QSqlDatabase::removeDatabase(name);
@@ -142,6 +145,7 @@ QSqlDatabase database()
         QSqlDatabase db = QSqlDatabase::database(t_connection.name, false);
         if (db.isOpen())
             return db;
+        t_connection.prepared.clear();
         QSqlDatabase::removeDatabase(t_connection.name);
         t_connection.name.clear();
     }
@@ -175,6 +179,7 @@ void closeThreadDatabase()
 {
     if (t_connection.name.isEmpty())
         return;
+    t_connection.prepared.clear();
     QSqlDatabase::database(t_connection.name, false).close();
     QSqlDatabase::removeDatabase(t_connection.name);
     t_connection.name.clear();
@@ -199,6 +204,27 @@ QSqlQuery exec(QSqlDatabase db, const QString &sql, const QVariantList &binds)
         else
             q.addBindValue(v);
     }
+    if (!q.exec())
+        throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(q.lastError().text()), QStringLiteral("EDatabaseError"));
+    return q;
+}
+
+QSqlQuery &execPrepared(QSqlDatabase db, const QString &sql, const QVariantList &binds)
+{
+    if (db.connectionName() != t_connection.name)
+        throw ServerError(QStringLiteral("Veritabanı bağlantısı bu iş parçacığına ait değil."), QStringLiteral("EServerError"));
+    auto it = t_connection.prepared.find(sql);
+    if (it == t_connection.prepared.end()) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(q.lastError().text()), QStringLiteral("EDatabaseError"));
+        it = t_connection.prepared.insert(sql, q);
+    }
+    QSqlQuery &q = *it;
+    q.finish();
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds[i]);
     if (!q.exec())
         throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(q.lastError().text()), QStringLiteral("EDatabaseError"));
     return q;

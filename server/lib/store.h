@@ -32,6 +32,9 @@ void closeThreadDatabase();
 /// Runs one statement with bound values; every failure becomes a
 /// ServerError with a clear message.
 QSqlQuery exec(QSqlDatabase db, const QString &sql, const QVariantList &binds = {});
+/// Like exec, for hot statements: prepared once per thread connection and
+/// reused. The query stays valid until the next call with the same text.
+QSqlQuery &execPrepared(QSqlDatabase db, const QString &sql, const QVariantList &binds);
 /// The first column of the first row, or an invalid QVariant.
 QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &binds = {});
 
