@@ -30,6 +30,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -211,6 +212,15 @@ private:
         return count;
     }
 
+    // The centre of a grid cell on screen.
+    static QPoint cellCentre(grid::GridView *grid, int visualRow, const char *field)
+    {
+        QTableView *view = grid->view();
+        const grid::Column *column = grid->columnByField(QLatin1StringView(field));
+        const QRect rect = view->visualRect(view->model()->index(visualRow, column->index()));
+        return rect.center();
+    }
+
     static QString tabText(TForm1 &w, QWidget *page) { return w.sPageControl1->tabText(w.sPageControl1->indexOf(page)); }
 
     // Focuses a basket row and the cell of a column, then double-clicks it.
@@ -267,6 +277,8 @@ private slots:
     void refusedAccount();
     void deleteLines();
     void exportReadBack();
+    void newAndCampaignLists();
+    void typicalRequest();
 };
 
 void TestBasket::acceptanceText_data()
@@ -702,6 +714,107 @@ void TestBasket::exportReadBack()
     QVERIFY2(sheet.contains(u"<v>4</v>"_qs), qPrintable(sheet.left(2000)));
     const double tutar = w->sepet->FieldByName(u"TUTAR"_qs).AsFloat();
     QVERIFY(sheet.contains(u"<v>%1</v>"_qs.arg(QString::number(tutar, 'g', 15))));
+}
+
+void TestBasket::newAndCampaignLists()
+{
+    // The new-item and campaign lists carry the stock list's columns; fill
+    // them from a search as their own loads would.
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    {
+        auto con = m_server.connection();
+        con->open();
+        TServerMethods1Client proxy(con.get());
+        const QByteArray rows = proxy.StokAraGetir(u"BALATASI"_qs, m_direct->copy().release());
+        QVERIFY(w->YENILER->loadPacket(rows));
+        QVERIFY(w->kampstok->loadPacket(rows));
+    }
+    QVERIFY(w->YENILER->recordCount() > 2);
+    const auto stokno = [](ds::DataSet *set, int row) { return set->field(set->fieldIndex(u"STOK_STOKNO"_qs))->asInteger(row); };
+
+    QStringList captions;
+    m_modals->setHandler([&](QDialog *d) -> std::optional<int> {
+        auto *dialog = qobject_cast<Tstokayarinti *>(d);
+        if (!dialog)
+            return QDialog::Rejected;
+        captions << dialog->Label2()->text() + u'|' + dialog->indirimoran()->text().left(10);
+        return QDialog::Accepted;
+    });
+    w->cxGridDBTableView5->setFocusedRow(0);
+    w->cxGridDBTableView5DblClick();
+    w->cxGridDBTableViewkampanyali->setFocusedRow(1);
+    w->cxGridDBTableViewkampanyaliDblClick();
+    ds::DataSet lines;
+    m_direct->basket(lines);
+    QCOMPARE(column(lines, "STOKNO"), (QList<int>{stokno(w->YENILER, 0), stokno(w->kampstok, 1)}));
+    QCOMPARE(captions.size(), 2);
+    QVERIFY(captions[1].startsWith(u"Kampanyalı Fiyat:|Kampanyalı"_qs));
+
+    // The same new item again: the basket line opens, never a second add.
+    w->cxGridDBTableView5->setFocusedRow(0);
+    w->cxGridDBTableView5DblClick();
+    QCOMPARE(captions.constLast(), u"Fiyat:|İndirim:"_qs);
+    m_direct->basket(lines);
+    QCOMPARE(lines.recordCount(), 2);
+    QCOMPARE(column(lines, "MIKTAR"), (QList<int>{1, 1}));
+}
+
+// The whole typical request, as a user does it.
+void TestBasket::typicalRequest()
+{
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QCOMPARE(w->sPageControl1->currentWidget(), w->sstoklistesi);
+
+    w->araedit->setFocus();
+    QTest::keyClicks(w->araedit, u"balata"_qs);
+    QSignalSpy searched(w.get(), &TForm1::searchFinished);
+    QTest::keyClick(w->araedit, Qt::Key_Return);
+    QVERIFY(searched.wait(20000));
+    QVERIFY(w->stok->recordCount() > 0);
+
+    int quantityShown = 0;
+    QString summary;
+    m_modals->setHandler([&](QDialog *d) -> std::optional<int> {
+        if (auto *detail = qobject_cast<Tstokayarinti *>(d)) {
+            quantityShown = detail->adet()->value();
+            detail->adet()->setValue(2);
+            return QDialog::Accepted;
+        }
+        if (auto *confirmation = qobject_cast<TONAYSIP *>(d)) {
+            summary = confirmation->Label2()->text();
+            return QDialog::Accepted;
+        }
+        return QDialog::Rejected;
+    });
+    QTableView *stockView = w->cxGrid1DBTableView1->view();
+    QTest::mouseClick(stockView->viewport(), Qt::LeftButton, {}, cellCentre(w->cxGrid1DBTableView1, 0, "ADI"));
+    QTest::mouseDClick(stockView->viewport(), Qt::LeftButton, {}, cellCentre(w->cxGrid1DBTableView1, 0, "ADI"));
+    QCOMPARE(quantityShown, 1);
+    const int stokno = w->stok->FieldByName(u"STOK_STOKNO"_qs).AsInteger();
+    QCOMPARE(tabText(*w, w->ssepet), u"1=Sepet"_qs);
+
+    QSignalSpy checked(w.get(), &TForm1::orderAcceptanceChecked);
+    w->sPageControl1->setCurrentWidget(w->ssepet);
+    QVERIFY(checked.wait(20000));
+    QCOMPARE(column(*w->sepet, "STOKNO"), QList<int>{stokno});
+    QCOMPARE(column(*w->sepet, "MIKTAR"), QList<int>{2});
+
+    QTableView *basketView = w->cxGridDBTableView1->view();
+    QTest::mouseClick(basketView->viewport(), Qt::LeftButton, {}, cellCentre(w->cxGridDBTableView1, 0, "SEC"));
+    QTest::mouseDClick(basketView->viewport(), Qt::LeftButton, {}, cellCentre(w->cxGridDBTableView1, 0, "SEC"));
+    QCOMPARE(column(*w->sepet, "SEC"), QList<int>{1});
+    const QString total = w->geneltoplaml->text();
+    QVERIFY(total != u"0,00"_qs);
+    QCOMPARE(w->teslimbox->ItemText(w->teslimbox->ItemIndex()), u"Depodan Teslim Alınacak"_qs);
+
+    const int before = orderCount(m_dealer.carino);
+    QTest::mouseClick(w->Button1, Qt::LeftButton);
+    QCOMPARE(summary.split(u"\r\n"_qs).at(4), u"Tutar    : "_qs + total);
+    QCOMPARE(m_answers->texts(), QStringList{u"Siparişiniz Gönderildi !"_qs});
+    QCOMPARE(orderCount(m_dealer.carino), before + 1);
+    QCOMPARE(tabText(*w, w->ssepet), u"0=Sepet"_qs);
 }
 
 QTEST_MAIN(TestBasket)
