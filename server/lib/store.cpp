@@ -250,20 +250,36 @@ bool isSeeded(QSqlDatabase db)
 Transaction::Transaction(QSqlDatabase db)
     : m_db(db)
 {
-    if (!m_db.transaction())
-        throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(m_db.lastError().text()), QStringLiteral("EDatabaseError"));
+    // SQLite: take the write lock up front, so two writers wait for each
+    // other (busy time-out) instead of failing when a read turns into a write.
+    if (g_config.isPostgres()) {
+        if (!m_db.transaction())
+            throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(m_db.lastError().text()), QStringLiteral("EDatabaseError"));
+    } else {
+        exec(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+    }
 }
 
 Transaction::~Transaction()
 {
-    if (!m_done)
+    if (m_done)
+        return;
+    if (g_config.isPostgres()) {
         m_db.rollback();
+    } else {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
 }
 
 void Transaction::commit()
 {
-    if (!m_db.commit())
-        throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(m_db.lastError().text()), QStringLiteral("EDatabaseError"));
+    if (g_config.isPostgres()) {
+        if (!m_db.commit())
+            throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(m_db.lastError().text()), QStringLiteral("EDatabaseError"));
+    } else {
+        exec(m_db, QStringLiteral("COMMIT"));
+    }
     m_done = true;
 }
 

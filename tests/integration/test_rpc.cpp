@@ -716,6 +716,30 @@ private slots:
             QCOMPARE(r.get(), 25);
     }
 
+    void concurrentBasketWritesAllLand()
+    {
+        const int account = 1002;
+        std::vector<std::future<int>> results;
+        for (int t = 0; t < 4; ++t) {
+            results.push_back(std::async(std::launch::async, [this, t, account] {
+                auto c = con->clone();
+                c->open();
+                TServerMethods1Client p(c.get());
+                int ok = 0;
+                for (int i = 0; i < 10; ++i)
+                    ok += p.SepetEkle2(dealerSignIn(account).release(), account, 100 + t * 10 + i, QString(), QString(), 1.0,
+                                       18.0, 1.0, 0.0, 5, 0, 0.0, 0.0, 0.0);
+                return ok;
+            }));
+        }
+        for (auto &r : results)
+            QCOMPARE(r.get(), 10);
+        TServerMethods1Client p(con.get());
+        ds::DataSet basket;
+        QVERIFY(basket.loadPacket(p.SepetVer2(account)));
+        QCOMPARE(basket.recordCount(), 40);
+    }
+
     void connectionHandedToAnotherThreadStillWorks()
     {
         auto answer = std::async(std::launch::async, [this] { return echo(*con, QStringLiteral("öteki")); });
