@@ -31,6 +31,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -278,6 +279,7 @@ private slots:
     void deleteLines();
     void exportReadBack();
     void newAndCampaignLists();
+    void serverOutOfReach();
     void typicalRequest();
 };
 
@@ -758,6 +760,50 @@ void TestBasket::newAndCampaignLists()
     m_direct->basket(lines);
     QCOMPARE(lines.recordCount(), 2);
     QCOMPARE(column(lines, "MIKTAR"), (QList<int>{1, 1}));
+}
+
+void TestBasket::serverOutOfReach()
+{
+    m_direct->add(80, 1, true);
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+    QCOMPARE(w->sepet->recordCount(), 1);
+    const QString total = w->geneltoplaml->text();
+
+    // Point the window at a port where nothing listens.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const QString deadPort = QString::number(probe.serverPort());
+    probe.close();
+    w->bagc->setParam(u"Port"_qs, deadPort);
+    const QString failed = u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_qs;
+
+    // Showing the page: the loads stop, the page keeps what it showed, the
+    // worker's message comes through the user-interface thread, the label stays empty.
+    QVERIFY(showBasket(*w));
+    QCOMPARE(m_answers->texts(), QStringList(3, failed));
+    QCOMPARE(w->sepet->recordCount(), 1);
+    QCOMPARE(w->geneltoplaml->text(), total);
+    QCOMPARE(w->lblbakiyebilgi->text(), QString());
+    QCOMPARE(w->teslimbox->Count(), 3);
+
+    // Sending: the connection message, then the send error; the note stays.
+    m_answers->clear();
+    w->aciklamagir->setPlainText(u"Not"_qs);
+    m_modals->setHandler([](QDialog *) { return std::optional<int>(QDialog::Accepted); });
+    w->Button1->click();
+    QCOMPARE(m_answers->texts(), (QStringList{failed, u"Sipariş Göndermede Hata"_qs}));
+    QCOMPARE(w->aciklamagir->toPlainText(), u"Not"_qs);
+
+    // A tick keeps its local state when the server cannot store it.
+    m_answers->clear();
+    doubleClickBasket(*w, 0, "SEC");
+    QCOMPARE(column(*w->sepet, "SEC"), QList<int>{0});
+    QCOMPARE(m_answers->texts(), QStringList{failed});
+    ds::DataSet lines;
+    m_direct->basket(lines);
+    QCOMPARE(column(lines, "SEC"), QList<int>{1});
 }
 
 // The whole typical request, as a user does it.
