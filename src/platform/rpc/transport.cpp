@@ -6,6 +6,10 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
 namespace rpc {
 
 namespace {
@@ -70,8 +74,21 @@ Transport::~Transport()
 {
     if (m_pending)
         m_pending->transport = nullptr;
-    if (m_socket)
-        m_socket->abort();
+    if (!m_socket)
+        return;
+    if (m_socket->thread() != QThread::currentThread()) {
+        // Freed away from the socket's own thread: touching its notifiers
+        // here is not allowed, so end the connection at the OS level and let
+        // the socket's thread delete it.
+#ifdef Q_OS_UNIX
+        if (m_socket->socketDescriptor() >= 0)
+            ::shutdown(int(m_socket->socketDescriptor()), SHUT_RDWR);
+#endif
+        m_channel.reset();
+        m_socket.release()->deleteLater();
+        return;
+    }
+    m_socket->abort();
 }
 
 QThread *Transport::thread() const
