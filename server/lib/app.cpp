@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <thread>
 #include <cstdio>
 
 namespace server {
@@ -69,9 +70,11 @@ int runServer(QCoreApplication &app)
                                       QStringLiteral("CARINO"));
     const QCommandLineOption thisWorkstation(QStringLiteral("register-this-workstation"),
                                              QStringLiteral("Register this machine's workstation identifier for the demo dealer, then exit."));
+    const QCommandLineOption stdinWatch(QStringLiteral("exit-on-stdin-close"),
+                                        QStringLiteral("Stop when standard input closes (for a parent process that may die)."));
     const QCommandLineOption maxFrame(QStringLiteral("max-frame"), QStringLiteral("Largest request frame in bytes (default 16 MiB)."),
                                       QStringLiteral("BYTES"), QString::number(16 * 1024 * 1024));
-    p.addOptions({port, webPort, listenAddress, database, pg, files, size, init, reg, user, password, customer, thisWorkstation, maxFrame});
+    p.addOptions({port, webPort, listenAddress, database, pg, files, size, init, reg, user, password, customer, thisWorkstation, maxFrame, stdinWatch});
     p.process(app);
 
     StoreConfig config;
@@ -148,6 +151,15 @@ int runServer(QCoreApplication &app)
         webBound = web->listen(quint16(p.value(webPort).toInt()));
         if (webBound == 0)
             printError(QStringLiteral("web portu %1 dinlenemiyor; web tarafı kapalı.").arg(p.value(webPort)));
+    }
+    if (p.isSet(stdinWatch)) {
+        // A test or tool that started us and then died must not leave us behind.
+        std::thread([] {
+            char buffer[256];
+            while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
+            }
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        }).detach();
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

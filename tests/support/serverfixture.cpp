@@ -94,7 +94,8 @@ bool ServerFixture::start(const QStringList &extraArgs)
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->start(serverBinary(), QStringList{QStringLiteral("--database"), databasePath(), QStringLiteral("--files"),
                                                  filesDir(), QStringLiteral("--listen"), host(), QStringLiteral("--port"),
-                                                 QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0")}
+                                                 QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0"),
+                                                 QStringLiteral("--exit-on-stdin-close")}
                                          + extraArgs);
     static const QRegularExpression listening(QStringLiteral("listening on port (\\d+), web port (\\d+)"));
     QDeadlineTimer deadline(60000);
