@@ -620,6 +620,21 @@ private slots:
         QVERIFY(!c.isOpen());
     }
 
+    void realServerKilledIsAnErrorNotAHang()
+    {
+        ServerFixture doomed;
+        QVERIFY2(doomed.start(), qPrintable(doomed.log()));
+        auto c = doomed.connection();
+        c->open();
+        QCOMPARE(echo(*c, QStringLiteral("önce")), QStringLiteral("önce"));
+        doomed.kill();
+        QElapsedTimer t;
+        t.start();
+        QVERIFY_THROWS_EXCEPTION(rpc::Error, echo(*c, QStringLiteral("sonra")));
+        QVERIFY(t.elapsed() < 5000);
+        QVERIFY_THROWS_EXCEPTION(rpc::Error, c->open());
+    }
+
     void silentServerTimesOut()
     {
         FakeServer fake([](QTcpSocket &socket, rpc::FrameChannel &channel) {
