@@ -147,7 +147,9 @@ void insertCustomers(QSqlDatabase db)
          "demo", "demo123", {40, 10, 5, 0}, 35210.90, 21000.00, ""},
         {demo::RefusedAccount, 5, 2, "120.02.006", "GECİKMİŞ OTO TİCARET", "KONYA", "SELÇUKLU", "Hakan Ertürk",
          "gecikmis", "gecikmis123", {35, 0, 0, 0}, 98400.00, 10000.00,
-         "Cari hesabınızda vadesi geçmiş bakiye bulunduğundan siparişiniz alınamıyor. Lütfen muhasebe ile görüşünüz."},
+         // The client drops the first sentence and shows the reason on one line.
+         "Siparişiniz Sistem Tarafından Alınmıyor !\r\nCari hesabınızda vadesi geçmiş bakiye bulunduğundan siparişiniz"
+         " alınamıyor.\r\nLütfen muhasebe ile görüşünüz."},
     };
     for (const Customer &c : customers) {
         exec(db,

@@ -610,8 +610,10 @@ void TestBasket::refusedAccount()
     auto w = makeWindow(m_refused.ident);
     QVERIFY(w->signedIn());
     QVERIFY(showBasket(*w));
-    QVERIFY(w->lblbakiyebilgi->text().contains(u"vadesi geçmiş"_qs));
-    QVERIFY(!w->lblbakiyebilgi->text().contains(u"\r"_qs));
+    // The demo server's text starts with the refusal sentence, which the
+    // label leaves out; the reason's two lines become one.
+    QCOMPARE(w->lblbakiyebilgi->text(), u"Cari hesabınızda vadesi geçmiş bakiye bulunduğundan siparişiniz alınamıyor."
+                                        u" Lütfen muhasebe ile görüşünüz."_qs);
 
     w->aciklamagir->setPlainText(u"Not"_qs);
     m_modals->setHandler([](QDialog *) { return std::optional<int>(QDialog::Accepted); });
