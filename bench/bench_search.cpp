@@ -193,9 +193,11 @@ void BM_SearchEnterToPainted(benchmark::State &state)
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QCoreApplication::sendEvent(w.araedit, &enter);
         waitFor([&finished] { return finished; }, 60000);
+        const double loaded = timer.nsecsElapsed() / 1e9;
         QCoreApplication::processEvents();
         w.cxGrid1DBTableView1->view()->viewport()->repaint();
         const double seconds = timer.nsecsElapsed() / 1e9;
+        state.counters["paint_s"] = seconds - loaded;
         QObject::disconnect(c);
         const qint64 growth = residentBytes() - before;
         state.SetIterationTime(seconds);
