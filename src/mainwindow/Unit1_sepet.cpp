@@ -170,18 +170,11 @@ void TForm1::setupBasketPage()
     // The grid.
     cxGridDBTableView1 = new grid::GridView(ssepet);
     cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
-    grid::GridStyle style;
-    QFont gridFont(QStringLiteral("Tahoma"));
-    gridFont.setPixelSize(13);
-    style.font = gridFont;
-    style.evenRow = Qt::white;
-    style.oddRow = QColor(0xEF, 0xEF, 0xEF);
+    grid::GridStyle style = ListGridStyle(QStringLiteral("Tahoma"), 13, false);
     style.focusRect = false;
     cxGridDBTableView1->setGridStyle(style);
     cxGridDBTableView1->setColumns(basketColumns());
-    cxGridDBTableView1->column(QStringLiteral("cxGridDBTableView1DURUM"))->setPictures([](const QVariant &v) {
-        return v.isValid() ? ui::statusPicture(v.toInt()) : QPixmap();
-    });
+    PreparePictureColumns(cxGridDBTableView1);
     cxGridDBTableView1->setSummaries({
         {QStringLiteral("cxGridDBTableView1VERILISTARIHI"), grid::SummarySpec::Count, {}, {}},
         {QStringLiteral("cxGridDBTableView1MIKTAR"), grid::SummarySpec::Sum, {}, kMoneyFormat},
