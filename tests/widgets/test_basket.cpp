@@ -349,6 +349,16 @@ void TestBasket::addThenChangeLine()
     w->cxGrid1DBTableView1->setFocusedRow(1);
     const int stokno = w->stok->field(w->stok->fieldIndex(u"STOK_STOKNO"_qs))->asInteger(1);
 
+    // Cancelling or closing the dialog sends nothing.
+    for (int result : {int(QDialog::Rejected), int(ui::mrNone)}) {
+        m_modals->setHandler([result](QDialog *) { return std::optional<int>(result); });
+        w->cxGrid1DBTableView1DblClick();
+    }
+    QCOMPARE(m_modals->seen(), QStringList(2, u"Tstokayarinti"_qs));
+    ds::DataSet lines;
+    m_direct->basket(lines);
+    QCOMPARE(lines.recordCount(), 0);
+
     // Not in the basket: quantity 1, the stock variant; OK adds.
     QString label2;
     int shownQuantity = 0;
@@ -364,7 +374,6 @@ void TestBasket::addThenChangeLine()
     w->cxGrid1DBTableView1DblClick();
     QCOMPARE(shownQuantity, 1);
     QCOMPARE(w->stok->recNo(), 1);
-    ds::DataSet lines;
     m_direct->basket(lines);
     QCOMPARE(lines.recordCount(), 1);
     QCOMPARE(column(lines, "STOKNO"), QList<int>{stokno});
