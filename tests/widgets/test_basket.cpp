@@ -320,6 +320,10 @@ void TestBasket::totals_data()
     // Rounding after every addition: 0,13 + 0,125 gives 0,26, not 0,25.
     QTest::newRow("rounded per addition") << Lines{{1, 0.125, 0.0, 18.0}, {1, 0.125, 0.0, 18.0}}
                                           << QStringList{u"0,26"_qs, u"0,00"_qs, u"0,26"_qs, u"0,05"_qs, u"0,31"_qs};
+    // Decided on the sum's decimal digits: 0,01 + 0,005 is stored just
+    // below 0,015 and stays 0,01, so three such lines total 0,01.
+    QTest::newRow("halves below the cut") << Lines{{1, 0.005, 0.0, 18.0}, {1, 0.005, 0.0, 18.0}, {1, 0.005, 0.0, 18.0}}
+                                          << QStringList{u"0,01"_qs, u"0,00"_qs, u"0,01"_qs, u"0,00"_qs, u"0,01"_qs};
     QTest::newRow("thousands") << Lines{{1, 1234567.89, 0.0, 18.0}}
                                << QStringList{u"1.234.567,89"_qs, u"0,00"_qs, u"1.234.567,89"_qs, u"222.222,22"_qs,
                                               u"1.456.790,11"_qs};
