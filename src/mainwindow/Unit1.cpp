@@ -32,9 +32,12 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 
 namespace {
@@ -59,6 +62,36 @@ QFont tahoma(int pixels, bool bold)
     f.setPixelSize(pixels);
     f.setBold(bold);
     return f;
+}
+
+// The start-up measurement: reports the sign-in dialog's first paint on
+// standard output and ends the run there.
+class StartupProbe : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            QTimer::singleShot(0, [] {
+                std::fputs("signin-painted\n", stdout);
+                std::fflush(stdout);
+                os::endProcess();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_seen = false;
+};
+
+void installStartupProbe(QWidget *dialog)
+{
+    dialog->installEventFilter(new StartupProbe(dialog));
 }
 
 } // namespace
@@ -442,6 +475,8 @@ bool TForm1::SignInStep()
         std::unique_ptr<Tgirisform> dialog(new Tgirisform(nullptr));
         dialog->bagim = bagc.get();
         dialog->Bilgim = sbilgi.get();
+        if (qEnvironmentVariableIsSet("DALMIRO_STARTUP_PROBE"))
+            installStartupProbe(dialog.get());
         result = ui::execModal(dialog.get());
     }
     if (result != ui::mrOk) {
@@ -743,7 +778,7 @@ void TForm1::G1Click()
 
 void TForm1::WebSitesi1Click()
 {
-    os::shellOpen(deployment().webSite);
+    os::shellOpen(QUrl::fromUserInput(deployment().webSite).toString());
     araedit->selectAll();
     araedit->setFocus();
 }
