@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -303,6 +304,40 @@ private slots:
         QCOMPARE(w->saticilbl->text(), w->sbilgi->SaticiAdi() + u" Telefonu: "_qs + w->sbilgi->SaticiTelefon()
                                            + u" email: "_qs + w->sbilgi->SaticiMail());
         QCOMPARE(m_answers->count(), 0);
+    }
+
+    void startupWithoutServer()
+    {
+        // Signed in, then the server is gone: each loader that needs a
+        // connection says so once and gives up; the window stays usable.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const QString deadPort = QString::number(closed.serverPort());
+        closed.close();
+        const QString ident = m_dealer.ident;
+        TForm1::setSignInRunner([ident, deadPort](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
+            auto con = bagim.clone();
+            con->open();
+            TServerMethods1Client proxy(con.get());
+            Bilgim.Kopyala(*proxy.BuyukGetir(ident));
+            Bilgim.setDisip(u"127.0.0.1"_qs);
+            bagim.setParam(u"Port"_qs, deadPort);
+            return int(ui::mrOk);
+        });
+        TForm1 w;
+        TForm1::setSignInRunner({});
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(w.startupDone(), 20000);
+        QCOMPARE(m_answers->texts(), QStringList(4, kConnectionFailed));
+        QCOMPARE(m_answers->last().caption, u"Hata"_qs);
+        QCOMPARE(w._acilisadet, 0);
+        QCOMPARE(w.TabCaption(w.ssepet), u"Sepet"_qs);
+        QCOMPARE(w.TabCaption(w.sTabSheetduyuru), u"Duyurular"_qs);
+        QCOMPARE(w.TabCaption(w.sTabbakiyeler), u"Bakiyeler"_qs);
+        QCOMPARE(w.kayanyazi->count(), 0);
+        // The labels need no server.
+        QCOMPARE(w.kullanicilbl->text(), w.sbilgi->ADI());
+        QVERIFY(w.araedit->isEnabled());
     }
 
     void representativeLineWithEmptyParts()
