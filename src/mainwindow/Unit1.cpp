@@ -128,18 +128,16 @@ TForm1::TForm1(QWidget *parent)
     FormCreate();
 }
 
-TForm1::~TForm1()
-{
-    // A search still running keeps its own reference to the stock set.
-    if (m_searchRunning)
-        stok = nullptr;
-}
+// A search still running holds its own share of the stock set, so the set
+// outlives the window until the worker lets go of it.
+TForm1::~TForm1() = default;
 
 // ---------------------------------------------------------------- structure
 
 void TForm1::buildWindow()
 {
     setFont(tahoma(13, true));
+    setWindowIcon(QIcon(ui::picture(QStringLiteral("app-icon"))));
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("centralWidget"));
     auto *column = new QVBoxLayout(central);

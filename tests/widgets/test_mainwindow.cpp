@@ -452,6 +452,33 @@ private slots:
         QVERIFY(w->araedit->text().isEmpty());
     }
 
+    void stockPicture()
+    {
+        auto w = makeShownWindow();
+        QVERIFY(search(*w, u"FREN"_qs));
+        int withPicture = -1;
+        int without = -1;
+        for (int row = 0; row < w->stok->recordCount(); ++row) {
+            const bool has = w->stok->findField(u"RESIM"_qs)->asInteger(row) == 1;
+            (has ? withPicture : without) = w->stok->findField(u"STOK_STOKNO"_qs)->asInteger(row);
+        }
+        QVERIFY(withPicture > 0 && without > 0);
+        QImage image;
+        QVERIFY(w->StokResmiAl(withPicture, image));
+        QVERIFY(!image.isNull());
+        QLabel label;
+        w->StokResimYukle(withPicture, &label);
+        QVERIFY(!label.pixmap().isNull());
+        // No picture: the control keeps what it shows, without a word.
+        QLabel untouched(u"resim yok"_qs);
+        QImage none;
+        QVERIFY(!w->StokResmiAl(without, none));
+        w->StokResimYukle(without, &untouched);
+        QCOMPARE(untouched.text(), u"resim yok"_qs);
+        QCOMPARE(m_answers->count(), 0);
+        QVERIFY(!w->bagc->isOpen());
+    }
+
     void emptyResult()
     {
         auto w = makeShownWindow();
