@@ -18,6 +18,8 @@
 #include "platform/ui/scrollingtext.h"
 #include "remote/proxim.h"
 #include "signin/girisformu.h"
+#include "signin/kullanicikayitu.h"
+#include "signin/mailformu.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -783,12 +785,14 @@ void TForm1::WebSitesi1Click()
 
 void TForm1::M1Click()
 {
-    // The mail request window comes with the request windows' work.
+    std::unique_ptr<Tmailform> form(Tmailform::Ac(this, *bagc, *sbilgi));
+    ui::execModal(form.get());
 }
 
 void TForm1::N4Click()
 {
-    // The password request window comes with the request windows' work.
+    std::unique_ptr<Tkullanicikayit> form(Tkullanicikayit::Ac(this, *bagc, *sbilgi));
+    ui::execModal(form.get());
 }
 
 void TForm1::R1Click()

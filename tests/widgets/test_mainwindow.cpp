@@ -263,6 +263,20 @@ private slots:
         }
     }
 
+    void requestWindowsFromMenu()
+    {
+        auto w = makeShownWindow();
+        m_modals->setHandler([](QDialog *) { return std::optional<int>(ui::mrCancel); });
+        w->M1->trigger();
+        w->N4->trigger();
+        QCOMPARE(m_modals->seen(), (QStringList{u"Tmailform"_qs, u"Tkullanicikayit"_qs}));
+        // The web-site item opens the distributor's site and returns to the box.
+        w->WebSitesi1->trigger();
+        QCOMPARE(m_actions->shellOpens().size(), 1);
+        QVERIFY(m_actions->shellOpens().at(0).target.contains(deployment().webSite));
+        QCOMPARE(w->WebSitesi1->text(), deployment().webSite);
+    }
+
     void startupCaptions()
     {
         auto w = makeShownWindow();
