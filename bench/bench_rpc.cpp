@@ -172,10 +172,10 @@ void DecodeStockPacket(benchmark::State &state)
     for (auto _ : state) {
         const QCborValue reply = rpc::decodeCbor(frames[0]);
         const qint64 size = reply.toMap().value(QStringLiteral("values")).toArray().at(1).toMap().value(QStringLiteral("packet")).toInteger();
-        QByteArray packet;
-        packet.reserve(size);
+        rpc::ChunkAssembler chunks(size);
         for (size_t i = 1; i < frames.size(); ++i)
-            packet.append(rpc::decodeCbor(frames[i]).toByteArray());
+            chunks.add(frames[i]);
+        const QByteArray packet = chunks.take();
         ds::DataSet set;
         set.loadPacket(packet);
         rows = set.recordCount();
@@ -191,10 +191,10 @@ void DecodeFramesOnly(benchmark::State &state)
 {
     const std::vector<QByteArray> &frames = stockReplyFrames();
     for (auto _ : state) {
-        qint64 n = 0;
-        for (const QByteArray &f : frames)
-            n += rpc::decodeCbor(f).toByteArray().size();
-        benchmark::DoNotOptimize(n);
+        rpc::ChunkAssembler chunks(frameBytes());
+        for (size_t i = 1; i < frames.size(); ++i)
+            chunks.add(frames[i]);
+        benchmark::DoNotOptimize(chunks.take().size());
     }
     state.SetBytesProcessed(qint64(state.iterations()) * frameBytes());
 }

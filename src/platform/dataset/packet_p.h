@@ -4,6 +4,8 @@
 // The columnar packet form of a result set (docs/dataset-packet.md): writer
 // and a bounds-checked reader. Private to the dataset layer.
 
+#include "platform/dataset/largepages.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,6 +30,13 @@ struct DefaultInitAllocator : std::allocator<T>
         using other = DefaultInitAllocator<U>;
     };
     using std::allocator<T>::allocator;
+    T *allocate(size_t n)
+    {
+        T *p = std::allocator<T>::allocate(n);
+        if (n * sizeof(T) >= kLargeBuffer)
+            preferLargePages(p, n * sizeof(T));
+        return p;
+    }
     template<typename U>
     void construct(U *p) noexcept(std::is_nothrow_default_constructible_v<U>)
     {
@@ -46,32 +55,51 @@ using Vector = std::vector<T, DefaultInitAllocator<T>>;
 class Writer
 {
 public:
+    /// Sizes the output once: growing a packet of tens of megabytes by
+    /// appends copies it over and over into fresh memory.
+    void reserve(size_t bytes)
+    {
+        m_out.reserve(qsizetype(bytes));
+        if (bytes >= kLargeBuffer)
+            preferLargePages(m_out.data(), bytes);
+    }
     void header(int fields, int rows);
     void fieldDef(quint8 type, const QString &name);
     void bytes(const void *data, size_t n) { m_out.append(static_cast<const char *>(data), qsizetype(n)); }
+    template<typename T>
+    void units(const T *data, size_t n)
+    {
+        static_assert(std::is_arithmetic_v<T>);
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN || sizeof(T) == 1) {
+            bytes(data, n * sizeof(T));
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                put(data[i]);
+        }
+    }
     template<typename V>
     void array(const V &v)
     {
-        using T = typename V::value_type;
-        static_assert(std::is_arithmetic_v<T>);
-        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN || sizeof(T) == 1) {
-            bytes(v.data(), v.size() * sizeof(T));
-        } else {
-            for (T x : v)
-                put(x);
-        }
+        units(v.data(), v.size());
     }
     /// Offsets (rows + 1, counted in units) then the packed units of every row.
     template<typename Blob, typename Offsets>
     void blobColumn(const Blob &blob, const Offsets &start, const Offsets &len)
     {
         quint32 at = 0;
+        bool inOrder = true; // rows follow one another in the blob: one copy will do
         Vector<quint32> offsets;
         offsets.reserve(start.size() + 1);
         offsets.push_back(0);
-        for (size_t r = 0; r < start.size(); ++r)
+        for (size_t r = 0; r < start.size(); ++r) {
+            inOrder = inOrder && start[r] == at;
             offsets.push_back(at += len[r]);
+        }
         array(offsets);
+        if (inOrder) {
+            units(blob.data(), at);
+            return;
+        }
         Blob packed;
         packed.reserve(at);
         for (size_t r = 0; r < start.size(); ++r)

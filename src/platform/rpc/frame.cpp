@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "platform/rpc/frame.h"
 
+#include "platform/dataset/largepages.h"
 #include "platform/rpc/error.h"
 
 #include <QCborStreamReader>
@@ -108,6 +109,67 @@ QCborValue decodeCbor(const QByteArray &bytes)
         throw Error(QString::fromUtf16(ProtocolErrorClass),
                     QStringLiteral("Geçersiz ileti alındı (%1).").arg(reader.lastError().toString()));
     return value;
+}
+
+bool cborByteString(const QByteArray &body, QByteArrayView &bytes, QByteArray &spare)
+{
+    // Chunk frames carry most of the bytes of a large reply: taking the string
+    // straight out of the body saves two copies through QCborValue.
+    if (!body.isEmpty()) {
+        const auto *p = reinterpret_cast<const uchar *>(body.constData());
+        const quint64 size = quint64(body.size());
+        const uchar info = p[0] & 0x1f;
+        if ((p[0] >> 5) == 2 && info <= 27) {
+            quint64 length = info;
+            quint64 head = 1;
+            if (info >= 24) {
+                const quint64 extra = quint64(1) << (info - 24);
+                if (size >= 1 + extra) {
+                    length = 0;
+                    for (quint64 i = 0; i < extra; ++i)
+                        length = (length << 8) | p[1 + i];
+                    head += extra;
+                } else {
+                    head = 0; // truncated: the slow path reports it
+                }
+            }
+            if (head != 0 && length == size - head) {
+                bytes = QByteArrayView(body.constData() + head, qsizetype(length));
+                return true;
+            }
+        }
+    }
+    const QCborValue v = decodeCbor(body);
+    if (!v.isByteArray())
+        return false;
+    spare = v.toByteArray();
+    bytes = spare;
+    return true;
+}
+
+ChunkAssembler::ChunkAssembler(qint64 size) : m_size(size)
+{
+    m_bytes.reserve(qsizetype(std::min<qint64>(std::max<qint64>(size, 0), 64 * 1024 * 1024)));
+    advise();
+}
+
+bool ChunkAssembler::add(const QByteArray &body)
+{
+    QByteArrayView chunk;
+    if (!cborByteString(body, chunk, m_spare) || chunk.isEmpty() || m_bytes.size() + chunk.size() > m_size)
+        return false;
+    m_bytes.append(chunk);
+    advise();
+    return true;
+}
+
+void ChunkAssembler::advise()
+{
+    if (m_bytes.capacity() == m_advised)
+        return;
+    m_advised = m_bytes.capacity();
+    if (m_advised >= qsizetype(ds::kLargeBuffer))
+        ds::preferLargePages(m_bytes.data(), size_t(m_advised));
 }
 
 } // namespace rpc

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QCborValue>
 
 class QTcpSocket;
@@ -47,5 +48,36 @@ private:
 /// Decodes one CBOR value that must fill the whole of bytes; throws
 /// rpc::Error (rpc.ProtocolError) otherwise.
 QCborValue decodeCbor(const QByteArray &bytes);
+
+/// Reads a frame body that should be one CBOR byte string. A definite-length
+/// string (what the server sends) is handed back as a view into body without
+/// copying; any other form is decoded into spare and viewed there. False when
+/// the body is well-formed CBOR but not a byte string; throws rpc::Error
+/// (rpc.ProtocolError) when it is not well-formed.
+bool cborByteString(const QByteArray &body, QByteArrayView &bytes, QByteArray &spare);
+
+/// Joins the chunk frames that carry one data packet of an announced size.
+/// Memory grows with what arrives (a huge announced size reserves at most
+/// 64 MB up front), and large buffers ask for large pages so that filling
+/// them is not dominated by page faults.
+class ChunkAssembler
+{
+public:
+    explicit ChunkAssembler(qint64 size);
+    /// Adds one chunk frame body. False when it is not a byte string, is
+    /// empty or runs past the announced size; throws rpc::Error
+    /// (rpc.ProtocolError) when it is not well-formed CBOR.
+    bool add(const QByteArray &body);
+    bool complete() const { return m_bytes.size() >= m_size; }
+    QByteArray take() { return std::move(m_bytes); }
+
+private:
+    void advise();
+
+    qint64 m_size;
+    QByteArray m_bytes;
+    QByteArray m_spare;
+    qsizetype m_advised = 0;
+};
 
 } // namespace rpc

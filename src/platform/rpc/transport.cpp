@@ -143,22 +143,17 @@ QCborMap Transport::call(const QCborMap &request)
 
 QByteArray Transport::readChunks(qint64 size)
 {
-    QByteArray all;
-    // Grow with what arrives rather than trusting a huge announced size.
-    all.reserve(qsizetype(std::min<qint64>(size, 64 * 1024 * 1024)));
+    ChunkAssembler all(size);
     try {
-        while (all.size() < size) {
-            const QCborValue v = m_channel->read();
-            const QByteArray chunk = v.toByteArray();
-            if (!v.isByteArray() || chunk.isEmpty() || all.size() + chunk.size() > size)
+        while (!all.complete()) {
+            if (!all.add(m_channel->readBody()))
                 throw Error(QString::fromUtf16(ProtocolErrorClass), QStringLiteral("Sonuç kümesi verisi bozuk."));
-            all.append(chunk);
         }
     } catch (const Error &) {
         breakDown();
         throw;
     }
-    return all;
+    return all.take();
 }
 
 std::shared_ptr<StreamSource> Transport::beginStream(qint64 size)
@@ -178,10 +173,12 @@ bool Transport::pullChunk(StreamSource &source)
         return false;
     QByteArray chunk;
     try {
-        const QCborValue v = m_channel->read();
-        if (!v.isByteArray())
+        const QByteArray body = m_channel->readBody();
+        QByteArrayView bytes;
+        if (!cborByteString(body, bytes, chunk))
             throw Error(QString::fromUtf16(ProtocolErrorClass), QStringLiteral("Akış verisi bozuk."));
-        chunk = v.toByteArray();
+        if (bytes.data() != chunk.constData())
+            chunk = bytes.toByteArray();
         if (chunk.isEmpty() || source.pulled + chunk.size() > source.size)
             throw Error(QString::fromUtf16(ProtocolErrorClass), QStringLiteral("Akış verisi bozuk."));
     } catch (const Error &) {
