@@ -296,6 +296,47 @@ void SearchPrefix(benchmark::State &state)
 BENCHMARK(SearchExact)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SearchPrefix)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
+// The server's half of a search that finds a whole 100,000-item catalogue
+// (every barcode starts with "869"): the query filling the result set, then
+// the packet made from it. The catalogue is built once and kept
+// (DALMIRO_BENCH_DB_100K, default /tmp/dalmiro-bench-100k.sqlite).
+void SearchEveryItem(benchmark::State &state)
+{
+    const QString path = qEnvironmentVariableIsSet("DALMIRO_BENCH_DB_100K")
+                             ? qEnvironmentVariable("DALMIRO_BENCH_DB_100K")
+                             : QStringLiteral("/tmp/dalmiro-bench-100k.sqlite");
+    server::StoreConfig config;
+    config.sqlitePath = path;
+    server::store::closeThreadDatabase();
+    server::store::configure(config);
+    QSqlDatabase db = server::store::database();
+    server::store::createSchema(db);
+    if (!server::store::isSeeded(db))
+        server::seedDemo(db, 100000);
+    qputenv("DALMIRO_MAX_SEARCH_ROWS", "200000");
+    double fill = 0, encode = 0;
+    qint64 bytes = 0;
+    int rows = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        t.start();
+        auto found = server::searchStock(db, QStringLiteral("869"), nullptr);
+        fill += t.nsecsElapsed() / 1e9;
+        t.start();
+        const QByteArray packet = found->toPacket();
+        encode += t.nsecsElapsed() / 1e9;
+        bytes = packet.size();
+        rows = found->recordCount();
+    }
+    qunsetenv("DALMIRO_MAX_SEARCH_ROWS");
+    state.counters["rows"] = rows;
+    state.counters["packet_MB"] = bytes / 1e6;
+    state.counters["search_fill_s"] = fill / double(state.iterations());
+    state.counters["to_packet_s"] = encode / double(state.iterations());
+    server::store::closeThreadDatabase();
+}
+BENCHMARK(SearchEveryItem)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QSqlRecord>
 
+#include <charconv>
 #include <cmath>
 
 namespace server {
@@ -585,7 +586,13 @@ double roundMoney(double x)
 {
     // Decide on the decimal digits as they read, so 0.125 gives 0.13 and
     // 2.675 (really 2.67499...) gives 2.67.
-    const double scaled = std::stod(QString::number(x * 100.0, 'g', 15).toStdString());
+    // (15 significant digits; to_chars/from_chars are exact and need no
+    // allocation, which counts for searches pricing every row.)
+    char digits[40];
+    double scaled = x * 100.0;
+    const auto written = std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::general, 15);
+    if (written.ec == std::errc())
+        std::from_chars(digits, written.ptr, scaled);
     return std::round(scaled) / 100.0;
 }
 
@@ -614,7 +621,7 @@ std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, c
     const Discounts d = signIn ? discountsFor(db, signIn->CARINO()) : Discounts{};
     const QString hi = key + QChar(0xFFFF);
     // Benchmarks of very large results raise the cap through the environment.
-    static const int limit = std::max(MaxSearchRows, qEnvironmentVariableIntValue("DALMIRO_MAX_SEARCH_ROWS"));
+    const int limit = std::max(MaxSearchRows, qEnvironmentVariableIntValue("DALMIRO_MAX_SEARCH_ROWS"));
     QSqlQuery &q = store::execPrepared(db,
                        QStringLiteral("SELECT durum, oem1, oem2, oem3, barkod, adi, oem4, stokno, finishkod, ureticikodu,"
                                       " resimvar, barkodno, digeradi, dpkod, oemno, birim, marka, model, anagrup, ozelkod,"
@@ -625,32 +632,39 @@ std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, c
                                       " UNION SELECT stokno FROM stok_anahtar WHERE anahtar >= ? AND anahtar < ?)"
                                       " ORDER BY kod_ara LIMIT ?"),
                        {key, hi, key, hi, key, hi, limit});
+    // Typed writes straight from the row's values: a large result runs to
+    // millions of values, and converting each through setValue() cost more
+    // than the query itself.
     while (q.next()) {
         const int row = rows->appendRow();
         for (int i = 0; i < 25; ++i) {
+            const QVariant v = q.value(i);
             if (i == 0 || i == 7 || i == 10 || i == 11)
-                rows->setValue(row, i, q.value(i).toInt());
+                rows->setInteger(row, i, v.toInt());
             else if (i == 20 || i == 22 || i == 23 || i == 24)
-                rows->setValue(row, i, q.value(i).toDouble());
+                rows->setFloat(row, i, v.toDouble());
             else
-                rows->setValue(row, i, q.value(i).toString());
+                rows->setText(row, i, v.toString());
         }
         const double list = q.value(25).toDouble();
         const int campaign = q.value(26).toInt();
         const double campaignPrice = q.value(27).toDouble();
         const double kdv = q.value(22).toDouble();
         const ItemPrice p = priceOf(list, campaign, campaignPrice, d);
-        rows->setValue(row, 25, list);
-        rows->setValue(row, 26, campaign ? campaignPrice : 0.0);
-        rows->setValue(row, 27, p.fiyat);
-        rows->setValue(row, 28, q.value(28).toInt());
-        rows->setValue(row, 29, p.k);
-        rows->setValue(row, 30, p.k ? QStringLiteral("Kampanya") : discountText(p.ind));
-        rows->setValue(row, 31, p.net);
-        rows->setValue(row, 32, roundMoney(p.net * (1.0 + kdv / 100.0)));
+        rows->setFloat(row, 25, list);
+        rows->setFloat(row, 26, campaign ? campaignPrice : 0.0);
+        rows->setFloat(row, 27, p.fiyat);
+        rows->setInteger(row, 28, q.value(28).toInt());
+        rows->setInteger(row, 29, p.k);
+        if (p.k)
+            rows->setText(row, 30, u"Kampanya");
+        else
+            rows->setText(row, 30, discountText(p.ind));
+        rows->setFloat(row, 31, p.net);
+        rows->setFloat(row, 32, roundMoney(p.net * (1.0 + kdv / 100.0)));
         for (int i = 0; i < 4; ++i)
-            rows->setValue(row, 33 + i, p.ind[i]);
-        rows->setValue(row, 37, q.value(29).toString());
+            rows->setFloat(row, 33 + i, p.ind[i]);
+        rows->setText(row, 37, q.value(29).toString());
     }
     // Ends the statement so it holds no read snapshot until the next search.
     q.finish();

@@ -206,6 +206,51 @@ private slots:
         QCOMPARE(set.value(0, 1).toString(), u"yeni"_s);
     }
 
+    void typedWritesStoreAsGiven_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("setter");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("integer") << int(FieldType::Integer) << u"integer"_s << true << QVariant(-7);
+        QTest::newRow("float") << int(FieldType::Float) << u"float"_s << true << QVariant(2.5);
+        QTest::newRow("currency") << int(FieldType::Currency) << u"float"_s << true << QVariant(2.5);
+        QTest::newRow("text") << int(FieldType::Text) << u"text"_s << true << QVariant(u"Fren ÇĞ"_s);
+        QTest::newRow("empty text is not null") << int(FieldType::Text) << u"empty"_s << true << QVariant(u""_s);
+        QTest::newRow("integer into float") << int(FieldType::Float) << u"integer"_s << false << QVariant();
+        QTest::newRow("float into large int") << int(FieldType::LargeInt) << u"float"_s << false << QVariant();
+        QTest::newRow("text into blob") << int(FieldType::Blob) << u"text"_s << false << QVariant();
+    }
+
+    void typedWritesStoreAsGiven()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, setter);
+        QFETCH(bool, accepted);
+        QFETCH(QVariant, stored);
+        DataSet set;
+        set.addField(u"F"_s, FieldType(type));
+        set.appendRow();
+        QSignalSpy changes(&set, &DataSet::valueChanged);
+        auto write = [&](int row, int field) {
+            if (setter == u"integer")
+                return set.setInteger(row, field, -7);
+            if (setter == u"float")
+                return set.setFloat(row, field, 2.5);
+            return set.setText(row, field, setter == u"empty" ? u""_s : u"Fren ÇĞ"_s);
+        };
+        QVERIFY(!write(1, 0));
+        QVERIFY(!write(-1, 0));
+        QVERIFY(!write(0, 1));
+        QCOMPARE(write(0, 0), accepted);
+        QCOMPARE(changes.count(), accepted ? 1 : 0);
+        QCOMPARE(set.field(0)->isNull(0), !accepted);
+        QCOMPARE(set.value(0, 0), stored);
+        DataSet back;
+        QVERIFY(back.loadPacket(set.toPacket()));
+        QCOMPARE(back.value(0, 0), stored);
+    }
+
     void textSurvivesManyRewritesAndDeletes()
     {
         // Rewrites leave dead text in the column's blob; it must be reclaimed

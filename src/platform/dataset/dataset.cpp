@@ -629,6 +629,45 @@ bool DataSet::setValue(int row, int field, const QVariant &v)
     return true;
 }
 
+bool DataSet::setInteger(int row, int field, qint32 value)
+{
+    if (row < 0 || row >= d->rows || field < 0 || field >= fieldCount())
+        return false;
+    Column &c = d->column(field);
+    if (c.type() != FieldType::Integer)
+        return false;
+    c.i32[size_t(row)] = value;
+    c.setNull(row, false);
+    emit valueChanged(row, field);
+    return true;
+}
+
+bool DataSet::setFloat(int row, int field, double value)
+{
+    if (row < 0 || row >= d->rows || field < 0 || field >= fieldCount())
+        return false;
+    Column &c = d->column(field);
+    if (c.type() != FieldType::Float && c.type() != FieldType::Currency)
+        return false;
+    c.f64[size_t(row)] = value;
+    c.setNull(row, false);
+    emit valueChanged(row, field);
+    return true;
+}
+
+bool DataSet::setText(int row, int field, QStringView value)
+{
+    if (row < 0 || row >= d->rows || field < 0 || field >= fieldCount())
+        return false;
+    Column &c = d->column(field);
+    if (c.type() != FieldType::Text
+        || !c.storeBlob(c.chars, row, reinterpret_cast<const char16_t *>(value.utf16()), size_t(value.size())))
+        return false;
+    c.setNull(row, false);
+    emit valueChanged(row, field);
+    return true;
+}
+
 QVariant DataSet::value(int row, int field) const
 {
     const Field *f = this->field(field);
@@ -806,7 +845,29 @@ bool DataSet::controlsDisabled() const { return d->disabled > 0; }
 
 QByteArray DataSet::toPacket() const
 {
+    const size_t rows = size_t(d->rows);
+    size_t size = 16;
+    for (const auto &f : d->fields) {
+        size += 3 + size_t(f->name().toUtf8().left(0xFFFF).size()) + (rows + 7) / 8;
+        switch (f->type()) {
+        case FieldType::Integer: size += rows * 4; break;
+        case FieldType::LargeInt:
+        case FieldType::DateTime:
+        case FieldType::Float:
+        case FieldType::Currency: size += rows * 8; break;
+        case FieldType::Boolean: size += rows; break;
+        case FieldType::Text:
+        case FieldType::Blob: {
+            size_t units = 0;
+            for (quint32 n : f->len)
+                units += n;
+            size += (rows + 1) * 4 + units * (f->type() == FieldType::Text ? 2 : 1);
+            break;
+        }
+        }
+    }
     packet::Writer w;
+    w.reserve(size);
     w.header(fieldCount(), d->rows);
     for (const auto &f : d->fields)
         w.fieldDef(quint8(f->type()), f->name());

@@ -134,6 +134,13 @@ public:
     /// a value that does not convert.
     bool setValue(int row, int field, const QVariant &v);
     QVariant value(int row, int field) const;
+    /// Typed writes for filling large sets: the value is stored as given,
+    /// without conversion (text is stored non-null, empty included). False
+    /// (nothing written) for a bad row or field or a field of another type;
+    /// setFloat takes Float and Currency fields.
+    bool setInteger(int row, int field, qint32 value);
+    bool setFloat(int row, int field, double value);
+    bool setText(int row, int field, QStringView value);
     void deleteRow(int row);
     /// Removes every row, keeps the fields.
     void emptyDataSet();
