@@ -125,7 +125,7 @@ void RpcServer::serve(qintptr socketDescriptor)
             }
             channel.write(reply);
             for (qint64 at = 0; at < stream.size(); at += rpc::StreamChunkSize)
-                channel.write(QCborValue(stream.mid(at, rpc::StreamChunkSize)));
+                channel.writeByteString(QByteArrayView(stream).sliced(at, std::min(rpc::StreamChunkSize, stream.size() - at)));
             channel.flush();
         }
     } catch (const rpc::Error &e) {

@@ -4,6 +4,8 @@
 #include "platform/rpc/frame.h"
 
 #include <QCborArray>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 class TestRpcFrames : public QObject
@@ -61,6 +63,31 @@ private slots:
             threw = true;
         }
         QCOMPARE(threw, throws);
+    }
+
+    void byteStringFramesReadBackAsCbor()
+    {
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        QTcpSocket out;
+        out.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        QVERIFY(out.waitForConnected(5000));
+        QVERIFY(listener.waitForNewConnection(5000));
+        QTcpSocket *in = listener.nextPendingConnection();
+        rpc::FrameChannel writer(&out, 1 << 20, 5000);
+        rpc::FrameChannel reader(in, 1 << 20, 5000);
+        // Every CBOR length form the writer picks.
+        const QList<int> sizes{1, 23, 24, 255, 256, 65535, 65536, 70000};
+        for (int n : sizes) {
+            QByteArray bytes(n, Qt::Uninitialized);
+            for (int i = 0; i < n; ++i)
+                bytes[i] = char(i * 7 + n);
+            writer.writeByteString(bytes);
+            writer.flush();
+            const QByteArray body = reader.readBody();
+            QCOMPARE(rpc::decodeCbor(body).toByteArray(), bytes);
+            QCOMPARE(body, QCborValue(bytes).toCbor());
+        }
     }
 
     void assemblerKeepsToTheAnnouncedSize()

@@ -93,6 +93,28 @@ void FrameChannel::writeBody(const QByteArray &body)
         flush();
 }
 
+void FrameChannel::writeByteString(QByteArrayView bytes)
+{
+    const quint64 n = quint64(bytes.size());
+    uchar head[4 + 9];
+    int cbor = 0;
+    uchar *h = head + 4;
+    if (n < 24) {
+        h[cbor++] = uchar(0x40 | n);
+    } else {
+        const int width = n <= 0xff ? 1 : n <= 0xffff ? 2 : n <= 0xffffffffu ? 4 : 8;
+        h[cbor++] = uchar(0x40 | (width == 1 ? 24 : width == 2 ? 25 : width == 4 ? 26 : 27));
+        for (int i = width - 1; i >= 0; --i)
+            h[cbor++] = uchar(n >> (8 * i));
+    }
+    qToBigEndian<quint32>(quint32(quint64(cbor) + n), head);
+    if (m_socket->write(reinterpret_cast<const char *>(head), 4 + cbor) != 4 + cbor
+        || m_socket->write(bytes.data(), bytes.size()) != bytes.size())
+        connectionLost(m_socket);
+    if (m_socket->bytesToWrite() > 1024 * 1024)
+        flush();
+}
+
 void FrameChannel::flush()
 {
     while (m_socket->bytesToWrite() > 0) {

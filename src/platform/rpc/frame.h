@@ -34,6 +34,10 @@ public:
     QCborValue read();
     void write(const QCborValue &body);
     void writeBody(const QByteArray &body);
+    /// Writes a frame whose body is one CBOR byte string holding bytes,
+    /// straight from bytes (no intermediate copies: large replies go out
+    /// this way in chunk frames).
+    void writeByteString(QByteArrayView bytes);
     /// Waits until everything written has left.
     void flush();
 
