@@ -12,7 +12,7 @@ using grid::ColumnSpec;
 
 namespace {
 
-// Amounts line up on their decimals.
+// Amounts and quantities line up on their decimals.
 constexpr Qt::Alignment kPrice = Qt::AlignRight | Qt::AlignVCenter;
 
 QList<ColumnSpec> campaignColumns()
@@ -57,13 +57,13 @@ QList<ColumnSpec> campaignColumns()
       << col("MODEL", QStringLiteral("Model"), 2, true, true)
       << col("ANAGRUP", QStringLiteral("Ana Grup"), 2, false, true)
       << col("OZELKOD", QStringLiteral("Özel Kod"), 2, false, true)
-      << named(col("KALAN", QString(), 1, false, false, CellKind::Text), "cxGridDBColumnKALAN");
+      << named(col("KALAN", QString(), 1, false, false, CellKind::Text, kPrice), "cxGridDBColumnKALAN");
     ColumnSpec pkod = col("PKOD", QString(), 1, false, false, CellKind::Text);
     pkod.captionHidden = true;
     c << pkod
-      << col("KDV", QString(), 1, false, true, CellKind::Text)
-      << named(col("ALINANSIPARIS", QString(), 1, false, false, CellKind::Text), "cxGridDBColumn49")
-      << named(col("VERILENSIPARIS", QString(), 1, false, false, CellKind::Text), "cxGridDBColumn50")
+      << col("KDV", QString(), 1, false, true, CellKind::Text, kPrice)
+      << named(col("ALINANSIPARIS", QString(), 1, false, false, CellKind::Text, kPrice), "cxGridDBColumn49")
+      << named(col("VERILENSIPARIS", QString(), 1, false, false, CellKind::Text, kPrice), "cxGridDBColumn50")
       << col("ESKIFIYAT", QStringLiteral("Liste Fiyatı"), 2, true, true, CellKind::Text, kPrice)
       << col("FIYAT", QStringLiteral("Kampanyalı Fiyatı"), 2, true, true, CellKind::Text, kPrice)
       << col("Y", QStringLiteral("Yeni"), 1, true, true, CellKind::FlagBall, Qt::AlignCenter)

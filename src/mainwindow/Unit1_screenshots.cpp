@@ -14,18 +14,18 @@
 
 namespace {
 
-QWidget *makeMainWindow(const ui::ScreenshotContext &context)
+QWidget *signedInWindow(const ui::ScreenshotContext &context, const QString &ident)
 {
     if (context.host.isEmpty())
         return nullptr;
     // A dealer's desktop speaks Turkish: prices as 1.234,50.
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    TForm1::setSignInRunner([](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
+    TForm1::setSignInRunner([ident](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
         try {
             auto con = bagim.clone();
             con->open();
             TServerMethods1Client proxy(con.get());
-            if (TSonucBilgisi *found = proxy.BuyukGetir(QStringLiteral("DEMO-1005")))
+            if (TSonucBilgisi *found = proxy.BuyukGetir(ident))
                 Bilgim.Kopyala(*found);
         } catch (...) {
             return int(ui::mrCancel);
@@ -44,6 +44,16 @@ QWidget *makeMainWindow(const ui::ScreenshotContext &context)
     return w;
 }
 
+QWidget *makeMainWindow(const ui::ScreenshotContext &context)
+{
+    return signedInWindow(context, QStringLiteral("DEMO-1005"));
+}
+
+QWidget *makeRepresentativeWindow(const ui::ScreenshotContext &context)
+{
+    return signedInWindow(context, QStringLiteral("DEMO-1001"));
+}
+
 bool mainWindowReady(QWidget *widget)
 {
     auto *w = static_cast<TForm1 *>(widget);
@@ -58,3 +68,7 @@ DALMIRO_SCREENSHOT(mainwindowWide, {QStringLiteral("mainwindow-wide"),
 DALMIRO_SCREENSHOT(mainwindowNarrow, {QStringLiteral("mainwindow-narrow"),
                                       QStringLiteral("Ana pencere, dar düzen (fiyat bilgisi hücresi)"), makeMainWindow,
                                       QSize(1100, 800), mainWindowReady});
+DALMIRO_SCREENSHOT(mainwindowRepresentative,
+                   {QStringLiteral("mainwindow-representative"),
+                    QStringLiteral("Ana pencere, satış temsilcisi (Kalan ve sipariş sütunları)"), makeRepresentativeWindow,
+                    QSize(1600, 860), mainWindowReady});

@@ -28,7 +28,7 @@ using grid::ColumnSpec;
 
 namespace {
 
-// Amounts line up on their decimals.
+// Amounts and quantities line up on their decimals.
 constexpr Qt::Alignment kPrice = Qt::AlignRight | Qt::AlignVCenter;
 
 constexpr Qt::Alignment kCentred = Qt::AlignCenter;
@@ -74,13 +74,13 @@ QList<ColumnSpec> stockColumns()
       << col("MODEL", QStringLiteral("Model"), 2, true, true)
       << col("ANAGRUP", QStringLiteral("Ana Grup"), 2, false, true)
       << col("OZELKOD", QStringLiteral("Özel Kod"), 2, true, true)
-      << col("KALAN", QString(), 1, false, false, CellKind::Text);
+      << col("KALAN", QString(), 1, false, false, CellKind::Text, kPrice);
     ColumnSpec pkod = col("PKOD", QString(), 1, false, false, CellKind::Text);
     pkod.captionHidden = true;
     c << pkod
-      << col("KDV", QString(), 1, false, true, CellKind::Text)
-      << col("ALINANSIPARIS", QString(), 1, false, false, CellKind::Text)
-      << col("VERILENSIPARIS", QString(), 1, false, false, CellKind::Text)
+      << col("KDV", QString(), 1, false, true, CellKind::Text, kPrice)
+      << col("ALINANSIPARIS", QString(), 1, false, false, CellKind::Text, kPrice)
+      << col("VERILENSIPARIS", QString(), 1, false, false, CellKind::Text, kPrice)
       << col("LISTEFIYAT1", QStringLiteral("Liste Fiyatı"), 2, false, true, CellKind::Text, kPrice)
       << col("KAMPFIYAT", QStringLiteral("Kampanyalı Fiyat"), 2, false, true, CellKind::Text, kPrice)
       << col("FIYAT", QStringLiteral("Liste Fiyatı"), 2, false, true, CellKind::Text, kPrice)

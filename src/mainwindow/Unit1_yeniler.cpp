@@ -12,7 +12,7 @@ using grid::ColumnSpec;
 
 namespace {
 
-// Amounts line up on their decimals.
+// Amounts and quantities line up on their decimals.
 constexpr Qt::Alignment kPrice = Qt::AlignRight | Qt::AlignVCenter;
 
 QList<ColumnSpec> newStockColumns()
@@ -56,13 +56,13 @@ QList<ColumnSpec> newStockColumns()
       << col("MODEL", QStringLiteral("Model"), 2, true, true)
       << col("ANAGRUP", QStringLiteral("Ana Grup"), 2, false, true)
       << col("OZELKOD", QStringLiteral("Özel Kod"), 2, false, true)
-      << named(col("KALAN", QString(), 1, false, false), "cxGridDBColumn19");
+      << named(col("KALAN", QString(), 1, false, false, CellKind::Text, kPrice), "cxGridDBColumn19");
     ColumnSpec pkod = col("PKOD", QString(), 1, false, false);
     pkod.captionHidden = true;
     c << pkod
-      << col("KDV", QString(), 1, false, true)
-      << named(col("ALINANSIPARIS", QString(), 1, false, false), "cxGridDBColumn22")
-      << named(col("VERILENSIPARIS", QString(), 1, false, false), "cxGridDBColumn23")
+      << col("KDV", QString(), 1, false, true, CellKind::Text, kPrice)
+      << named(col("ALINANSIPARIS", QString(), 1, false, false, CellKind::Text, kPrice), "cxGridDBColumn22")
+      << named(col("VERILENSIPARIS", QString(), 1, false, false, CellKind::Text, kPrice), "cxGridDBColumn23")
       << col("FIYAT", QStringLiteral("Liste Fiyatı2"), 2, false, true, CellKind::Text, kPrice)
       << col("K", QStringLiteral("Kampanyalı"), 1, true, true, CellKind::FlagBall, Qt::AlignCenter)
       << col("LISTEFIYAT1", QStringLiteral("Liste Fiyatı"), 2, true, true, CellKind::Text, kPrice)
