@@ -10,7 +10,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -18,6 +21,9 @@ namespace ds::packet {
 
 inline constexpr char kMagic[4] = {'D', 'S', 'P', 'K'};
 inline constexpr quint8 kVersion = 1;
+inline constexpr size_t kLargePage = 2u * 1024 * 1024;
+/// Column storage from this size on is aligned for large pages.
+inline constexpr size_t kLargeColumn = 2u * 1024 * 1024;
 
 /// Leaves resized elements uninitialised: a column read from a packet is
 /// overwritten at once, so zeroing it first would only cost time.
@@ -30,12 +36,25 @@ struct DefaultInitAllocator : std::allocator<T>
         using other = DefaultInitAllocator<U>;
     };
     using std::allocator<T>::allocator;
+    /// Large columns start on a large-page boundary so that all but their
+    /// last partial large page can be backed by large pages.
     T *allocate(size_t n)
     {
-        T *p = std::allocator<T>::allocate(n);
-        if (n * sizeof(T) >= kLargeBuffer)
-            preferLargePages(p, n * sizeof(T));
-        return p;
+        const size_t bytes = n * sizeof(T);
+        if (n > std::numeric_limits<size_t>::max() / sizeof(T) || bytes < kLargeColumn)
+            return std::allocator<T>::allocate(n);
+        void *p = std::aligned_alloc(kLargePage, (bytes + kLargePage - 1) & ~(kLargePage - 1));
+        if (!p)
+            throw std::bad_alloc();
+        preferLargePages(p, bytes);
+        return static_cast<T *>(p);
+    }
+    void deallocate(T *p, size_t n)
+    {
+        if (n * sizeof(T) < kLargeColumn)
+            std::allocator<T>::deallocate(p, n);
+        else
+            std::free(p);
     }
     template<typename U>
     void construct(U *p) noexcept(std::is_nothrow_default_constructible_v<U>)
