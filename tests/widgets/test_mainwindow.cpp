@@ -624,6 +624,35 @@ private slots:
         QLocale::setDefault(saved);
     }
 
+    void listGridWidths_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<bool>("proportional");
+        QTest::newRow("screen 1152: best fit") << 1152 << false;
+        QTest::newRow("screen 1153: by weight") << 1153 << true;
+    }
+
+    void listGridWidths()
+    {
+        QFETCH(int, screen);
+        QFETCH(bool, proportional);
+        auto w = makeShownWindow();
+        TForm1::setScreenWidthOverride(screen);
+        w->sPageControl1->setCurrentWidget(w->syeniler);
+        grid::GridView *view = w->cxGridDBTableView5;
+        QTRY_VERIFY(view->isVisible());
+        w->cxGrid6Resize();
+        int weights = 0;
+        for (grid::Column *c : view->columns())
+            weights += c->visible() ? c->weight() : 0;
+        const int unit = (view->width() - 30) / weights;
+        bool byWeight = true;
+        for (grid::Column *c : view->columns())
+            byWeight = byWeight && (!c->visible() || c->width() == c->weight() * unit);
+        TForm1::setScreenWidthOverride(0);
+        QCOMPARE(byWeight, proportional);
+    }
+
     void stockLayouts_data()
     {
         QTest::addColumn<int>("width");
