@@ -9,20 +9,14 @@ mkdir -p "$data"
 server=build/server/dalmiro-server
 db="$data/dalmiro.sqlite"
 
-# The sign-in boxes turn what is typed to upper case, so the demo dealer's
-# user signs in as DEMO / DEMO123. The first call also creates and seeds the
-# database; its output names this workstation's identifier.
+# Creates and seeds the database on first use and registers this machine's
+# workstation identifier for the demo dealer (DEMO / DEMO123: the sign-in boxes
+# turn what is typed to upper case).
 registered=$("$server" --database "$db" --register-this-workstation)
+printf '%s\n' "$registered"
 ident=$(printf '%s\n' "$registered" | sed -n 's/.*istasyonu (\([^()]*\)).*/\1/p' | head -n 1)
 user=DEMO
 password=DEMO123
-if [ -n "$ident" ]; then
-  "$server" --database "$db" --register "$ident" --user "$user" --password "$password" --customer 1005 > /dev/null
-else
-  printf '%s\n' "$registered"
-  user=demo
-  password=demo123
-fi
 
 if ! (exec 3<>/dev/tcp/127.0.0.1/9090) 2>/dev/null; then
   "$server" --database "$db" --files "$data/files" > "$data/server.log" 2>&1 &

@@ -118,9 +118,9 @@ int runServer(QCoreApplication &app)
                 printError(QStringLiteral("Bu bilgisayarın iş istasyonu kimliği okunamadı."));
                 return 1;
             }
-            registerWorkstation(db, ident, QStringLiteral("demo"), QStringLiteral("demo123"), demo::DealerAccount);
+            registerWorkstation(db, ident, QStringLiteral("DEMO"), QStringLiteral("DEMO123"), demo::DealerAccount);
             print(QStringLiteral("Bu iş istasyonu (%1) demo bayi için kaydedildi.").arg(ident));
-            print(QStringLiteral("Kullanıcı adı: demo   Şifre: demo123"));
+            print(QStringLiteral("Kullanıcı adı: DEMO   Şifre: DEMO123"));
             return 0;
         }
     } catch (const ServerError &e) {

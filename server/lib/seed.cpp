@@ -136,17 +136,17 @@ void insertCustomers(QSqlDatabase db)
     };
     const Customer customers[] = {
         {demo::SalesRep1Account, 1, 1, "120.01.001", "ZELVAR OTO SATIŞ (TEMSİLCİ 1)", "İSTANBUL", "BAĞCILAR",
-         "Selim Aydınlı", "temsilci", "temsilci123", {0, 0, 0, 0}, 0, 0, ""},
+         "Selim Aydınlı", "PAZARLAMA1", "PAZAR123", {0, 0, 0, 0}, 0, 0, ""},
         {demo::SalesRep2Account, 2, 2, "120.01.002", "ZELVAR OTO SATIŞ (TEMSİLCİ 2)", "İSTANBUL", "BAĞCILAR",
-         "Derya Kocabaş", "temsilci2", "temsilci123", {0, 0, 0, 0}, 0, 0, ""},
+         "Derya Kocabaş", "PAZARLAMA2", "PAZAR123", {0, 0, 0, 0}, 0, 0, ""},
         {demo::Type3Account, 3, 1, "120.02.003", "KAYALAR OTO YEDEK PARÇA", "ANKARA", "OSTİM", "Murat Kayalı",
-         "kayalar", "kayalar123", {30, 5, 0, 0}, 18250.40, 12000, ""},
+         "KAYALAR", "KAYALAR123", {30, 5, 0, 0}, 18250.40, 12000, ""},
         {demo::Type4Account, 4, 2, "120.02.004", "YILDIRIM OTOMOTİV", "İZMİR", "BORNOVA", "Elif Yıldırımoğlu",
-         "yildirim", "yildirim123", {25, 0, 0, 0}, 7420.75, 7420.75, ""},
+         "YORDAM", "YORDAM123", {25, 0, 0, 0}, 7420.75, 7420.75, ""},
         {demo::DealerAccount, 5, 1, "120.02.005", "DEMO OTO PARÇA LTD. ŞTİ.", "BURSA", "NİLÜFER", "Kemal Toprakçı",
-         "demo", "demo123", {40, 10, 5, 0}, 35210.90, 21000.00, ""},
+         "DEMO", "DEMO123", {40, 10, 5, 0}, 35210.90, 21000.00, ""},
         {demo::RefusedAccount, 5, 2, "120.02.006", "GECİKMİŞ OTO TİCARET", "KONYA", "SELÇUKLU", "Hakan Ertürk",
-         "gecikmis", "gecikmis123", {35, 0, 0, 0}, 98400.00, 10000.00,
+         "BORCLU", "BORCLU123", {35, 0, 0, 0}, 98400.00, 10000.00,
          // The client drops the first sentence and shows the reason on one line.
          "Siparişiniz Sistem Tarafından Alınmıyor !\r\nCari hesabınızda vadesi geçmiş bakiye bulunduğundan siparişiniz"
          " alınamıyor.\r\nLütfen muhasebe ile görüşünüz."},

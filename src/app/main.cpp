@@ -3,12 +3,17 @@
 #include "mainwindow/Unit1.h"
 
 #include <QApplication>
+#include <QLocale>
 
 int main(int argc, char *argv[])
 {
     core::prepareProcess();
     QApplication app(argc, argv);
     core::setupApplication(app);
+    // Amounts are read and shown in the user's locale; a machine left on the
+    // neutral C locale gets the Turkish one the dealers work in.
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     // Creating the main window runs the whole sign-in; every way out of it
     // ends the process with exit code 0.
     TForm1 Form1;

@@ -93,6 +93,8 @@ void TForm1::buildCampaignPage()
     PreparePictureColumns(cxGridDBTableViewkampanyali);
     cxGridDBTableViewkampanyali->setDataSet(kampstok);
     connect(cxGridDBTableViewkampanyali, &grid::GridView::resized, this, &TForm1::cxkampanyaliResize);
+    connect(cxGridDBTableViewkampanyali, &grid::GridView::doubleClicked, this,
+            [this] { cxGridDBTableViewkampanyaliDblClick(); });
     layout->addWidget(cxGridDBTableViewkampanyali);
 }
 

@@ -90,6 +90,7 @@ void TForm1::buildNewStockPage()
     PreparePictureColumns(cxGridDBTableView5);
     cxGridDBTableView5->setDataSet(YENILER);
     connect(cxGridDBTableView5, &grid::GridView::resized, this, &TForm1::cxGrid6Resize);
+    connect(cxGridDBTableView5, &grid::GridView::doubleClicked, this, [this] { cxGridDBTableView5DblClick(); });
     layout->addWidget(cxGridDBTableView5);
 }
 

@@ -292,7 +292,7 @@ private slots:
         // Freeing the proxy frees what it returned; the copy lives on.
         QCOMPARE(rpc::Record::liveCount(), before + 1);
         QCOMPARE(copy.CARINO(), 1005);
-        QCOMPARE(copy.ADI(), QStringLiteral("demo"));
+        QCOMPARE(copy.ADI(), QStringLiteral("DEMO"));
     }
 
     void recordsPassedInAreConsumed()
@@ -541,7 +541,7 @@ private slots:
         TMobilCariBilgisi *card = p.MobilCariBilgisiGetir(0, QStringLiteral("DEMO-1005"));
         QVERIFY(card);
         QCOMPARE(card->CARINO(), 1005);
-        QCOMPARE(card->KULLANICIADI(), QStringLiteral("demo"));
+        QCOMPARE(card->KULLANICIADI(), QStringLiteral("DEMO"));
         QVERIFY(p.MobilCariBilgisiGetir(0, QStringLiteral("UNKNOWN")) == nullptr);
         QStringList sixteen;
         for (int i = 0; i < 16; ++i)

@@ -48,8 +48,8 @@ struct DemoUser
 };
 
 const DemoUser DemoUsers[] = {
-    {1001, "temsilci", "temsilci123"}, {1002, "temsilci2", "temsilci123"}, {1003, "kayalar", "kayalar123"},
-    {1004, "yildirim", "yildirim123"}, {1005, "demo", "demo123"},          {1006, "gecikmis", "gecikmis123"},
+    {1001, "PAZARLAMA1", "PAZAR123"}, {1002, "PAZARLAMA2", "PAZAR123"}, {1003, "KAYALAR", "KAYALAR123"},
+    {1004, "YORDAM", "YORDAM123"}, {1005, "DEMO", "DEMO123"},          {1006, "BORCLU", "BORCLU123"},
 };
 
 } // namespace

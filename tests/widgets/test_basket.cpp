@@ -240,7 +240,7 @@ private slots:
         m_server.applyToDeployment();
         m_dealer = m_server.registerWorkstation(QStringLiteral("BASKET-TEST"), 5);
         m_refused = m_server.registerWorkstationFor(QStringLiteral("BASKET-REFUSED"), ServerFixture::RefusedAccount,
-                                                    QStringLiteral("gecikmis"), QStringLiteral("gecikmis123"));
+                                                    QStringLiteral("BORCLU"), QStringLiteral("BORCLU123"));
         QVERIFY(!m_dealer.ident.isEmpty());
         SetOpenRetryWait([](int) {});
         m_direct = std::make_unique<Direct>(m_server, m_dealer.ident);
