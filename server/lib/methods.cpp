@@ -584,10 +584,10 @@ void ReverseString(Call &c)
 
 double roundMoney(double x)
 {
-    // Decide on the decimal digits as they read, so 0.125 gives 0.13 and
-    // 2.675 (really 2.67499...) gives 2.67.
-    // (15 significant digits; to_chars/from_chars are exact and need no
-    // allocation, which counts for searches pricing every row.)
+    // Decide on the decimal digits as they read (15 significant), so 0.125
+    // gives 0.13 and 2.675 (stored as 2.67499...) still gives 2.68.
+    // to_chars/from_chars are exact and need no allocation, which counts for
+    // searches pricing every row.
     char digits[40];
     double scaled = x * 100.0;
     const auto written = std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::general, 15);
