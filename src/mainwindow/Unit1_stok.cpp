@@ -3,6 +3,7 @@
 // stock grid with its drawn price cell and its two layouts, and the stock
 // picture loader the stock detail dialog uses.
 #include "mainwindow/Unit1.h"
+#include "mainwindow/stockcolumns.h"
 
 #include "core/beklesinu.h"
 #include "core/datasetutils.h"
@@ -19,68 +20,27 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 #include <atomic>
 
 using grid::CellKind;
 using grid::ColumnSpec;
+using namespace stockcolumns;
 
 namespace {
-
-// Amounts and quantities line up on their decimals.
-constexpr Qt::Alignment kPrice = Qt::AlignRight | Qt::AlignVCenter;
-
-constexpr Qt::Alignment kCentred = Qt::AlignCenter;
-constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 
 // The stock grid's column table, in display order.
 QList<ColumnSpec> stockColumns()
 {
-    const auto col = [](const char *field, const QString &caption, int weight, bool shown, bool offered,
-                        CellKind kind = CellKind::WrappedText, Qt::Alignment align = kLeft) {
-        ColumnSpec c;
-        c.objectName = QStringLiteral("cxGrid1DBTableView1") + QLatin1StringView(field);
-        c.field = QLatin1StringView(field);
-        c.caption = caption;
-        c.weight = weight;
-        c.shown = shown;
-        c.offered = offered;
-        c.kind = kind;
-        c.alignment = align;
-        return c;
-    };
+    const ColumnMaker col(QStringLiteral("cxGrid1DBTableView1"), CellKind::WrappedText);
     QList<ColumnSpec> c;
     c << col("DURUM", QStringLiteral("Durum"), 1, true, true, CellKind::StatusPicture, kCentred)
-      << col("OEM1", QStringLiteral("Oem1"), 2, false, true)
-      << col("OEM2", QStringLiteral("Oem2"), 2, false, true)
-      << col("OEM3", QStringLiteral("Oem3"), 2, false, true)
-      << col("BARKOD", QStringLiteral("Barkod"), 2, true, true)
-      << col("ADI", QStringLiteral("Açıklama"), 3, true, true)
-      << col("OEM4", QStringLiteral("Oem4"), 2, false, true);
-    ColumnSpec key = col("STOK_STOKNO", QString(), 1, false, false, CellKind::Text);
-    key.focusable = false;
-    key.filterable = false;
-    c << key
+      << col.partNumbers()
       << col("FINISHKOD", QStringLiteral("Finish Kod"), 2, true, true)
       << col("URETICIKODU", QStringLiteral("Üretici Kod"), 2, false, true)
       << col("RESIM", QStringLiteral("Resim"), 1, true, true, CellKind::Camera, kCentred)
-      << col("BARKOD_BARKODNO", QString(), 1, false, false, CellKind::Text)
-      << col("DIGERADI", QStringLiteral("Diğer Adı"), 3, false, true)
-      << col("DPKOD", QString(), 2, false, false, CellKind::Text)
-      << col("OEMNO", QStringLiteral("Oem No"), 2, false, true)
-      << col("BIRIM", QStringLiteral("Birim"), 1, false, true, CellKind::Text)
-      << col("MARKA", QStringLiteral("Marka"), 2, true, true)
-      << col("MODEL", QStringLiteral("Model"), 2, true, true)
-      << col("ANAGRUP", QStringLiteral("Ana Grup"), 2, false, true)
-      << col("OZELKOD", QStringLiteral("Özel Kod"), 2, true, true)
-      << col("KALAN", QString(), 1, false, false, CellKind::Text, kPrice);
-    ColumnSpec pkod = col("PKOD", QString(), 1, false, false, CellKind::Text);
-    pkod.captionHidden = true;
-    c << pkod
-      << col("KDV", QString(), 1, false, true, CellKind::Text, kPrice)
-      << col("ALINANSIPARIS", QString(), 1, false, false, CellKind::Text, kPrice)
-      << col("VERILENSIPARIS", QString(), 1, false, false, CellKind::Text, kPrice)
+      << col.descriptions(false, true)
+      << col.quantities()
       << col("LISTEFIYAT1", QStringLiteral("Liste Fiyatı"), 2, false, true, CellKind::Text, kPrice)
       << col("KAMPFIYAT", QStringLiteral("Kampanyalı Fiyat"), 2, false, true, CellKind::Text, kPrice)
       << col("FIYAT", QStringLiteral("Liste Fiyatı"), 2, false, true, CellKind::Text, kPrice)
@@ -145,18 +105,12 @@ void TForm1::PreparePictureColumns(grid::GridView *view)
 
 void TForm1::buildStockPage()
 {
-    auto *layout = new QVBoxLayout(sstoklistesi);
-    layout->setContentsMargins(0, 0, 0, 0);
-    cxGrid1DBTableView1 = new grid::GridView(sstoklistesi);
-    cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     grid::GridStyle style = ListGridStyle(QStringLiteral("Arial"), 13, true);
     style.indicatorWidth = 5;
     style.indicator = QColor(0x42, 0x42, 0x42);
     style.gridLines = Qt::white;
     style.wholeRowSelection = true;
-    cxGrid1DBTableView1->setGridStyle(style);
-    cxGrid1DBTableView1->setColumns(stockColumns());
-    cxGrid1DBTableView1->setSummaries({{QStringLiteral("cxGrid1DBTableView1OEM1"), grid::SummarySpec::Count, {}, {}}});
+    cxGrid1DBTableView1 = newListGrid(sstoklistesi, QStringLiteral("cxGrid1DBTableView1"), style, stockColumns());
     setColumnPictures(cxGrid1DBTableView1);
     cxGrid1DBTableView1->column(QStringLiteral("cxGrid1DBTableView1FiyatBilgisi"))
         ->setCustomDraw([this](QPainter *painter, const grid::CellPaint &cell) {
@@ -171,7 +125,6 @@ void TForm1::buildStockPage()
             cxGrid1DBTableView1DblClick();
     });
     connect(cxGrid1DBTableView1, &grid::GridView::resized, this, &TForm1::cxGrid1Resize);
-    layout->addWidget(cxGrid1DBTableView1);
 }
 
 // ---------------------------------------------------------------- search box
