@@ -292,6 +292,9 @@ private:
     void buildStockPage();
     void buildNewStockPage();
     void buildCampaignPage();
+    /// Opens the stock detail for a list grid's focused row: as its basket
+    /// line when the stock is in the basket already, else with \a showForListRow.
+    void OpenStockDetail(grid::GridView *view, ds::DataSet *set, void (TForm1::*showForListRow)(int));
     /// Shows (and offers) or hides (and withdraws) a column, by objectName.
     static void ShowColumn(grid::GridView *view, const char *objectName, bool shown);
     void ClearStockFilter();

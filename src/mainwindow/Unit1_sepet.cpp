@@ -3,6 +3,7 @@
 // deletes, the delivery choice, the note, sending the order and the
 // spreadsheet export.
 #include "mainwindow/Unit1.h"
+#include "mainwindow/remotecall.h"
 
 #include "core/beklesinu.h"
 #include "core/datasetutils.h"
@@ -41,22 +42,6 @@ namespace {
 const QString kMoneyFormat = QStringLiteral("#,###,##0.00");
 const QString kSelectCaption = QStringLiteral("Seç");
 const QString kRefusalSentence = QStringLiteral("Siparişiniz Sistem Tarafından Alınmıyor !\r\n");
-
-template <class F>
-void reportingErrors(F &&work)
-{
-    try {
-        work();
-    } catch (...) {
-        ui::reportError(CurrentErrorText());
-    }
-}
-
-struct CloseOnExit
-{
-    rpc::Connection &connection;
-    ~CloseOnExit() { connection.close(); }
-};
 
 void warn(const QString &text)
 {
@@ -325,18 +310,16 @@ void TForm1::ssepetShow()
 void TForm1::LoadBasket()
 {
     std::unique_ptr<rpc::Connection> clone = bagc->clone();
-    if (!OpenWithRetry(*clone, 1))
-        return;
-    {
-        CloseOnExit closing{*clone};
-        TServerMethods1Client proxy(clone.get());
+    const bool called = callRemote(*clone, [this](TServerMethods1Client &proxy) {
         const QByteArray packet = proxy.SepetVer2(sbilgi->CARINO());
         if (!sepet->loadPacket(packet))
             throw rpc::Error(QStringLiteral("Sepet bilgisi okunamadı."));
         sepet->disableControls();
         FloatFormatUygula(*sepet);
         sepet->enableControls();
-    }
+    });
+    if (!called)
+        return;
     SetTabCaption(ssepet, CountCaption(sepet->recordCount(), QStringLiteral("Sepet")));
     ComputeBasketTotals();
 }
@@ -377,18 +360,16 @@ void TForm1::ComputeBasketTotals()
 void TForm1::LoadDeliveryOptions()
 {
     std::unique_ptr<rpc::Connection> clone = bagc->clone();
-    if (!OpenWithRetry(*clone, 1))
-        return;
-    CloseOnExit closing{*clone};
-    TServerMethods1Client proxy(clone.get());
-    ds::DataSet *result = proxy.TeslimVer();
-    teslimbox->Clear();
-    if (result) {
-        kargo->copyFrom(*result);
-        for (int row = 0; kargo->fieldCount() >= 2 && row < kargo->recordCount(); ++row)
-            teslimbox->AddItem(kargo->field(1)->asString(row), kargo->field(0)->asInteger(row));
-    }
-    teslimbox->SetItemIndex(teslimbox->Count() > 1 ? 1 : 0);
+    callRemote(*clone, [this](TServerMethods1Client &proxy) {
+        ds::DataSet *result = proxy.TeslimVer();
+        teslimbox->Clear();
+        if (result) {
+            kargo->copyFrom(*result);
+            for (int row = 0; kargo->fieldCount() >= 2 && row < kargo->recordCount(); ++row)
+                teslimbox->AddItem(kargo->field(1)->asString(row), kargo->field(0)->asInteger(row));
+        }
+        teslimbox->SetItemIndex(teslimbox->Count() > 1 ? 1 : 0);
+    });
 }
 
 // ---------------------------------------------------------------- acceptance
@@ -428,16 +409,11 @@ QString TForm1::CheckOrderAcceptance(rpc::Connection &connection, int carino)
 bool TForm1::SetBasketLineSelection(int sirano, int secim)
 {
     std::unique_ptr<rpc::Connection> clone = bagc->clone();
-    if (!OpenWithRetry(*clone, 1))
-        return false;
-    CloseOnExit closing{*clone};
     try {
-        TServerMethods1Client proxy(clone.get());
-        proxy.SepetSecimGuncelle(sirano, secim);
+        return callRemote(*clone, [&](TServerMethods1Client &proxy) { proxy.SepetSecimGuncelle(sirano, secim); });
     } catch (...) {
         return false;
     }
-    return true;
 }
 
 namespace {
@@ -520,17 +496,15 @@ void TForm1::SatrSil1Click()
         sepet->locate(QStringLiteral("SIRANO"), sirano);
         if (!confirmed(QStringLiteral("Satırı silmek istiyor musunuz ")))
             return;
-        if (!OpenWithRetry(*bagc, 1))
-            return;
-        {
-            CloseOnExit closing{*bagc};
-            TServerMethods1Client proxy(bagc.get());
+        const bool called = callRemote(*bagc, [this, sirano](TServerMethods1Client &proxy) {
             auto bilgi = std::make_unique<TSonucBilgisi>();
             bilgi->Kopyala(*sbilgi);
             const QString description = sepet->FieldByName(QStringLiteral("BARKOD")).AsString() + QLatin1Char('-')
                                         + sepet->FieldByName(QStringLiteral("STOKADI")).AsString();
             proxy.SepetSatirSil(bilgi.release(), sirano, description);
-        }
+        });
+        if (!called)
+            return;
         LoadBasket();
         inform(QStringLiteral("Satır silindi !"));
     });
@@ -545,14 +519,12 @@ void TForm1::HepsiniSil1Click()
             return;
         auto bilgi = std::make_unique<TSonucBilgisi>();
         bilgi->Kopyala(*sbilgi);
-        if (!OpenWithRetry(*bagc, 1))
-            return;
-        {
-            CloseOnExit closing{*bagc};
-            TServerMethods1Client proxy(bagc.get());
+        const bool called = callRemote(*bagc, [&bilgi](TServerMethods1Client &proxy) {
             proxy.SepetHepsiniSil(bilgi.release());
             inform(QStringLiteral("Sepet Silindi !"));
-        }
+        });
+        if (!called)
+            return;
         LoadBasket();
     });
 }
@@ -599,13 +571,13 @@ bool TForm1::SaveOrder(int teslim)
 {
     auto bb = std::make_unique<TSonucBilgisi>();
     bb->Kopyala(*sbilgi);
-    if (!OpenWithRetry(*bagc, 1))
-        return false;
-    CloseOnExit closing{*bagc};
-    TServerMethods1Client proxy(bagc.get());
-    // The page offers no cargo choice: both cargo arguments are fixed.
-    return proxy.SiparisKaydet(bb.release(), sbilgi->CARINO(), teslim, 3, aciklamagir->toPlainText(),
-                               sbilgi->Sirano(), 3);
+    bool saved = false;
+    callRemote(*bagc, [&](TServerMethods1Client &proxy) {
+        // The page offers no cargo choice: both cargo arguments are fixed.
+        saved = proxy.SiparisKaydet(bb.release(), sbilgi->CARINO(), teslim, 3, aciklamagir->toPlainText(),
+                                    sbilgi->Sirano(), 3);
+    });
+    return saved;
 }
 
 // ---------------------------------------------------------------- export

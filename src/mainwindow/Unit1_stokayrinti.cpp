@@ -3,6 +3,7 @@
 // dialog from the stock, new-item and campaign lists and from a basket line,
 // and sending the added or changed line.
 #include "mainwindow/Unit1.h"
+#include "mainwindow/remotecall.h"
 
 #include "core/beklesinu.h"
 #include "core/utils.h"
@@ -19,25 +20,6 @@
 #include <memory>
 
 namespace {
-
-// A remote error that no one handles on the way reaches the application's
-// general error report instead of unwinding through the event loop.
-template <class F>
-void reportingErrors(F &&work)
-{
-    try {
-        work();
-    } catch (...) {
-        ui::reportError(CurrentErrorText());
-    }
-}
-
-// Closes the main connection when a call leaves, also by an error.
-struct CloseOnExit
-{
-    rpc::Connection &connection;
-    ~CloseOnExit() { connection.close(); }
-};
 
 // The stock number of a list grid's focused row, -1 when there is none (or
 // the grid shows nothing to act on while its set is being refilled).
@@ -60,49 +42,34 @@ int wholeNumber(const ds::FieldRef &field)
 
 void TForm1::cxGrid1DBTableView1DblClick()
 {
-    reportingErrors([this] {
-        const int stokno = focusedStockNumber(cxGrid1DBTableView1, stok);
-        if (stokno < 0)
-            return;
-        stok->locate(QStringLiteral("STOK_STOKNO"), stokno);
-        if (!sepet->active())
-            LoadBasket();
-        if (sepet->locate(QStringLiteral("STOKNO"), stokno))
-            ShowStockDetailForBasketLine(sepet->FieldByName(QStringLiteral("SIRANO")).AsInteger());
-        else
-            ShowStockDetailForStock(stokno);
-    });
+    OpenStockDetail(cxGrid1DBTableView1, stok, &TForm1::ShowStockDetailForStock);
 }
 
 void TForm1::cxGridDBTableView5DblClick()
 {
-    reportingErrors([this] {
-        const int stokno = focusedStockNumber(cxGridDBTableView5, YENILER);
-        if (stokno < 0)
-            return;
-        if (!sepet->active())
-            LoadBasket();
-        YENILER->locate(QStringLiteral("STOK_STOKNO"), stokno);
-        if (sepet->locate(QStringLiteral("STOKNO"), stokno))
-            ShowStockDetailForBasketLine(sepet->FieldByName(QStringLiteral("SIRANO")).AsInteger());
-        else
-            ShowStockDetailForNewItem(stokno);
-    });
+    OpenStockDetail(cxGridDBTableView5, YENILER, &TForm1::ShowStockDetailForNewItem);
 }
 
 void TForm1::cxGridDBTableViewkampanyaliDblClick()
 {
-    reportingErrors([this] {
-        const int stokno = focusedStockNumber(cxGridDBTableViewkampanyali, kampstok);
+    OpenStockDetail(cxGridDBTableViewkampanyali, kampstok, &TForm1::ShowStockDetailForCampaignItem);
+}
+
+// A list row already in the basket opens as that basket line, so its
+// quantity is changed rather than added twice.
+void TForm1::OpenStockDetail(grid::GridView *view, ds::DataSet *set, void (TForm1::*showForListRow)(int))
+{
+    reportingErrors([=, this] {
+        const int stokno = focusedStockNumber(view, set);
         if (stokno < 0)
             return;
-        kampstok->locate(QStringLiteral("STOK_STOKNO"), stokno);
+        set->locate(QStringLiteral("STOK_STOKNO"), stokno);
         if (!sepet->active())
             LoadBasket();
         if (sepet->locate(QStringLiteral("STOKNO"), stokno))
             ShowStockDetailForBasketLine(sepet->FieldByName(QStringLiteral("SIRANO")).AsInteger());
         else
-            ShowStockDetailForCampaignItem(stokno);
+            (this->*showForListRow)(stokno);
     });
 }
 
@@ -153,16 +120,14 @@ void TForm1::AddToBasket(ds::DataSet &source, double q)
     // The proxy frees the record it is given, so it gets a copy.
     auto bilgim = std::make_unique<TSonucBilgisi>();
     bilgim->Kopyala(*sbilgi);
-    if (!OpenWithRetry(*bagc, 1))
-        return;
-    CloseOnExit closing{*bagc};
-    TServerMethods1Client proxy(bagc.get());
+    qint32 result = 0;
     const auto f = [&source](const char *name) { return source.FieldByName(QLatin1StringView(name)); };
-    const qint32 result = proxy.SepetEkle2(bilgim.release(), sbilgi->CARINO(), f("STOK_STOKNO").AsInteger(),
-                                           f("BARKOD").AsString(), f("ADI").AsString(), q,
-                                           double(wholeNumber(f("KDV"))), f("FIYAT").AsFloat(), f("IND1").AsFloat(),
-                                           sbilgi->Sirano(), f("K").AsInteger(), f("IND2").AsFloat(),
-                                           f("IND3").AsFloat(), f("IND4").AsFloat());
+    callRemote(*bagc, [&](TServerMethods1Client &proxy) {
+        result = proxy.SepetEkle2(bilgim.release(), sbilgi->CARINO(), f("STOK_STOKNO").AsInteger(),
+                                  f("BARKOD").AsString(), f("ADI").AsString(), q, double(wholeNumber(f("KDV"))),
+                                  f("FIYAT").AsFloat(), f("IND1").AsFloat(), sbilgi->Sirano(), f("K").AsInteger(),
+                                  f("IND2").AsFloat(), f("IND3").AsFloat(), f("IND4").AsFloat());
+    });
     if (result == 1)
         LoadBasket();
 }
@@ -171,16 +136,15 @@ void TForm1::UpdateBasketLine(int sirano, double q, double price)
 {
     auto bilgim = std::make_unique<TSonucBilgisi>();
     bilgim->Kopyala(*sbilgi);
-    if (!OpenWithRetry(*bagc, 1))
-        return;
-    CloseOnExit closing{*bagc};
-    TServerMethods1Client proxy(bagc.get());
+    qint32 result = 0;
     const auto f = [this](const char *name) { return sepet->FieldByName(QLatin1StringView(name)); };
-    const qint32 result = proxy.SepetGuncelle2(bilgim.release(), sbilgi->CARINO(), 0, f("BARKOD").DisplayText(),
-                                               f("STOKADI").DisplayText(), q, double(wholeNumber(f("KDV"))), price,
-                                               f("INDIRIMORANI1").AsFloat(), sbilgi->Sirano(), sirano,
-                                               f("INDIRIMORANI2").AsFloat(), f("INDIRIMORANI3").AsFloat(),
-                                               f("INDIRIMORANI4").AsFloat());
+    callRemote(*bagc, [&](TServerMethods1Client &proxy) {
+        result = proxy.SepetGuncelle2(bilgim.release(), sbilgi->CARINO(), 0, f("BARKOD").DisplayText(),
+                                      f("STOKADI").DisplayText(), q, double(wholeNumber(f("KDV"))), price,
+                                      f("INDIRIMORANI1").AsFloat(), sbilgi->Sirano(), sirano,
+                                      f("INDIRIMORANI2").AsFloat(), f("INDIRIMORANI3").AsFloat(),
+                                      f("INDIRIMORANI4").AsFloat());
+    });
     if (result == 1)
         LoadBasket();
 }
