@@ -2,12 +2,10 @@
 // The main window for the screenshot tool: signed in as the demo dealer's
 // workstation, with a stock search shown, in the wide and narrow layouts.
 #include "mainwindow/Unit1.h"
+#include "mainwindow/screenshotsignin.h"
 
 #include "platform/dataset/dataset.h"
-#include "platform/rpc/connection.h"
-#include "platform/ui/messagedialog.h"
 #include "platform/ui/screenshots.h"
-#include "remote/proxim.h"
 
 #include <QLineEdit>
 #include <QLocale>
@@ -20,25 +18,9 @@ QWidget *signedInWindow(const ui::ScreenshotContext &context, const QString &ide
         return nullptr;
     // A dealer's desktop speaks Turkish: prices as 1.234,50.
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    TForm1::setSignInRunner([ident](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
-        try {
-            auto con = bagim.clone();
-            con->open();
-            TServerMethods1Client proxy(con.get());
-            if (TSonucBilgisi *found = proxy.BuyukGetir(ident))
-                Bilgim.Kopyala(*found);
-        } catch (...) {
-            return int(ui::mrCancel);
-        }
-        Bilgim.setDisip(QStringLiteral("127.0.0.1"));
-        return int(ui::mrOk);
-    });
-    auto *w = new TForm1;
-    TForm1::setSignInRunner({});
-    if (!w->signedIn()) {
-        delete w;
+    TForm1 *w = signedInAsWorkstation(ident);
+    if (!w)
         return nullptr;
-    }
     w->araedit->setText(QStringLiteral("FREN"));
     w->SpeedButton2Click();
     return w;

@@ -1,0 +1,31 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "mainwindow/screenshotsignin.h"
+
+#include "mainwindow/Unit1.h"
+#include "platform/rpc/connection.h"
+#include "platform/ui/messagedialog.h"
+#include "remote/proxim.h"
+
+TForm1 *signedInAsWorkstation(const QString &ident)
+{
+    TForm1::setSignInRunner([ident](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
+        try {
+            auto con = bagim.clone();
+            con->open();
+            TServerMethods1Client proxy(con.get());
+            if (TSonucBilgisi *found = proxy.BuyukGetir(ident))
+                Bilgim.Kopyala(*found);
+        } catch (...) {
+            return int(ui::mrCancel);
+        }
+        Bilgim.setDisip(QStringLiteral("127.0.0.1"));
+        return int(ui::mrOk);
+    });
+    auto *w = new TForm1;
+    TForm1::setSignInRunner({});
+    if (!w->signedIn()) {
+        delete w;
+        return nullptr;
+    }
+    return w;
+}
