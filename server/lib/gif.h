@@ -7,10 +7,20 @@
 
 namespace server {
 
-/// A looping GIF of the given frames (all of the first frame's size), each
-/// shown delayCs hundredths of a second. Qt reads GIF but cannot write it;
-/// this writer keeps LZW codes at 9 bits by clearing the table often, which
-/// costs some size and no decoder compatibility.
+/// One picture of an animation.
+struct GifFrame
+{
+    QImage image;     ///< pixels with alpha below 128 become transparent
+    int delayCs = 10; ///< hundredths of a second
+};
+
+/// A looping GIF of the given frames (all of the first frame's size); empty
+/// when there are none. Qt reads GIF but cannot write it, so this small
+/// encoder is shared by the server's seed pictures and the picture
+/// generator: one global palette (median cut), LZW.
+QByteArray encodeGif(const QList<GifFrame> &frames);
+
+/// The same with every frame shown delayCs hundredths of a second.
 QByteArray encodeGif(const QList<QImage> &frames, int delayCs);
 
 } // namespace server

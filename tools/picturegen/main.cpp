@@ -1,8 +1,8 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 // Paints the client's built-in pictures and writes them, with their .qrc, into
 // a resources folder:  dalmiro-picturegen --out src/resources
-#include "gifwriter.h"
 #include "painters.h"
+#include "server/lib/gif.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -32,14 +32,17 @@ struct Output
     void gif(const QString &name, const QList<QImage> &images, const QList<int> &delays)
     {
         const QString file = name + QStringLiteral(".gif");
-        QList<GifFrame> frames;
+        QList<server::GifFrame> frames;
         for (int i = 0; i < images.size(); ++i)
             frames.append({images[i], delays.value(i, delays.value(0, 10))});
-        QString error;
-        if (!writeGif(dir.filePath(file), frames, &error)) {
-            QTextStream(stderr) << "cannot write " << file << ": " << error << '\n';
+        const QByteArray data = server::encodeGif(frames);
+        QFile out(dir.filePath(file));
+        if (data.isEmpty() || !out.open(QIODevice::WriteOnly) || out.write(data) != data.size()) {
+            QTextStream(stderr) << "cannot write " << file << ": "
+                                << (data.isEmpty() ? QStringLiteral("no frames") : out.errorString()) << '\n';
             ok = false;
         }
+        out.close();
         // Read it back: a broken encoder must not reach the resources.
         QImageReader reader(dir.filePath(file), "gif");
         int count = 0;
