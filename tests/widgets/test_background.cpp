@@ -4,11 +4,11 @@
 #include "platform/rpc/connection.h"
 #include "platform/rpc/error.h"
 #include "support/dialogs.h"
+#include "support/network.h"
 
 #include <QApplication>
 #include <QMutex>
 #include <QSemaphore>
-#include <QTcpServer>
 #include <QThread>
 #include <QtTest>
 
@@ -42,15 +42,6 @@ private:
 bool onUiThread()
 {
     return QThread::currentThread() == qApp->thread();
-}
-
-quint16 closedLoopbackPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 } // namespace
@@ -187,7 +178,7 @@ private slots:
 
         auto connection = std::make_shared<rpc::Connection>();
         connection->setParam(u"HostName"_s, u"127.0.0.1"_s);
-        connection->setParam(u"Port"_s, QString::number(closedLoopbackPort()));
+        connection->setParam(u"Port"_s, QString::number(testsupport::closedLoopbackPort()));
         connection->setParam(u"ConnectTimeout"_s, u"2000"_s);
 
         auto opened = std::make_shared<std::optional<bool>>();

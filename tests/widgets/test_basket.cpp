@@ -17,6 +17,7 @@
 #include "remote/proxim.h"
 #include "support/dialogs.h"
 #include "support/serverfixture.h"
+#include "support/mainwindow.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -143,19 +144,7 @@ private:
 
     std::unique_ptr<TForm1> makeWindow(const QString &ident, const std::function<void(TSonucBilgisi &)> &tweak = {})
     {
-        TForm1::setSignInRunner([ident, tweak](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
-            auto con = bagim.clone();
-            con->open();
-            TServerMethods1Client proxy(con.get());
-            if (TSonucBilgisi *found = proxy.BuyukGetir(ident))
-                Bilgim.Kopyala(*found);
-            Bilgim.setDisip(QStringLiteral("127.0.0.1"));
-            if (tweak)
-                tweak(Bilgim);
-            return int(ui::mrOk);
-        });
-        auto w = std::make_unique<TForm1>();
-        TForm1::setSignInRunner({});
+        auto w = testsupport::newWindowSignedInAs(ident, tweak);
         if (!w->signedIn())
             return w;
         w->resize(1280, 800);

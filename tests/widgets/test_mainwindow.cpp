@@ -14,6 +14,7 @@
 #include "remote/proxim.h"
 #include "support/dialogs.h"
 #include "support/serverfixture.h"
+#include "support/mainwindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -63,21 +64,7 @@ private:
     // step receives (e.g. the customer type) before the role rules run.
     std::unique_ptr<TForm1> makeWindow(const std::function<void(TSonucBilgisi &)> &tweak = {}, int result = ui::mrOk)
     {
-        const QString ident = m_dealer.ident;
-        TForm1::setSignInRunner([ident, tweak, result](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
-            auto con = bagim.clone();
-            con->open();
-            TServerMethods1Client proxy(con.get());
-            if (TSonucBilgisi *found = proxy.BuyukGetir(ident))
-                Bilgim.Kopyala(*found);
-            Bilgim.setDisip(QStringLiteral("127.0.0.1"));
-            if (tweak)
-                tweak(Bilgim);
-            return result;
-        });
-        auto w = std::make_unique<TForm1>();
-        TForm1::setSignInRunner({});
-        return w;
+        return testsupport::newWindowSignedInAs(m_dealer.ident, tweak, result);
     }
 
     std::unique_ptr<TForm1> makeShownWindow(const std::function<void(TSonucBilgisi &)> &tweak = {})

@@ -11,6 +11,7 @@
 #include "signin/virgullumetin.h"
 #include "support/dialogs.h"
 #include "support/serverfixture.h"
+#include "support/network.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,7 +24,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTcpServer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -72,15 +72,6 @@ QList<Mail> outbox(const ServerFixture &server)
     for (const QStringList &r : rows)
         mails << Mail{r[0], r[1], r[2], QJsonDocument::fromJson(r[3].toUtf8()).object()};
     return mails;
-}
-
-quint16 closedLoopbackPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 template <class T>
@@ -444,7 +435,7 @@ void TestRequests::mailFailure()
     facts.diskSerial = Ident;
     os::setFakeFacts(facts);
     if (!serverReachable)
-        sender->con->setParam(u"Port"_s, QString::number(closedLoopbackPort()));
+        sender->con->setParam(u"Port"_s, QString::number(testsupport::closedLoopbackPort()));
 
     child<QLineEdit>(sender.get(), u"baslik"_s)->setText(u"Konu"_s);
     child<QPlainTextEdit>(sender.get(), u"konu"_s)->setPlainText(u"metin"_s);

@@ -12,6 +12,7 @@
 #include "signin/girisformu.h"
 #include "support/dialogs.h"
 #include "support/serverfixture.h"
+#include "support/network.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -33,15 +34,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-quint16 closedLoopbackPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 // Changes the server's data behind its back, as the distributor's staff would.
 bool runSql(const QString &databasePath, const QString &statement)
@@ -644,7 +636,7 @@ void TestSignin::representativeCustomerSelection()
 
 void TestSignin::serverDownOffersSignInAgain()
 {
-    m_bag->setParam(u"Port"_s, QString::number(closedLoopbackPort()));
+    m_bag->setParam(u"Port"_s, QString::number(testsupport::closedLoopbackPort()));
     auto form = newForm();
     startSignIn(*form, u"DEMO"_s, u"DEMO123"_s);
     // The window keeps answering while the attempts run.
@@ -686,7 +678,7 @@ void TestSignin::accountQueryErrorShowsItsText()
 
 void TestSignin::addressServiceDownKeepsRetryingAndVazgecEnds()
 {
-    deployment().webPort = closedLoopbackPort();
+    deployment().webPort = testsupport::closedLoopbackPort();
     std::atomic_int attempts{0};
     SetPublicAddressAttemptObserver([&] { ++attempts; });
     auto form = newForm();

@@ -1,0 +1,29 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "support/mainwindow.h"
+
+#include "mainwindow/Unit1.h"
+#include "platform/rpc/connection.h"
+#include "remote/proxim.h"
+
+namespace testsupport {
+
+std::unique_ptr<TForm1> newWindowSignedInAs(const QString &ident, const std::function<void(TSonucBilgisi &)> &tweak,
+                                            int result)
+{
+    TForm1::setSignInRunner([ident, tweak, result](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
+        auto con = bagim.clone();
+        con->open();
+        TServerMethods1Client proxy(con.get());
+        if (TSonucBilgisi *found = proxy.BuyukGetir(ident))
+            Bilgim.Kopyala(*found);
+        Bilgim.setDisip(QStringLiteral("127.0.0.1"));
+        if (tweak)
+            tweak(Bilgim);
+        return result;
+    });
+    auto w = std::make_unique<TForm1>();
+    TForm1::setSignInRunner({});
+    return w;
+}
+
+} // namespace testsupport
