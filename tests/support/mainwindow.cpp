@@ -5,6 +5,8 @@
 #include "platform/rpc/connection.h"
 #include "remote/proxim.h"
 
+#include <QTest>
+
 namespace testsupport {
 
 std::unique_ptr<TForm1> newWindowSignedInAs(const QString &ident, const std::function<void(TSonucBilgisi &)> &tweak,
@@ -24,6 +26,14 @@ std::unique_ptr<TForm1> newWindowSignedInAs(const QString &ident, const std::fun
     auto w = std::make_unique<TForm1>();
     TForm1::setSignInRunner({});
     return w;
+}
+
+void showAndWaitForStartup(TForm1 &w)
+{
+    w.resize(1280, 800);
+    w.show();
+    if (!QTest::qWaitFor([&] { return w.startupDone(); }, 20000))
+        qWarning("start-up chain did not finish");
 }
 
 } // namespace testsupport

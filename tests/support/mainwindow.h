@@ -21,4 +21,8 @@ std::unique_ptr<TForm1> newWindowSignedInAs(const QString &ident,
                                             const std::function<void(TSonucBilgisi &)> &tweak = {},
                                             int result = ui::mrOk);
 
+/// Shows a signed-in window at 1280x800 and waits (up to 20 s) for its
+/// start-up chain to finish.
+void showAndWaitForStartup(TForm1 &w);
+
 } // namespace testsupport

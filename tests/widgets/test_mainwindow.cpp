@@ -70,12 +70,8 @@ private:
     std::unique_ptr<TForm1> makeShownWindow(const std::function<void(TSonucBilgisi &)> &tweak = {})
     {
         auto w = makeWindow(tweak);
-        if (!w->signedIn())
-            return w;
-        w->resize(1280, 800);
-        w->show();
-        if (!QTest::qWaitFor([&] { return w->startupDone(); }, 20000))
-            qWarning("start-up chain did not finish");
+        if (w->signedIn())
+            testsupport::showAndWaitForStartup(*w);
         return w;
     }
 
