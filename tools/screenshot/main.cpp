@@ -8,6 +8,7 @@
 #include "platform/ui/style.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -116,6 +117,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Windows are shown as a dealer sees them: Turkish number formats.
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     QApplication::setApplicationName(QStringLiteral("dalmiro-screenshot"));
 
     QCommandLineParser parser;
