@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QScreen>
 
 int main(int argc, char *argv[])
 {
@@ -19,6 +20,10 @@ int main(int argc, char *argv[])
     TForm1 Form1;
     if (!Form1.signedIn())
         return 0;
+    // Without a window manager (a bare X server) "maximised" is only a wish:
+    // give the window the screen's working area first.
+    if (const QScreen *screen = Form1.screen())
+        Form1.setGeometry(screen->availableGeometry());
     Form1.showMaximized();
     app.exec();
     return 0;
