@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTest>
 
 #include <thread>
@@ -399,6 +400,131 @@ private slots:
         const QString png = qEnvironmentVariable("DALMIRO_GRID_PNG");
         if (!png.isEmpty())
             shot.save(png);
+    }
+    void groupingGivesGroupsCountsAndFooters_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QList<QList<int>>>("rows");
+        QTest::addColumn<QStringList>("quantities");
+        QTest::addColumn<QStringList>("nets");
+        QTest::newRow("two groups") << u"SEC"_s << QStringList{u"0"_s, u"1"_s}
+                                    << QList<QList<int>>{{1, 3}, {0, 2}} << QStringList{u"4,00"_s, u"12,00"_s}
+                                    << QStringList{u"310,15 TL"_s, u"1.279,50 TL"_s};
+        QTest::newRow("one row each") << u"durum"_s << QStringList{u"0"_s, u"1"_s, u"3"_s, u"5"_s}
+                                      << QList<QList<int>>{{1}, {0}, {2}, {3}}
+                                      << QStringList{u"1,00"_s, u"2,00"_s, u"10,00"_s, u"3,00"_s}
+                                      << QStringList{u"99,90 TL"_s, u"1.234,50 TL"_s, u"45,00 TL"_s, u"210,25 TL"_s};
+    }
+
+    void groupingGivesGroupsCountsAndFooters()
+    {
+        QFETCH(QString, field);
+        QFETCH(QStringList, values);
+        QFETCH(QList<QList<int>>, rows);
+        QFETCH(QStringList, quantities);
+        QFETCH(QStringList, nets);
+        Fixture f;
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+        QVERIFY(!f.grid.grouped());
+        QCOMPARE(f.grid.groupCount(), 0);
+        f.grid.setGroupColumns({field});
+        QVERIFY(f.grid.grouped());
+        QCOMPARE(f.grid.groupCount(), values.size());
+        const QString caption = f.grid.columnByField(field)->caption();
+        for (int g = 0; g < values.size(); ++g) {
+            QCOMPARE(f.grid.groupValue(g), values[g]);
+            QCOMPARE(f.grid.groupRows(g), rows[g]);
+            QCOMPARE(f.grid.groupHeaderText(g), u"%1: %2 (%3)"_s.arg(caption, values[g]).arg(rows[g].size()));
+            QCOMPARE(f.grid.groupFooterText(g, u"cxGridDBTableView1VERILISTARIHI"_s), QString::number(rows[g].size()));
+            QCOMPARE(f.grid.groupFooterText(g, u"cxGridDBTableView1MIKTAR"_s), quantities[g]);
+            QCOMPARE(f.grid.groupFooterText(g, u"cxGridDBTableView1NETTUTAR"_s), nets[g]);
+            QCOMPARE(f.grid.groupFooterText(g, u"cxGridDBTableView1STOKADI"_s), QString());
+        }
+        // The grid footer still covers every row.
+        QCOMPARE(f.grid.footerText(u"cxGridDBTableView1VERILISTARIHI"_s), u"4"_s);
+        QCOMPARE(f.grid.footerText(u"cxGridDBTableView1MIKTAR"_s), u"16,00"_s);
+        QCOMPARE(f.grid.footerText(u"cxGridDBTableView1NETTUTAR"_s), u"1.589,65 TL"_s);
+        // A row joining a group moves it and its footer.
+        if (values.size() == 2)
+            f.set.setValue(1, 1, 1);
+        else
+            f.set.setValue(0, 5, 5);
+        QCOMPARE(f.grid.groupRowCount(f.grid.groupCount() - 1), rows.last().size() + 1);
+
+        f.grid.setGroupColumns({});
+        QVERIFY(!f.grid.grouped());
+        QCOMPARE(f.grid.groupCount(), 0);
+        QCOMPARE(f.grid.rowCount(), 4);
+        QVERIFY(!f.grid.view()->isHidden());
+    }
+
+    void nestedGroupsAndGroupIndexInTheColumnTable()
+    {
+        Fixture f;
+        QList<ColumnSpec> cols = basketColumns();
+        cols[0].groupIndex = 0; // SEC
+        cols[5].groupIndex = 1; // DURUM
+        f.grid.setColumns(cols);
+        QCOMPARE(f.grid.groupColumns(), QStringList({u"SEC"_s, u"DURUM"_s}));
+        QCOMPARE(f.grid.groupCount(), 2);
+        QCOMPARE(f.grid.groupRowCount(0), 2);
+        QCOMPARE(f.grid.groupRowCount(1), 2);
+        const QAbstractItemModel *tree = f.grid.groupView()->model();
+        QCOMPARE(tree->rowCount(tree->index(0, 0)), 3); // two inner groups and the footer
+    }
+
+    void groupsCollapseAndExpand()
+    {
+        Fixture f;
+        f.grid.setGroupColumns({u"SEC"_s});
+        QVERIFY(f.grid.groupExpanded(0) && f.grid.groupExpanded(1));
+        f.grid.collapseAll();
+        QVERIFY(!f.grid.groupExpanded(0) && !f.grid.groupExpanded(1));
+        f.grid.setGroupExpanded(1, true);
+        QVERIFY(!f.grid.groupExpanded(0) && f.grid.groupExpanded(1));
+        // A collapsed group stays collapsed when its rows change.
+        f.set.setValue(0, 3, 5.0);
+        QVERIFY(!f.grid.groupExpanded(0) && f.grid.groupExpanded(1));
+        QCOMPARE(f.grid.groupFooterText(1, u"cxGridDBTableView1MIKTAR"_s), u"15.00"_s);
+        f.grid.expandAll();
+        QVERIFY(f.grid.groupExpanded(0) && f.grid.groupExpanded(1));
+        QVERIFY(!f.grid.groupExpanded(2));
+
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        const QImage shot = f.grid.grab().toImage();
+        QVERIFY(!shot.isNull());
+        const QString png = qEnvironmentVariable("DALMIRO_GRID_GROUPED_PNG");
+        if (!png.isEmpty())
+            shot.save(png);
+    }
+
+    void exportWritesEveryGroupExpanded()
+    {
+        if (QStandardPaths::findExecutable(u"unzip"_s).isEmpty())
+            QSKIP("unzip is not installed");
+        Fixture f;
+        f.grid.setGroupColumns({u"SEC"_s});
+        f.grid.collapseAll();
+        QTemporaryDir dir;
+        QString written;
+        QString error;
+        QVERIFY2(f.grid.exportToXlsx(dir.filePath(u"grup.xlsx"_s), &written, &error), qPrintable(error));
+        QProcess unzip;
+        unzip.start(u"unzip"_s, {u"-p"_s, written, u"xl/worksheets/sheet1.xml"_s});
+        QVERIFY(unzip.waitForFinished());
+        const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+        const qsizetype first = xml.indexOf(u"<t>Seç: 0 (2)</t>"_s);
+        const qsizetype second = xml.indexOf(u"<t>Seç: 1 (2)</t>"_s);
+        QVERIFY2(first > 0 && second > first, qPrintable(xml.left(600)));
+        for (const QString &name : {u"FILTRE YAG"_s, u"SILECEK"_s})
+            QVERIFY(xml.indexOf(u"<t>"_s + name) > first && xml.indexOf(u"<t>"_s + name) < second);
+        for (const QString &name : {u"FREN BALATASI ÖN"_s, u"FAR AMPULU H7"_s})
+            QVERIFY(xml.indexOf(u"<t>"_s + name) > second);
+        QVERIFY(xml.contains(u"<v>4</v>"_s));   // group footer sum of MIKTAR
+        QVERIFY(xml.contains(u"<v>12</v>"_s));
+        QVERIFY(xml.contains(u"<v>16</v>"_s));  // grid footer
     }
 };
 

@@ -38,6 +38,7 @@ struct ColumnSpec
     bool captionHidden = false;  ///< header shows no text at all
     bool focusable = true;       ///< false: keys and clicks skip the column
     bool filterable = true;      ///< false: no filter button in the header
+    int groupIndex = -1;         ///< 0, 1, ...: rows are grouped by this column at that level; -1: not
 };
 
 /// A footer value under a column.

@@ -10,7 +10,9 @@
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
+#include <QStandardItemModel>
 #include <QTableView>
+#include <QTreeView>
 
 namespace grid::detail {
 
@@ -123,6 +125,17 @@ QPixmap placeholderPicture(CellKind kind, const QVariant &value);
 
 namespace grid {
 
+namespace detail {
+/// One group of rows: a value of its column and what lies under it.
+struct Group
+{
+    int column = -1;           ///< model column grouped by
+    QString value;             ///< the display text the rows share
+    QList<int> rows;           ///< result-set rows, all levels below included
+    std::vector<Group> children;
+};
+} // namespace detail
+
 struct GridView::Private
 {
     detail::Table *table = nullptr;
@@ -143,6 +156,17 @@ struct GridView::Private
     int updates = 0;
     bool autoWidth = false;
     void fitToWidth();
+    // Grouping: fields outermost first, the groups and the tree showing them.
+    QStringList groupFields;
+    std::vector<detail::Group> groups;
+    QTreeView *tree = nullptr;
+    QStandardItemModel *groupModel = nullptr;
+    bool groupsDirty = false;
+    void rebuildGroups();
+    void ensureGroups() const;
+    QString groupHeader(const detail::Group &group) const;
+    double groupSummaryValue(const SummarySpec &summary, const QList<int> &rows) const;
+    QString groupFooter(const detail::Group &group, const QString &objectName) const;
     // Footer values by summary index, dropped whenever the rows on screen change.
     mutable QHash<int, double> summaryCache;
 
@@ -154,6 +178,7 @@ struct GridView::Private
     double summaryValue(const SummarySpec &summary) const;
     QString summaryFormat(const SummarySpec &summary) const;
     QString summaryText(const SummarySpec &summary) const;
+    QString formatSummary(const SummarySpec &summary, double value) const;
     const ds::Field *summaryField(const SummarySpec &summary) const;
 };
 

@@ -7,6 +7,8 @@
 
 #include <xlsxwriter.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace grid {
@@ -89,10 +91,8 @@ bool GridView::exportToXlsx(const QString &path, QString *writtenPath, QString *
         worksheet_write_string(sheet, 0, col, out[i].column->caption().toUtf8().constData(), headerFormat);
     }
 
-    const int rows = d->proxy->rowCount();
     lxw_row_t xrow = 1;
-    for (int r = 0; r < rows && xrow < LXW_ROW_MAX; ++r, ++xrow) {
-        const int row = dataSetRow(r);
+    auto writeRow = [&](int row) {
         for (qsizetype i = 0; i < out.size(); ++i) {
             const ds::Field *f = out[i].field;
             if (!f || f->isNull(row))
@@ -128,6 +128,41 @@ bool GridView::exportToXlsx(const QString &path, QString *writtenPath, QString *
                 break;
             }
         }
+    };
+    d->ensureGroups();
+    if (d->groupFields.isEmpty() || d->groups.empty()) {
+        const int rows = d->proxy->rowCount();
+        for (int r = 0; r < rows && xrow < LXW_ROW_MAX; ++r, ++xrow)
+            writeRow(dataSetRow(r));
+    } else {
+        // Every group expanded: its header as text, its rows, its footer values.
+        const std::function<void(const detail::Group &)> writeGroup = [&](const detail::Group &g) {
+            if (xrow >= LXW_ROW_MAX)
+                return;
+            worksheet_write_string(sheet, xrow++, 0, d->groupHeader(g).toUtf8().constData(), headerFormat);
+            if (!g.children.empty()) {
+                for (const detail::Group &child : g.children)
+                    writeGroup(child);
+            } else {
+                for (qsizetype i = 0; i < g.rows.size() && xrow < LXW_ROW_MAX; ++i, ++xrow)
+                    writeRow(g.rows[i]);
+            }
+            bool any = false;
+            for (qsizetype i = 0; i < out.size() && xrow < LXW_ROW_MAX; ++i) {
+                for (const SummarySpec &s : std::as_const(d->summaries)) {
+                    if (s.column != out[i].column->objectName())
+                        continue;
+                    worksheet_write_number(sheet, xrow, lxw_col_t(i), d->groupSummaryValue(s, g.rows),
+                                           numberFormat(d->summaryFormat(s)));
+                    any = true;
+                    break;
+                }
+            }
+            if (any)
+                ++xrow;
+        };
+        for (const detail::Group &g : d->groups)
+            writeGroup(g);
     }
 
     // The footer values under their columns, as numbers.

@@ -102,6 +102,8 @@ GridView::GridView(QWidget *parent) : QWidget(parent), d(std::make_unique<Privat
     auto refreshFooter = [this] {
         d->summaryCache.clear();
         d->footer->update();
+        if (!d->groupFields.isEmpty())
+            d->rebuildGroups();
     };
     connect(d->proxy, &QAbstractItemModel::modelReset, this, [this, refreshFooter] {
         d->delegate->clearImages();
@@ -157,6 +159,19 @@ void GridView::setColumns(const QList<ColumnSpec> &columns)
         d->table->setColumnHidden(c->index(), !c->spec().shown);
     }
     d->footer->update();
+    QList<std::pair<int, QString>> grouping;
+    for (const ColumnSpec &spec : columns) {
+        if (spec.groupIndex >= 0 && !spec.field.isEmpty())
+            grouping.append({spec.groupIndex, spec.field});
+    }
+    if (!grouping.isEmpty()) {
+        std::stable_sort(grouping.begin(), grouping.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        QStringList fields;
+        for (const auto &g : std::as_const(grouping))
+            fields.append(g.second);
+        setGroupColumns(fields);
+    }
 }
 
 void GridView::setSummaries(const QList<SummarySpec> &summaries)
@@ -314,6 +329,8 @@ void GridView::endUpdate()
     d->table->setUpdatesEnabled(true);
     d->table->viewport()->update();
     d->footer->update();
+    if (d->groupsDirty)
+        d->rebuildGroups();
 }
 
 int GridView::rowCount() const { return d->proxy->rowCount(); }
@@ -620,7 +637,11 @@ QString GridView::Private::summaryFormat(const SummarySpec &summary) const
 
 QString GridView::Private::summaryText(const SummarySpec &summary) const
 {
-    const double value = summaryValue(summary);
+    return formatSummary(summary, summaryValue(summary));
+}
+
+QString GridView::Private::formatSummary(const SummarySpec &summary, double value) const
+{
     const QString format = summaryFormat(summary);
     if (!format.isEmpty())
         return ds::formatNumber(value, format);

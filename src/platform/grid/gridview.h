@@ -14,6 +14,7 @@
 class QMenu;
 class QPainter;
 class QTableView;
+class QTreeView;
 
 namespace ds {
 class DataSet;
@@ -170,11 +171,41 @@ public:
     /// The text shown in the footer under a column ("" when none).
     QString footerText(const QString &objectName) const;
 
+    // --- grouping
+    /// Groups the rows by the columns bound to the fields, outermost first;
+    /// empty: the plain table again. Each group shows a header row ("caption:
+    /// value (rows)"), its rows and a footer row with the grid's summaries
+    /// over the group's rows. The grid footer still covers all rows.
+    void setGroupColumns(const QStringList &fields);
+    QStringList groupColumns() const;
+    bool grouped() const;
+    /// Top-level groups, in the order shown.
+    int groupCount() const;
+    /// The display text a top-level group's rows share.
+    QString groupValue(int group) const;
+    /// The group header's text, e.g. "Plasiyer: AHMET (3)".
+    QString groupHeaderText(int group) const;
+    /// Rows under a top-level group (inner groups included).
+    int groupRowCount(int group) const;
+    /// Result-set rows under a top-level group, in the order shown.
+    QList<int> groupRows(int group) const;
+    /// The group footer's text under a column ("" when none).
+    QString groupFooterText(int group, const QString &objectName) const;
+    bool groupExpanded(int group) const;
+    void setGroupExpanded(int group, bool expanded);
+    /// Every group at every level.
+    void expandAll();
+    void collapseAll();
+    /// The tree the grouped rows are shown in (hidden while ungrouped).
+    QTreeView *groupView() const;
+
     // --- export
     /// Writes the shown columns and the rows on screen to an .xlsx workbook:
     /// captions as header, numbers and dates as native cells, then the footer
     /// values. The path's extension becomes ".xlsx"; the path written is
     /// returned in writtenPath. False with a Turkish message on failure.
+    /// Grouped: every group expanded, its header as a text row before its
+    /// rows and its footer values after them.
     bool exportToXlsx(const QString &path, QString *writtenPath = nullptr, QString *error = nullptr) const;
 
     QTableView *view() const;
