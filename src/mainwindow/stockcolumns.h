@@ -3,7 +3,7 @@
 // and the set-up their grids share.
 #pragma once
 
-#include "platform/grid/columnspec.h"
+#include "platform/grid/columntable.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #pragma once
 
-#include "platform/grid/columnspec.h"
+#include "platform/grid/columntable.h"
 
 #include <QList>
 #include <QPixmap>
