@@ -3,6 +3,7 @@
 
 #include "platform/rpc/connection.h"
 #include "platform/rpc/error.h"
+#include "platform/rpc/stream.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -74,6 +75,21 @@ bool OpenWithRetry(const std::function<void()> &open, const std::function<void()
 bool OpenWithRetry(rpc::Connection &connection, int showMessage)
 {
     return OpenWithRetry([&connection] { connection.open(); }, [&connection] { connection.close(); }, showMessage);
+}
+
+bool ReadAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, QByteArray &out)
+{
+    out.clear();
+    if (announcedSize == 0 || !stream)
+        return false;
+    char chunk[1024];
+    qint64 got = 0;
+    do {
+        got = stream->read(chunk, sizeof chunk);
+        if (got > 0)
+            out.append(chunk, got);
+    } while (got == qint64(sizeof chunk));
+    return out.size() == announcedSize;
 }
 
 double RoundMoney(double x)

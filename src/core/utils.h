@@ -6,12 +6,14 @@
 #include "platform/os/workstation.h"
 #include "platform/ui/messagedialog.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
 
 namespace rpc {
 class Connection;
+class Stream;
 }
 
 // The routines every window shares. The workstation facts, folders and
@@ -34,6 +36,11 @@ inline constexpr int OpenRetryWaitMs = 500;
 /// "Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!" (error, "Tamam") when
 /// \a showMessage is 1. Returns whether the connection is open.
 bool OpenWithRetry(rpc::Connection &connection, int showMessage);
+
+/// Copies a returned stream in 1024-byte chunks until a short read. True (and
+/// the bytes in out) only when the announced size is not 0 and exactly that
+/// many bytes arrived; a shorter or longer stream is not used.
+bool ReadAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, QByteArray &out);
 
 /// The same algorithm over any open and close operation; open signals a
 /// failure by throwing.

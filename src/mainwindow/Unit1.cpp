@@ -560,21 +560,12 @@ void TForm1::BannerREsimAl(const QPointer<TForm1> &self, rpc::Connection &con)
         TServerMethods1Client proxy(&con);
         qint64 size = 0;
         rpc::Stream *stream = proxy.BannerResimVer(size);
-        if (size != 0 && stream) {
-            QByteArray buffer;
-            char chunk[1024];
-            qint64 got = 0;
-            do {
-                got = stream->read(chunk, sizeof chunk);
-                if (got > 0)
-                    buffer.append(chunk, got);
-            } while (got == qint64(sizeof chunk));
-            if (buffer.size() == size) {
-                RunOnMainThread([self, buffer] {
-                    if (self)
-                        self->RxGIFAnimator1->setGifData(buffer);
-                });
-            }
+        QByteArray buffer;
+        if (ReadAnnouncedStream(stream, size, buffer)) {
+            RunOnMainThread([self, buffer] {
+                if (self)
+                    self->RxGIFAnimator1->setGifData(buffer);
+            });
         }
     } catch (...) {
         // A banner that does not come keeps the built-in one, without a word.

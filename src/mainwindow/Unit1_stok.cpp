@@ -339,21 +339,12 @@ bool TForm1::StokResmiAl(qint32 stokno, QImage &resim)
         TServerMethods1Client proxy(bagc.get());
         qint64 boy = 0;
         rpc::Stream *stream = proxy.ResimVer5(stokno, boy);
-        if (boy != 0 && stream) {
-            QByteArray buffer;
-            char chunk[1024];
-            qint64 read = 0;
-            do {
-                read = stream->read(chunk, sizeof chunk);
-                if (read > 0)
-                    buffer.append(chunk, read);
-            } while (read == qint64(sizeof chunk));
-            if (buffer.size() == boy) {
-                QImage image;
-                if (image.loadFromData(buffer, "JPEG")) {
-                    resim = image;
-                    got = true;
-                }
+        QByteArray buffer;
+        if (ReadAnnouncedStream(stream, boy, buffer)) {
+            QImage image;
+            if (image.loadFromData(buffer, "JPEG")) {
+                resim = image;
+                got = true;
             }
         }
     } catch (const rpc::Error &e) {
