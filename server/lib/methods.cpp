@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "server/lib/methods.h"
 
+#include "common/money.h"
 #include "platform/dataset/dataset.h"
 #include "remote/baglantiu.h"
 #include "remote/mobilstokunit.h"
@@ -13,7 +14,6 @@
 #include <QJsonObject>
 #include <QSqlRecord>
 
-#include <charconv>
 #include <cmath>
 
 namespace server {
@@ -54,7 +54,7 @@ double netOf(double price, const double rate[4])
     double net = price;
     for (int i = 0; i < 4; ++i)
         net *= 1.0 - rate[i] / 100.0;
-    return roundMoney(net);
+    return RoundMoney(net);
 }
 
 // The price a customer pays for an item before tax: the campaign price with
@@ -184,7 +184,7 @@ void MobilCariBilgisiGetir(Call &c)
     const double alacak = r.value(QStringLiteral("tlalacak")).toDouble();
     card.setTLBORC(borc);
     card.setTLALACAK(alacak);
-    card.setTLBAKIYE(roundMoney(borc - alacak));
+    card.setTLBAKIYE(RoundMoney(borc - alacak));
     c.setResultRecord(&card);
 }
 
@@ -282,11 +282,11 @@ BasketLine computeLine(double miktar, double birimfiyat, const double ind[4], do
     l.birimfiyat = birimfiyat;
     std::copy(ind, ind + 4, l.ind);
     l.kdv = kdv;
-    l.tutar = roundMoney(miktar * birimfiyat);
+    l.tutar = RoundMoney(miktar * birimfiyat);
     l.netbirimfiyat = netOf(birimfiyat, ind);
-    l.nettutar = roundMoney(miktar * l.netbirimfiyat);
-    l.indirimtutar = roundMoney(l.tutar - l.nettutar);
-    l.vergitutari = roundMoney(l.nettutar * kdv / 100.0);
+    l.nettutar = RoundMoney(miktar * l.netbirimfiyat);
+    l.indirimtutar = RoundMoney(l.tutar - l.nettutar);
+    l.vergitutari = RoundMoney(l.nettutar * kdv / 100.0);
     return l;
 }
 
@@ -364,7 +364,7 @@ void SepetVer2(Call &c)
         set(row, "KDV", l.kdv);
         set(row, "VERGITUTARI", l.vergitutari);
         set(row, "NETTUTAR", l.nettutar);
-        set(row, "KDVLITUTAR", roundMoney(l.nettutar + l.vergitutari));
+        set(row, "KDVLITUTAR", RoundMoney(l.nettutar + l.vergitutari));
         set(row, "INDIRIMORANI1", ind[0]);
         set(row, "INDIRIMORANI2", ind[1]);
         set(row, "INDIRIMORANI3", ind[2]);
@@ -534,9 +534,9 @@ void SiparisKaydet(Call &c)
     }
     double toplam = 0, indirim = 0, vergi = 0;
     for (const auto &[sirano, l] : taken) {
-        toplam = roundMoney(toplam + l.tutar);
-        indirim = roundMoney(indirim + l.indirimtutar);
-        vergi = roundMoney(vergi + l.vergitutari);
+        toplam = RoundMoney(toplam + l.tutar);
+        indirim = RoundMoney(indirim + l.indirimtutar);
+        vergi = RoundMoney(vergi + l.vergitutari);
     }
     qint64 orderNo = 0;
     {
@@ -546,7 +546,7 @@ void SiparisKaydet(Call &c)
                            " bizim_mesaj, satici_notu, toplam, indirim, vergi, net)"
                            " VALUES (?, ?, ?, ?, ?, ?, ?, 'Alındı', '', '', ?, ?, ?, ?) RETURNING siparisno"),
             {carino, nowText(), c.intArg(2), c.intArg(3), c.intArg(6), c.text(4), c.intArg(5), toplam, indirim, vergi,
-             roundMoney(toplam - indirim + vergi)});
+             RoundMoney(toplam - indirim + vergi)});
         if (!order.next())
             throw ServerError(QStringLiteral("Sipariş kaydedilemedi."), QStringLiteral("EDatabaseError"));
         orderNo = order.value(0).toLongLong();
@@ -581,20 +581,6 @@ void ReverseString(Call &c)
 }
 
 } // namespace
-
-double roundMoney(double x)
-{
-    // Decide on the decimal digits as they read (15 significant), so 0.125
-    // gives 0.13 and 2.675 (stored as 2.67499...) still gives 2.68.
-    // to_chars/from_chars are exact and need no allocation, which counts for
-    // searches pricing every row.
-    char digits[40];
-    double scaled = x * 100.0;
-    const auto written = std::to_chars(digits, digits + sizeof digits, scaled, std::chars_format::general, 15);
-    if (written.ec == std::errc())
-        std::from_chars(digits, written.ptr, scaled);
-    return std::round(scaled) / 100.0;
-}
 
 std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
 {
@@ -661,7 +647,7 @@ std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, c
         else
             rows->setText(row, 30, discountText(p.ind));
         rows->setFloat(row, 31, p.net);
-        rows->setFloat(row, 32, roundMoney(p.net * (1.0 + kdv / 100.0)));
+        rows->setFloat(row, 32, RoundMoney(p.net * (1.0 + kdv / 100.0)));
         for (int i = 0; i < 4; ++i)
             rows->setFloat(row, 33 + i, p.ind[i]);
         rows->setText(row, 37, q.value(29).toString());

@@ -24,7 +24,4 @@ void registerMethods(Dispatcher &dispatcher);
 std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn);
 inline constexpr int MaxSearchRows = 5000;
 
-/// Two-decimal money rounding, halves away from zero.
-double roundMoney(double x);
-
 } // namespace server

@@ -92,39 +92,6 @@ bool ReadAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, QByteArray &
     return out.size() == announcedSize;
 }
 
-double RoundMoney(double x)
-{
-    if (!std::isfinite(x) || x == 0.0)
-        return x == 0.0 ? 0.0 : x;
-    const bool negative = x < 0;
-    // The decision is taken on the value's first eighteen significant decimal
-    // digits: 0.125 is exact and goes up, while 2.675 is stored as
-    // 2.67499999999999982... and goes down, as the amounts the server and the
-    // dealer's books compute do.
-    constexpr int significant = 18;
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%.*e", significant - 1, std::fabs(x));
-    // buffer: d.ddddddddddddddddde[+-]XX
-    char digits[significant + 1];
-    digits[0] = buffer[0];
-    for (int i = 1; i < significant; ++i)
-        digits[i] = buffer[i + 1];
-    digits[significant] = '\0';
-    const int exponent = std::atoi(buffer + significant + 2);
-    const int keep = exponent + 1 + 2; // digits up to the second decimal
-    if (keep >= significant)
-        return x; // nothing beyond the second decimal
-    if (keep < 0)
-        return 0.0;
-    long long units = 0; // the value in hundredths, cut after the second decimal
-    for (int i = 0; i < keep; ++i)
-        units = units * 10 + (digits[i] - '0');
-    if (digits[keep] >= '5')
-        ++units;
-    const double result = static_cast<double>(units) / 100.0;
-    return negative && units != 0 ? -result : result;
-}
-
 QString UrlEncode(const QString &url)
 {
     static const QByteArray unsafe = "*<>#%\"{}|\\^[]`";

@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #pragma once
 
+#include "common/money.h"
 #include "platform/os/folders.h"
 #include "platform/os/system.h"
 #include "platform/os/workstation.h"
@@ -50,11 +51,6 @@ bool OpenWithRetry(const std::function<void()> &open, const std::function<void()
 /// the number of failed attempts so far, 1 to 11). An empty function restores
 /// the real wait.
 void SetOpenRetryWait(std::function<void(int failedAttempts)> wait);
-
-/// Money rounding to two decimals, halves away from zero, decided on the
-/// value's first 18 significant decimal digits: 0.125 → 0.13, while 2.675,
-/// stored as 2.67499999999999982..., gives 2.67.
-double RoundMoney(double x);
 
 /// Encodes a whole URL for sending: in the path and the query every blank,
 /// control or non-ASCII character and each of * < > # % " { } | \ ^ [ ] `

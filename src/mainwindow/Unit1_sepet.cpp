@@ -346,7 +346,7 @@ void TForm1::ComputeBasketTotals()
     indiriml->setText(ds::formatNumber(I, kMoneyFormat));
     // The tax is a fixed 18 % of the discounted subtotal, whatever the lines'
     // own rates; the product is formed in extended precision.
-    const double K = RoundMoney(double(1.18L * static_cast<long double>(N)));
+    const double K = RoundMoney(1.18L * N);
     const double V = K - N;
     vergil->setText(ds::formatNumber(V, kMoneyFormat));
     const double G = RoundMoney(N + V);

@@ -49,6 +49,26 @@ private slots:
 
     void roundMoneyNegativeToZero() { QVERIFY(!std::signbit(RoundMoney(-0.004))); }
 
+    // A product formed in extended precision is decided on its own digits:
+    // turned into a double first, 1.18 × 10.25 reads 12.0949999... and loses
+    // a kuruş.
+    void roundMoneyExtended_data()
+    {
+        QTest::addColumn<double>("subtotal");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("10,25") << 10.25 << 12.10;
+        QTest::newRow("0,25") << 0.25 << 0.30;
+        QTest::newRow("1.000,75") << 1000.75 << 1180.89;
+        QTest::newRow("no half") << 100.0 << 118.0;
+        QTest::newRow("negative") << -10.25 << -12.10;
+    }
+    void roundMoneyExtended()
+    {
+        QFETCH(double, subtotal);
+        QFETCH(double, expected);
+        QCOMPARE(RoundMoney(1.18L * subtotal), expected);
+    }
+
     void urlEncode_data()
     {
         QTest::addColumn<QString>("url");

@@ -309,6 +309,13 @@ void TestBasket::totals_data()
     // below 0,015 and stays 0,01, so three such lines total 0,01.
     QTest::newRow("halves below the cut") << Lines{{1, 0.005, 0.0, 18.0}, {1, 0.005, 0.0, 18.0}, {1, 0.005, 0.0, 18.0}}
                                           << QStringList{u"0,01"_qs, u"0,00"_qs, u"0,01"_qs, u"0,00"_qs, u"0,01"_qs};
+    // The tax is decided on the extended product: 1,18 × 10,25 = 12,095
+    // exactly in decimal, so 12,10 and not 12,09.
+    QTest::newRow("tax on a half cent") << Lines{{1, 10.0, 0.0, 18.0}, {1, 0.25, 0.0, 18.0}}
+                                        << QStringList{u"10,25"_qs, u"0,00"_qs, u"10,25"_qs, u"1,85"_qs, u"12,10"_qs};
+    QTest::newRow("tax on a half cent, discounted") << Lines{{1, 1100.75, 100.0, 18.0}}
+                                                    << QStringList{u"1.100,75"_qs, u"100,00"_qs, u"1.000,75"_qs,
+                                                                   u"180,14"_qs, u"1.180,89"_qs};
     QTest::newRow("thousands") << Lines{{1, 1234567.89, 0.0, 18.0}}
                                << QStringList{u"1.234.567,89"_qs, u"0,00"_qs, u"1.234.567,89"_qs, u"222.222,22"_qs,
                                               u"1.456.790,11"_qs};

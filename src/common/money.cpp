@@ -1,0 +1,40 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "common/money.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+double RoundMoney(long double x)
+{
+    if (!std::isfinite(x))
+        return static_cast<double>(x);
+    if (x == 0.0L)
+        return 0.0;
+    const bool negative = x < 0;
+    // The decision is taken on the value's first eighteen significant decimal
+    // digits, as the amounts in the dealer's books are. A double converts to
+    // long double exactly, so a double argument is decided on its own digits.
+    constexpr int significant = 18;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*Le", significant - 1, std::fabs(x));
+    // buffer: d.ddddddddddddddddde[+-]XX
+    char digits[significant + 1];
+    digits[0] = buffer[0];
+    for (int i = 1; i < significant; ++i)
+        digits[i] = buffer[i + 1];
+    digits[significant] = '\0';
+    const int exponent = std::atoi(buffer + significant + 2);
+    const int keep = exponent + 1 + 2; // digits up to the second decimal
+    if (keep >= significant)
+        return static_cast<double>(x); // nothing beyond the second decimal
+    if (keep < 0)
+        return 0.0;
+    long long units = 0; // the value in hundredths, cut after the second decimal
+    for (int i = 0; i < keep; ++i)
+        units = units * 10 + (digits[i] - '0');
+    if (digits[keep] >= '5')
+        ++units;
+    const double result = static_cast<double>(units) / 100.0;
+    return negative && units != 0 ? -result : result;
+}

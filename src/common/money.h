@@ -1,0 +1,13 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#pragma once
+
+/// Money rounding to two decimals, halves away from zero, decided on the
+/// value's first 18 significant decimal digits: 0.125 → 0.13, while 2.675,
+/// stored as 2.67499999999999982..., gives 2.67. The value is taken at the
+/// precision it was formed in, so a product formed in extended precision
+/// (1.18L × 10.25 = 12.0949999999999999998...) is decided on its own digits
+/// (12.10), not on those of its rounding to double.
+///
+/// Client and server both round with this one routine, so a price never
+/// differs by a kuruş between two windows or between a window and the server.
+double RoundMoney(long double x);
