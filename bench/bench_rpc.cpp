@@ -1,12 +1,15 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 // Remote-call benchmarks on loopback with an in-process server:
 //   EchoRoundTrip      p50/p99 of 10,000 EchoString calls on one connection
+//   SearchRemote100k   a StokAraGetir finding 100,000 items, client to server and back
 //   DecodeStockPacket  client decode of a 100,000-row stock reply (frames + packet load)
 //   PlainScan          a plain pass over the same bytes, for comparison
 //   Stream50MB         a 50 MB stream read in 1024-byte chunks
 //   SearchExact/Prefix the server's stock search over 1,000,000 items (p95)
 // The 1,000,000-item database is built once and kept (DALMIRO_BENCH_DB, default
-// /tmp/dalmiro-bench-1m.sqlite); building it takes a few minutes.
+// /tmp/dalmiro-bench-1m.sqlite); building it takes a few minutes. The in-process
+// server serves a 100,000-item demo database, also built once and kept
+// (DALMIRO_BENCH_DB_100K, default /tmp/dalmiro-bench-100k.sqlite).
 #include "platform/dataset/dataset.h"
 #include "platform/rpc/connection.h"
 #include "platform/rpc/frame.h"
@@ -36,13 +39,59 @@ namespace {
 
 constexpr qint64 StreamBytes = 50LL * 1024 * 1024;
 
-// The server on a thread of its own with its own event loop for accepting.
+// Points the server's store at a database for a while; the previous one
+// comes back afterwards, so the benchmarks that use other databases do not
+// move the in-process server's.
+class ScopedStore
+{
+public:
+    explicit ScopedStore(const QString &path) : m_previous(server::store::config())
+    {
+        server::StoreConfig config;
+        config.sqlitePath = path;
+        server::store::closeThreadDatabase();
+        server::store::configure(config);
+    }
+    ~ScopedStore()
+    {
+        server::store::closeThreadDatabase();
+        server::store::configure(m_previous);
+    }
+
+private:
+    server::StoreConfig m_previous;
+};
+
+QString hundredThousandItemsPath()
+{
+    return qEnvironmentVariableIsSet("DALMIRO_BENCH_DB_100K") ? qEnvironmentVariable("DALMIRO_BENCH_DB_100K")
+                                                               : QStringLiteral("/tmp/dalmiro-bench-100k.sqlite");
+}
+
+// The 100,000-item demo database, seeded on first use; the store is left
+// pointing at it.
+QSqlDatabase hundredThousandItems()
+{
+    server::StoreConfig config;
+    config.sqlitePath = hundredThousandItemsPath();
+    server::store::configure(config);
+    QSqlDatabase db = server::store::database();
+    server::store::createSchema(db);
+    if (!server::store::isSeeded(db))
+        server::seedDemo(db, 100000);
+    return db;
+}
+
+// The server on a thread of its own with its own event loop for accepting,
+// with every method of the real server over the 100,000-item database.
 class InProcessServer
 {
 public:
     InProcessServer()
     {
-        m_dispatcher.add(QStringLiteral("EchoString"), [](server::Call &c) { c.setResult(c.text(0)); });
+        hundredThousandItems();
+        server::store::closeThreadDatabase();
+        server::registerMethods(m_dispatcher);
         // A large stream for the throughput run.
         m_dispatcher.add(QStringLiteral("KelvomaVer"), [](server::Call &c) {
             static const QByteArray bytes(StreamBytes, 'z');
@@ -115,6 +164,27 @@ void EchoRoundTrip(benchmark::State &state)
 }
 BENCHMARK(EchoRoundTrip)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
+// A search that finds the whole 100,000-item catalogue (every barcode starts
+// with "869"), as the demo dealer: the call, the server's checks and query,
+// the packet on the wire and its decoding into a result set.
+void SearchRemote100k(benchmark::State &state)
+{
+    auto con = rpcServer().connect();
+    TServerMethods1Client proxy(con.get());
+    TSonucBilgisi dealer;
+    dealer.Kopyala(*proxy.BuyukGetir(QStringLiteral("DEMO-1005")));
+    int rows = 0;
+    for (auto _ : state) {
+        auto *copy = new TSonucBilgisi;
+        copy->Kopyala(dealer);
+        ds::DataSet set;
+        set.loadPacket(proxy.StokAraGetir(QStringLiteral("869"), copy));
+        rows = set.recordCount();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(SearchRemote100k)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The frame bodies of a 100,000-row StokAraGetir reply as the client gets
 // them: the reply announcing the packet, then the packet in chunk frames.
 // (5,000 searched rows with all their columns, repeated.)
@@ -122,9 +192,7 @@ const std::vector<QByteArray> &stockReplyFrames()
 {
     static std::vector<QByteArray> frames = [] {
         QTemporaryDir dir;
-        server::StoreConfig config;
-        config.sqlitePath = dir.filePath(QStringLiteral("packet.sqlite"));
-        server::store::configure(config);
+        ScopedStore store(dir.filePath(QStringLiteral("packet.sqlite")));
         QByteArray packet;
         {
             QSqlDatabase db = server::store::database();
@@ -146,7 +214,6 @@ const std::vector<QByteArray> &stockReplyFrames()
             big.open();
             packet = big.toPacket();
         }
-        server::store::closeThreadDatabase();
         std::vector<QByteArray> out;
         QCborArray values{QCborValue(), QCborMap{{QStringLiteral("packet"), qint64(packet.size())}}};
         out.push_back(QCborValue(QCborMap{{QStringLiteral("values"), values}}).toCbor());
@@ -233,30 +300,19 @@ void Stream50MB(benchmark::State &state)
 }
 BENCHMARK(Stream50MB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-QSqlDatabase millionItems()
+QString millionItemsPath()
 {
-    static bool ready = false;
-    const QString path = qEnvironmentVariableIsSet("DALMIRO_BENCH_DB")
-                             ? qEnvironmentVariable("DALMIRO_BENCH_DB")
-                             : QStringLiteral("/tmp/dalmiro-bench-1m.sqlite");
-    if (!ready) {
-        server::StoreConfig config;
-        config.sqlitePath = path;
-        server::store::closeThreadDatabase();
-        server::store::configure(config);
-        QSqlDatabase db = server::store::database();
-        server::store::createSchema(db);
-        if (!server::store::isSeeded(db))
-            server::seedDemo(db, 1000000);
-        ready = true;
-        return db;
-    }
-    return server::store::database();
+    return qEnvironmentVariableIsSet("DALMIRO_BENCH_DB") ? qEnvironmentVariable("DALMIRO_BENCH_DB")
+                                                         : QStringLiteral("/tmp/dalmiro-bench-1m.sqlite");
 }
 
 void search(benchmark::State &state, bool prefix)
 {
-    QSqlDatabase db = millionItems();
+    ScopedStore store(millionItemsPath());
+    QSqlDatabase db = server::store::database();
+    server::store::createSchema(db);
+    if (!server::store::isSeeded(db))
+        server::seedDemo(db, 1000000);
     // Real codes of random items; a prefix drops the last two digits (up to
     // a hundred codes share it, about a dozen of them of the same brand).
     std::mt19937 rng(7);
@@ -302,18 +358,8 @@ BENCHMARK(SearchPrefix)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 // (DALMIRO_BENCH_DB_100K, default /tmp/dalmiro-bench-100k.sqlite).
 void SearchEveryItem(benchmark::State &state)
 {
-    const QString path = qEnvironmentVariableIsSet("DALMIRO_BENCH_DB_100K")
-                             ? qEnvironmentVariable("DALMIRO_BENCH_DB_100K")
-                             : QStringLiteral("/tmp/dalmiro-bench-100k.sqlite");
-    server::StoreConfig config;
-    config.sqlitePath = path;
-    server::store::closeThreadDatabase();
-    server::store::configure(config);
-    QSqlDatabase db = server::store::database();
-    server::store::createSchema(db);
-    if (!server::store::isSeeded(db))
-        server::seedDemo(db, 100000);
-    qputenv("DALMIRO_MAX_SEARCH_ROWS", "200000");
+    ScopedStore store(hundredThousandItemsPath());
+    QSqlDatabase db = hundredThousandItems();
     double fill = 0, encode = 0;
     qint64 bytes = 0;
     int rows = 0;
@@ -328,12 +374,10 @@ void SearchEveryItem(benchmark::State &state)
         bytes = packet.size();
         rows = found->recordCount();
     }
-    qunsetenv("DALMIRO_MAX_SEARCH_ROWS");
     state.counters["rows"] = rows;
     state.counters["packet_MB"] = bytes / 1e6;
     state.counters["search_fill_s"] = fill / double(state.iterations());
     state.counters["to_packet_s"] = encode / double(state.iterations());
-    server::store::closeThreadDatabase();
 }
 BENCHMARK(SearchEveryItem)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -342,6 +386,8 @@ BENCHMARK(SearchEveryItem)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRea
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Searches that find the whole 100,000-item catalogue are not capped.
+    qputenv("DALMIRO_MAX_SEARCH_ROWS", "200000");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
