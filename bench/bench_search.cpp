@@ -14,6 +14,7 @@
 #include "platform/rpc/connection.h"
 #include "platform/ui/messagedialog.h"
 #include "remote/proxim.h"
+#include "remote/signinidentity.h"
 
 #include <QApplication>
 #include <QDir>
@@ -94,7 +95,7 @@ struct Environment
         env.insert(QStringLiteral("DALMIRO_MAX_SEARCH_ROWS"), QString::number(kCatalogue * 2));
         server.setProcessEnvironment(env);
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(bin, {QStringLiteral("--database"), db, QStringLiteral("--size"), QString::number(kCatalogue),
+        server.start(bin, {QStringLiteral("--database"), db, QStringLiteral("--demo"), QStringLiteral("--size"), QString::number(kCatalogue),
                            QStringLiteral("--port"), QString::number(port), QStringLiteral("--web-port"),
                            QStringLiteral("-1"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1")});
         if (!server.waitForStarted()) {
@@ -116,11 +117,14 @@ struct Environment
         TForm1::setSignInRunner([p](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
             bagim.setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
             bagim.setParam(QStringLiteral("Port"), QString::number(p));
+            PresentWorkstation(bagim, kWorkstation);
             auto con = bagim.clone();
             con->open();
             TServerMethods1Client proxy(con.get());
-            if (TSonucBilgisi *found = proxy.BuyukGetir(kWorkstation))
+            if (TSonucBilgisi *found = proxy.BuyukGetir(kWorkstation)) {
                 Bilgim.Kopyala(*found);
+                PresentSignIn(bagim, *found);
+            }
             Bilgim.setDisip(QStringLiteral("127.0.0.1"));
             return int(ui::mrOk);
         });
@@ -159,9 +163,8 @@ qint64 packetBytes(int *rows, double *callSeconds, double *decodeSeconds)
 {
     QElapsedTimer timer;
     timer.start();
-    rpc::Connection con;
-    con.setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
-    con.setParam(QStringLiteral("Port"), QString::number(env->port));
+    std::unique_ptr<rpc::Connection> clone = env->window->bagc->clone();
+    rpc::Connection &con = *clone;
     con.open();
     TServerMethods1Client proxy(&con);
     auto *copy = new TSonucBilgisi;

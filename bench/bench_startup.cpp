@@ -67,8 +67,8 @@ struct DemoServer
     {
         const QString db = dir.filePath(QStringLiteral("bench.sqlite"));
         QProcess admin;
-        admin.start(serverBinary(), {QStringLiteral("--database"), db, QStringLiteral("--register"), os::workstationId(),
-                                     QStringLiteral("--user"), QStringLiteral("DEMO"), QStringLiteral("--password"),
+        admin.start(serverBinary(), {QStringLiteral("--database"), db, QStringLiteral("--demo"), QStringLiteral("--register"),
+                                     os::workstationId(), QStringLiteral("--user"), QStringLiteral("DEMO"), QStringLiteral("--password"),
                                      QStringLiteral("DEMO123"), QStringLiteral("--customer"), QStringLiteral("1005")});
         if (!admin.waitForFinished(60000) || admin.exitCode() != 0)
             return false;

@@ -59,9 +59,11 @@ int runServer(QCoreApplication &app)
     const QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("Use PostgreSQL with this connection string instead of SQLite."),
                                 QStringLiteral("CONNECTION"));
     const QCommandLineOption files(QStringLiteral("files"), QStringLiteral("Folder of the web side's files."), QStringLiteral("DIR"));
-    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Stock items in a newly seeded catalogue (default 2000)."),
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Stock items in a new demo catalogue (default 2000)."),
                                   QStringLiteral("N"), QStringLiteral("2000"));
-    const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("Create and seed the database, then exit."));
+    const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("Create and initialise the database, then exit."));
+    const QCommandLineOption demoData(QStringLiteral("demo"),
+                                  QStringLiteral("A new database gets the demo data set, with the published demo workstations and passwords."));
     const QCommandLineOption reg(QStringLiteral("register"), QStringLiteral("Register a workstation identifier (with --user, --password, --customer), then exit."),
                                  QStringLiteral("IDENT"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name for --register."), QStringLiteral("NAME"));
@@ -69,12 +71,12 @@ int runServer(QCoreApplication &app)
     const QCommandLineOption customer(QStringLiteral("customer"), QStringLiteral("Customer account number for --register."),
                                       QStringLiteral("CARINO"));
     const QCommandLineOption thisWorkstation(QStringLiteral("register-this-workstation"),
-                                             QStringLiteral("Register this machine's workstation identifier for the demo dealer, then exit."));
+                                             QStringLiteral("Register this machine's workstation identifier for the demo dealer of a demo database, then exit."));
     const QCommandLineOption stdinWatch(QStringLiteral("exit-on-stdin-close"),
                                         QStringLiteral("Stop when standard input closes (for a parent process that may die)."));
     const QCommandLineOption maxFrame(QStringLiteral("max-frame"), QStringLiteral("Largest request frame in bytes (default 16 MiB)."),
                                       QStringLiteral("BYTES"), QString::number(16 * 1024 * 1024));
-    p.addOptions({port, webPort, listenAddress, database, pg, files, size, init, reg, user, password, customer, thisWorkstation, maxFrame, stdinWatch});
+    p.addOptions({port, webPort, listenAddress, database, pg, files, size, init, demoData, reg, user, password, customer, thisWorkstation, maxFrame, stdinWatch});
     p.process(app);
 
     StoreConfig config;
@@ -92,10 +94,20 @@ int runServer(QCoreApplication &app)
     try {
         QSqlDatabase db = store::database();
         store::createSchema(db);
-        if (!store::isSeeded(db)) {
-            const int items = std::max(1, p.value(size).toInt());
-            print(QStringLiteral("Örnek veriler yazılıyor (%1 stok)...").arg(items));
-            seedDemo(db, items, [](int n) { print(QStringLiteral("  %1 stok yazıldı").arg(n)); });
+        if (!store::isInitialised(db)) {
+            if (p.isSet(demoData)) {
+                const int items = std::max(1, p.value(size).toInt());
+                print(QStringLiteral("Örnek veriler yazılıyor (%1 stok)...").arg(items));
+                seedDemo(db, items, [](int n) { print(QStringLiteral("  %1 stok yazıldı").arg(n)); });
+            } else {
+                initialiseDatabase(db);
+                print(QStringLiteral("Veritabanı demo verisi olmadan kuruldu; cariler, kullanıcılar ve stoklar dağıtıcının"
+                                     " verisinden gelir."));
+            }
+        } else if (store::isSeeded(db)) {
+            upgradeDemo(db);
+        } else if (p.isSet(demoData)) {
+            printError(QStringLiteral("--demo: bu veritabanı demo verisi olmadan kurulmuş; demo verisi yazılmadı."));
         }
         if (p.isSet(init)) {
             print(QStringLiteral("Veritabanı hazır."));
@@ -113,6 +125,11 @@ int runServer(QCoreApplication &app)
             return 0;
         }
         if (p.isSet(thisWorkstation)) {
+            // The demo credentials belong to the demo data only.
+            if (!store::isSeeded(db)) {
+                printError(QStringLiteral("--register-this-workstation yalnızca demo veritabanında kullanılabilir (--demo)."));
+                return 1;
+            }
             const QString ident = os::workstationId();
             if (ident.isEmpty()) {
                 printError(QStringLiteral("Bu bilgisayarın iş istasyonu kimliği okunamadı."));

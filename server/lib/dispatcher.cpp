@@ -2,6 +2,7 @@
 #include "server/lib/dispatcher.h"
 
 #include "platform/rpc/marshal.h"
+#include "server/lib/access.h"
 #include "remote/catalogue.h"
 
 #include <QCborArray>
@@ -46,7 +47,7 @@ QCborMap Dispatcher::errorReply(const QString &className, const QString &message
     return reply;
 }
 
-QCborMap Dispatcher::handle(const QCborValue &request, QSqlDatabase db, QByteArray *stream) const
+QCborMap Dispatcher::handle(const QCborValue &request, QSqlDatabase db, const Caller &caller, QByteArray *stream) const
 {
     const QCborMap map = request.toMap();
     const QString command = map.value(QStringLiteral("command")).toString();
@@ -76,8 +77,9 @@ QCborMap Dispatcher::handle(const QCborValue &request, QSqlDatabase db, QByteArr
     if (handler == m_handlers.cend())
         return errorReply(QStringLiteral("ENotAvailable"),
                           QStringLiteral("%1 yöntemi bu sunucuda henüz kullanılamıyor.").arg(method->name));
-    Call call(*method, params, db);
+    Call call(*method, params, db, caller);
     try {
+        checkAccess(*method, params, caller, db);
         (*handler)(call);
     } catch (const ServerError &e) {
         return errorReply(e.className(), e.message());

@@ -5,6 +5,7 @@
 #include "platform/rpc/frame.h"
 #include "server/lib/call.h"
 #include "server/lib/dispatcher.h"
+#include "server/lib/handshake.h"
 #include "server/lib/store.h"
 
 #include <QCborMap>
@@ -16,14 +17,6 @@ namespace server {
 namespace {
 
 const int ReadTimeoutMs = 30000;
-
-QCborMap helloReply()
-{
-    QCborMap reply;
-    reply.insert(QStringLiteral("hello"), QStringLiteral("dalmiro-rpc"));
-    reply.insert(QStringLiteral("version"), rpc::ProtocolVersion);
-    return reply;
-}
 
 } // namespace
 
@@ -68,6 +61,7 @@ void RpcServer::serve(qintptr socketDescriptor)
     const QString peer = QStringLiteral("%1:%2").arg(socket.peerAddress().toString()).arg(socket.peerPort());
     rpc::FrameChannel channel(&socket, m_maxFrameSize, ReadTimeoutMs);
     bool greeted = false;
+    ConnectionIdentity identity;
     try {
         for (;;) {
             // Wait for the next request in short slices so a shutdown is seen.
@@ -93,22 +87,15 @@ void RpcServer::serve(qintptr socketDescriptor)
                 continue;
             }
             if (!greeted) {
-                const QCborMap hello = request.toMap();
-                const bool ok = hello.value(QStringLiteral("hello")).toString() == QLatin1StringView("dalmiro-rpc")
-                                && hello.value(QStringLiteral("version")).toInteger() == rpc::ProtocolVersion
-                                && hello.value(QStringLiteral("context")).toString() == QLatin1StringView("datasnap/");
-                if (!ok) {
-                    qWarning("%s: bad handshake, closed", qPrintable(peer));
-                    channel.write(Dispatcher::errorReply(
-                        QStringLiteral("EBadRequest"),
-                        QStringLiteral("Bağlantı el sıkışması geçersiz (protokol sürümü %1, bağlam \"datasnap/\" bekleniyordu).")
-                            .arg(rpc::ProtocolVersion)));
-                    channel.flush();
+                Greeting greeting = greet(request);
+                channel.write(greeting.reply);
+                channel.flush();
+                if (!greeting.accepted) {
+                    qWarning("%s: %s, closed", qPrintable(peer), qPrintable(greeting.problem));
                     return;
                 }
                 greeted = true;
-                channel.write(helloReply());
-                channel.flush();
+                identity = std::move(greeting.identity);
                 continue;
             }
             if (!request.isMap()) {
@@ -119,7 +106,8 @@ void RpcServer::serve(qintptr socketDescriptor)
             QByteArray stream;
             QCborMap reply;
             try {
-                reply = m_dispatcher.handle(request, store::database(), &stream);
+                QSqlDatabase db = store::database();
+                reply = m_dispatcher.handle(request, db, identity.caller(db), &stream);
             } catch (const ServerError &e) {
                 reply = Dispatcher::errorReply(e.className(), e.message());
             }

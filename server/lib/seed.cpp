@@ -167,9 +167,11 @@ void insertCustomers(QSqlDatabase db)
               QStringLiteral("%1").arg(1000000000LL + c.carino * 7919LL), QString::fromUtf8(c.yetkili),
               c.type <= 2 ? QStringLiteral("TEMSİLCİ") : QStringLiteral("BAYİ"), c.isk[0], c.isk[1], c.isk[2], c.isk[3],
               c.borc, c.alacak, QString::fromUtf8(c.refusal)});
-        exec(db, QStringLiteral("INSERT INTO kullanici (adi, sifre, mail, carino) VALUES (?, ?, ?, ?)"),
+        // A representative's user stands for its representative: the
+        // customers of that representative are the user's portfolio.
+        exec(db, QStringLiteral("INSERT INTO kullanici (adi, sifre, mail, carino, saticino) VALUES (?, ?, ?, ?, ?)"),
              {QString::fromUtf8(c.user), QString::fromUtf8(c.password),
-              QStringLiteral("%1@bayi.example").arg(QString::fromUtf8(c.user)), c.carino});
+              QStringLiteral("%1@bayi.example").arg(QString::fromUtf8(c.user)), c.carino, c.type <= 2 ? c.saticino : 0});
         // A demo workstation per user, so the data set is usable at once.
         exec(db,
              QStringLiteral("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, (SELECT MAX(sirano) FROM kullanici))"),
@@ -247,13 +249,35 @@ void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)>
     }
 }
 
+// The cargo types an order names; the client sends 3.
+void insertCargoTypes(QSqlDatabase db)
+{
+    const char *const cargos[] = {"Anlaşmalı Kargo", "Alıcı Ödemeli Kargo", "Firma Belirleyecek"};
+    for (int i = 0; i < 3; ++i)
+        exec(db, QStringLiteral("INSERT INTO kargo (id, adi) SELECT ?, ? WHERE NOT EXISTS (SELECT 1 FROM kargo WHERE id = ?)"),
+             {i + 1, QString::fromUtf8(cargos[i]), i + 1});
+}
+
 } // namespace
+
+void initialiseDatabase(QSqlDatabase db)
+{
+    // Only what the protocol needs; accounts, users, workstations, stock and
+    // the reference lists come from the distributor's own data.
+    exec(db, QStringLiteral("INSERT INTO ayar (anahtar, deger) VALUES ('version', ?)"), {QString::number(ExpectedClientVersion)});
+}
+
+void upgradeDemo(QSqlDatabase db)
+{
+    insertCargoTypes(db);
+}
 
 void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress)
 {
     store::Transaction t(db);
+    insertCargoTypes(db);
     const std::pair<const char *, QString> settings[] = {
-        {"version", QStringLiteral("14")},
+        {"version", QString::number(ExpectedClientVersion)},
         {"kayanyazi",
          QStringLiteral("<b>Zelvar Oto B2B</b> sistemine hoş geldiniz. <font color=\"#c00000\">Fren ve filtre grubunda"
                         " kampanyalı fiyatlar sizi bekliyor!</font> Siparişleriniz saat 16:00'ya kadar aynı gün kargoda.")},

@@ -21,8 +21,21 @@ inline constexpr int RefusedAccount = 1006;     // type 5, orders refused
 int accountOfType(int customerType);
 } // namespace demo
 
+/// The client version the server expects (the sign-in record's Version).
+inline constexpr int ExpectedClientVersion = 14;
+
+/// Initialises an empty, freshly created schema for production: the
+/// settings the protocol needs and no accounts, users or workstations (no
+/// demo credentials).
+void initialiseDatabase(QSqlDatabase db);
+
+/// Brings a demo database made by an older server up to the current demo
+/// data (reference rows added since).
+void upgradeDemo(QSqlDatabase db);
+
 /// Writes the deterministic demo data set (stockCount items) into an empty,
-/// freshly created schema. progress, when given, is called now and then with
+/// freshly created schema, with the published demo workstations and
+/// passwords. progress, when given, is called now and then with
 /// the number of items written.
 void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress = {});
 

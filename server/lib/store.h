@@ -38,9 +38,13 @@ QSqlQuery &execPrepared(QSqlDatabase db, const QString &sql, const QVariantList 
 /// The first column of the first row, or an invalid QVariant.
 QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &binds = {});
 
-/// Creates the tables and indexes that do not exist yet.
+/// Creates the tables and indexes that do not exist yet, and adds the
+/// columns an older database lacks.
 void createSchema(QSqlDatabase db);
-/// True once the demo data has been written.
+/// True once the database has been initialised (for production or with the
+/// demo data).
+bool isInitialised(QSqlDatabase db);
+/// True when it holds the demo data set.
 bool isSeeded(QSqlDatabase db);
 
 /// A transaction that rolls back unless committed.

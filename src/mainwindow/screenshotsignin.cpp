@@ -5,16 +5,20 @@
 #include "platform/rpc/connection.h"
 #include "platform/ui/messagedialog.h"
 #include "remote/proxim.h"
+#include "remote/signinidentity.h"
 
 TForm1 *signedInAsWorkstation(const QString &ident)
 {
     TForm1::setSignInRunner([ident](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
         try {
+            PresentWorkstation(bagim, ident);
             auto con = bagim.clone();
             con->open();
             TServerMethods1Client proxy(con.get());
-            if (TSonucBilgisi *found = proxy.BuyukGetir(ident))
+            if (TSonucBilgisi *found = proxy.BuyukGetir(ident)) {
                 Bilgim.Kopyala(*found);
+                PresentSignIn(bagim, *found);
+            }
         } catch (...) {
             return int(ui::mrCancel);
         }

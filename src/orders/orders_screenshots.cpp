@@ -10,6 +10,7 @@
 #include "platform/ui/messagedialog.h"
 #include "platform/ui/screenshots.h"
 #include "remote/proxim.h"
+#include "remote/signinidentity.h"
 
 #include <QLabel>
 #include <QSpinBox>
@@ -25,10 +26,17 @@ struct Demo
     {
         con.setParam(QStringLiteral("HostName"), context.host);
         con.setParam(QStringLiteral("Port"), QString::number(context.port));
+        PresentWorkstation(con, kDemoWorkstation);
         con.open();
-        TServerMethods1Client proxy(&con);
-        if (TSonucBilgisi *found = proxy.BuyukGetir(kDemoWorkstation))
-            bilgi.Kopyala(*found);
+        {
+            TServerMethods1Client proxy(&con);
+            if (TSonucBilgisi *found = proxy.BuyukGetir(kDemoWorkstation))
+                bilgi.Kopyala(*found);
+        }
+        // Signed in from here on, as the client is after its sign-in.
+        PresentSignIn(con, bilgi);
+        con.close();
+        con.open();
     }
     // A search's rows, positioned on the first row that passes the test.
     bool search(const QString &text, ds::DataSet &into, const std::function<bool(ds::DataSet &)> &wanted)

@@ -3,6 +3,8 @@
 
 #include "deployment.h"
 #include "platform/rpc/connection.h"
+#include "remote/baglantiu.h"
+#include "remote/proxim.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -29,7 +31,7 @@ QString seededTemplate(QString *error)
     const QString candidate = dir.filePath(QStringLiteral("template.sqlite"));
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(serverBinary(), {QStringLiteral("--database"), candidate, QStringLiteral("--init")});
+    p.start(serverBinary(), {QStringLiteral("--database"), candidate, QStringLiteral("--init"), QStringLiteral("--demo")});
     if (!p.waitForFinished(120000) || p.exitCode() != 0) {
         *error = QStringLiteral("seeding failed: ") + QString::fromUtf8(p.readAll()) + p.errorString();
         return QString();
@@ -45,11 +47,12 @@ struct DemoUser
     int carino;
     const char *user;
     const char *password;
+    int customerType;
 };
 
 const DemoUser DemoUsers[] = {
-    {1001, "PAZARLAMA1", "PAZAR123"}, {1002, "PAZARLAMA2", "PAZAR123"}, {1003, "KAYALAR", "KAYALAR123"},
-    {1004, "YORDAM", "YORDAM123"}, {1005, "DEMO", "DEMO123"},          {1006, "BORCLU", "BORCLU123"},
+    {1001, "PAZARLAMA1", "PAZAR123", 1}, {1002, "PAZARLAMA2", "PAZAR123", 2}, {1003, "KAYALAR", "KAYALAR123", 3},
+    {1004, "YORDAM", "YORDAM123", 4},    {1005, "DEMO", "DEMO123", 5},          {1006, "BORCLU", "BORCLU123", 5},
 };
 
 } // namespace
@@ -162,6 +165,25 @@ std::unique_ptr<rpc::Connection> ServerFixture::connection() const
     return c;
 }
 
+std::unique_ptr<rpc::Connection> ServerFixture::connectionAs(const Account &account) const
+{
+    auto c = connection();
+    c->setParam(QStringLiteral("Workstation"), account.ident);
+    c->setParam(QStringLiteral("UserName"), account.user);
+    c->setParam(QStringLiteral("Password"), account.password);
+    return c;
+}
+
+ServerFixture::Account ServerFixture::demoAccount(int carino)
+{
+    for (const DemoUser &u : DemoUsers) {
+        if (u.carino == carino)
+            return Account{QStringLiteral("DEMO-%1").arg(carino), QString::fromUtf8(u.user), QString::fromUtf8(u.password),
+                           carino, u.customerType};
+    }
+    return Account{};
+}
+
 void ServerFixture::configure(rpc::Connection &connection) const
 {
     connection.setParam(QStringLiteral("HostName"), host());
@@ -221,4 +243,28 @@ bool ServerFixture::runAdmin(const QStringList &args)
     const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     m_log += QString::fromUtf8(p.readAll());
     return ok;
+}
+
+ServerSession::ServerSession(const ServerFixture &server, const ServerFixture::Account &account)
+    : m_con(server.connectionAs(account))
+    , m_record(std::make_unique<TSonucBilgisi>())
+{
+    m_con->open();
+    TServerMethods1Client proxy(m_con.get());
+    if (const TSonucBilgisi *found = proxy.BuyukGetir(account.ident))
+        m_record->Kopyala(*found);
+}
+
+ServerSession::~ServerSession() = default;
+
+std::unique_ptr<TSonucBilgisi> ServerSession::copy() const
+{
+    auto b = std::make_unique<TSonucBilgisi>();
+    b->Kopyala(*m_record);
+    return b;
+}
+
+int ServerSession::carino() const
+{
+    return m_record->CARINO();
 }

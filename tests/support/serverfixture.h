@@ -11,6 +11,7 @@
 namespace rpc {
 class Connection;
 }
+class TSonucBilgisi;
 
 /// Starts the real dalmiro-server (env DALMIRO_SERVER_BIN) on free loopback
 /// ports with a fresh seeded SQLite database in a temporary folder, and stops
@@ -57,8 +58,12 @@ public:
     /// What the server wrote to stdout and stderr so far.
     QString log();
 
-    /// A new, unopened connection to this server.
+    /// A new, unopened connection to this server; it presents no identity,
+    /// so only the methods open to anyone answer.
     std::unique_ptr<rpc::Connection> connection() const;
+    /// A new, unopened connection signed in as the account's workstation
+    /// and user, as the client is after its sign-in.
+    std::unique_ptr<rpc::Connection> connectionAs(const Account &account) const;
     /// Points an existing connection at this server.
     void configure(rpc::Connection &connection) const;
     /// Points deployment() (public host, LAN address, ports, web hosts) at
@@ -67,6 +72,9 @@ public:
 
     /// The account number of a demo customer type (1-5).
     static int accountOfType(int customerType);
+    /// The demo data's own workstation "DEMO-<carino>" and user of an
+    /// account (1001-1006).
+    static Account demoAccount(int carino);
     /// Registers a workstation identifier for the demo user of a customer
     /// type; the returned account says how to sign in.
     Account registerWorkstation(const QString &ident, int customerType = 5);
@@ -81,4 +89,24 @@ private:
     QString m_log;
     quint16 m_port = 0;
     quint16 m_webPort = 0;
+};
+
+/// A signed-in session of an account on a ServerFixture: its connection,
+/// opened, and the sign-in record the server gives its workstation, as the
+/// client holds them after sign-in. copy() is the fresh record a call
+/// consumes.
+class ServerSession
+{
+public:
+    ServerSession(const ServerFixture &server, const ServerFixture::Account &account);
+    ~ServerSession();
+
+    rpc::Connection &connection() const { return *m_con; }
+    const TSonucBilgisi &record() const { return *m_record; }
+    std::unique_ptr<TSonucBilgisi> copy() const;
+    int carino() const;
+
+private:
+    std::unique_ptr<rpc::Connection> m_con;
+    std::unique_ptr<TSonucBilgisi> m_record;
 };

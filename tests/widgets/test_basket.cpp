@@ -40,36 +40,23 @@ namespace {
 
 const QString kRefusal = QStringLiteral("Siparişiniz Sistem Tarafından Alınmıyor !");
 
-// The server seen directly, as another client would see it.
-class Direct
+// The server seen directly, as another client of the same account would
+// see it.
+class Direct : public ServerSession
 {
 public:
-    Direct(const ServerFixture &server, const QString &ident) : m_con(server.connection())
-    {
-        m_con->open();
-        TServerMethods1Client proxy(m_con.get());
-        if (TSonucBilgisi *found = proxy.BuyukGetir(ident))
-            m_bilgi.Kopyala(*found);
-    }
-    const TSonucBilgisi &bilgi() const { return m_bilgi; }
-    int carino() const { return m_bilgi.CARINO(); }
+    using ServerSession::ServerSession;
 
-    std::unique_ptr<TSonucBilgisi> copy() const
-    {
-        auto b = std::make_unique<TSonucBilgisi>();
-        b->Kopyala(m_bilgi);
-        return b;
-    }
     void clearBasket()
     {
-        TServerMethods1Client proxy(m_con.get());
+        TServerMethods1Client proxy(&connection());
         proxy.SepetHepsiniSil(copy().release());
     }
     void add(int stokno, double miktar, bool ticked = false)
     {
-        TServerMethods1Client proxy(m_con.get());
-        proxy.SepetEkle2(copy().release(), carino(), stokno, QString(), QString(), miktar, 18, 0, 0, m_bilgi.Sirano(),
-                         0, 0, 0, 0);
+        TServerMethods1Client proxy(&connection());
+        proxy.SepetEkle2(copy().release(), carino(), stokno, QString(), QString(), miktar, 18, 0, 0, record().Sirano(), 0,
+                         0, 0, 0);
         if (ticked) {
             ds::DataSet lines;
             basket(lines);
@@ -79,13 +66,9 @@ public:
     }
     void basket(ds::DataSet &into)
     {
-        TServerMethods1Client proxy(m_con.get());
+        TServerMethods1Client proxy(&connection());
         QVERIFY(into.loadPacket(proxy.SepetVer2(carino())));
     }
-
-private:
-    std::unique_ptr<rpc::Connection> m_con;
-    TSonucBilgisi m_bilgi;
 };
 
 QList<int> column(ds::DataSet &set, const char *field)
@@ -228,7 +211,7 @@ private slots:
                                                     QStringLiteral("BORCLU"), QStringLiteral("BORCLU123"));
         QVERIFY(!m_dealer.ident.isEmpty());
         SetOpenRetryWait([](int) {});
-        m_direct = std::make_unique<Direct>(m_server, m_dealer.ident);
+        m_direct = std::make_unique<Direct>(m_server, m_dealer);
         QCOMPARE(m_direct->carino(), m_dealer.carino);
     }
 
@@ -608,7 +591,7 @@ void TestBasket::sendOrder()
 
 void TestBasket::refusedAccount()
 {
-    Direct refused(m_server, m_refused.ident);
+    Direct refused(m_server, m_refused);
     refused.clearBasket();
     refused.add(50, 1, true);
     refused.add(51, 3, true);
@@ -732,7 +715,7 @@ void TestBasket::newAndCampaignLists()
     auto w = makeWindow(m_dealer.ident);
     QVERIFY(w->signedIn());
     {
-        auto con = m_server.connection();
+        auto con = m_server.connectionAs(m_dealer);
         con->open();
         TServerMethods1Client proxy(con.get());
         const QByteArray rows = proxy.StokAraGetir(u"BALATASI"_qs, m_direct->copy().release());

@@ -115,6 +115,9 @@ int run(QCoreApplication &app)
         "Calls a remote method of TServerMethods1 and prints out values and the result as JSON.\n"
         "Give one argument per in-parameter, in order. A sign-in record is JSON ({\"CARINO\":1005,...}),\n"
         "null, or a workstation identifier (the server's record for it is used).\n"
+        "The server serves the identity the connection presents: none without --workstation (only the\n"
+        "methods open to anyone), the workstation's sign-in and request methods with it, and its user's\n"
+        "accounts with --user and --password as well.\n"
         "Use --list to see every method with its parameters."));
     p.addHelpOption();
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Server host (default localhost)."), QStringLiteral("H"),
@@ -123,7 +126,12 @@ int run(QCoreApplication &app)
                                   QStringLiteral("9090"));
     const QCommandLineOption save(QStringLiteral("save"), QStringLiteral("Write a stream result to this file."), QStringLiteral("FILE"));
     const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("List the methods and exit."));
-    p.addOptions({host, port, save, list});
+    const QCommandLineOption workstation(QStringLiteral("workstation"),
+                                         QStringLiteral("Present this workstation identifier in the handshake."), QStringLiteral("ID"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Sign in as the workstation's user of this name."),
+                                  QStringLiteral("NAME"));
+    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("The user's password."), QStringLiteral("PW"));
+    p.addOptions({host, port, save, list, workstation, user, password});
     p.addPositionalArgument(QStringLiteral("METHOD"), QStringLiteral("Method name, e.g. StokAraGetir."));
     p.addPositionalArgument(QStringLiteral("ARG"), QStringLiteral("In-parameter values in order."), QStringLiteral("[ARG...]"));
     p.process(app);
@@ -153,9 +161,14 @@ int run(QCoreApplication &app)
     if (args.size() - 1 != inCount)
         fail(QStringLiteral("%1 %2 değer bekliyor, %3 verildi.").arg(method->name).arg(inCount).arg(args.size() - 1), 2);
 
+    if ((p.isSet(user) || p.isSet(password)) && !p.isSet(workstation))
+        fail(QStringLiteral("--user ve --password yalnızca --workstation ile birlikte kullanılabilir."), 2);
     rpc::Connection connection;
     connection.setParam(QStringLiteral("HostName"), p.value(host));
     connection.setParam(QStringLiteral("Port"), p.value(port));
+    connection.setParam(QStringLiteral("Workstation"), p.value(workstation));
+    connection.setParam(QStringLiteral("UserName"), p.value(user));
+    connection.setParam(QStringLiteral("Password"), p.value(password));
     try {
         connection.open();
         rpc::ProxyBase proxy(&connection, true, cat);

@@ -2,6 +2,7 @@
 #include "platform/rpc/connection.h"
 
 #include "platform/rpc/error.h"
+#include "platform/rpc/frame.h"
 #include "platform/rpc/transport.h"
 
 #include <QThread>
@@ -72,8 +73,24 @@ void Connection::open()
                     QStringLiteral("Sunucu adresi geçersiz: \"%1:%2\"").arg(host, param(QStringLiteral("Port"))));
     const qint64 maxFrame = std::max<qint64>(1024, param(QStringLiteral("MaxFrameSize")).toLongLong());
     m_transport = std::make_unique<Transport>(host, quint16(port), intParam(m_params, QStringLiteral("ConnectTimeout"), 5000),
-                                              intParam(m_params, QStringLiteral("ReadTimeout"), 30000), maxFrame,
-                                              param(QStringLiteral("DatasnapContext")));
+                                              intParam(m_params, QStringLiteral("ReadTimeout"), 30000), maxFrame, hello());
+}
+
+QCborMap Connection::hello() const
+{
+    QCborMap hello;
+    hello.insert(QStringLiteral("hello"), QStringLiteral("dalmiro-rpc"));
+    hello.insert(QStringLiteral("version"), ProtocolVersion);
+    hello.insert(QStringLiteral("context"), param(QStringLiteral("DatasnapContext")));
+    // Who is calling: nothing is sent for what is not set.
+    static const std::pair<const char *, const char *> identity[] = {
+        {"Workstation", "workstation"}, {"UserName", "user"}, {"Password", "password"}};
+    for (const auto &[name, key] : identity) {
+        const QString value = param(QLatin1StringView(name));
+        if (!value.isEmpty())
+            hello.insert(QLatin1StringView(key), value);
+    }
+    return hello;
 }
 
 void Connection::close()

@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #pragma once
 
+#include <QCborMap>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,8 @@ class Transport;
 /// | ConnectTimeout | "5000" (milliseconds) |
 /// | ReadTimeout | "30000" (milliseconds without any byte from the server) |
 /// | MaxFrameSize | "268435456" (bytes; larger frames are refused) |
+/// | Workstation | not set (the workstation identifier the handshake presents) |
+/// | UserName, Password | not set (the signed-in user's credentials the handshake presents) |
 ///
 /// Thread rule: one thread at a time per connection (and per proxy and its
 /// results). A worker clones the connection and uses the clone.
@@ -57,6 +60,10 @@ public:
 
     /// The open transport (for the command layer); throws when not open.
     Transport &transport();
+
+    /// The handshake's first frame: greeting, version, context and the
+    /// identity parameters that are set.
+    QCborMap hello() const;
 
 private:
     QMap<QString, QString> m_params;

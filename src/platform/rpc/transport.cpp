@@ -34,7 +34,7 @@ bool StreamSource::pull()
 }
 
 Transport::Transport(const QString &host, quint16 port, int connectTimeoutMs, int readTimeoutMs,
-                     qint64 maxFrameSize, const QString &context)
+                     qint64 maxFrameSize, const QCborMap &hello)
     : m_socket(std::make_unique<QTcpSocket>())
 {
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -49,10 +49,6 @@ Transport::Transport(const QString &host, quint16 port, int connectTimeoutMs, in
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_channel = std::make_unique<FrameChannel>(m_socket.get(), maxFrameSize, readTimeoutMs);
 
-    QCborMap hello;
-    hello.insert(QStringLiteral("hello"), QStringLiteral("dalmiro-rpc"));
-    hello.insert(QStringLiteral("version"), ProtocolVersion);
-    hello.insert(QStringLiteral("context"), context);
     QCborValue reply;
     try {
         m_channel->write(hello);
@@ -68,6 +64,13 @@ Transport::Transport(const QString &host, quint16 port, int connectTimeoutMs, in
     if (map.value(QStringLiteral("hello")).toString() != QLatin1StringView("dalmiro-rpc"))
         throw Error(QString::fromUtf16(ConnectionErrorClass),
                     QStringLiteral("%1:%2 adresindeki sunucu uygulama sunucusu değil.").arg(host).arg(port));
+    if (map.value(QStringLiteral("version")).toInteger() != ProtocolVersion)
+        throw Error(QString::fromUtf16(ConnectionErrorClass),
+                    QStringLiteral("%1:%2 adresindeki sunucu başka bir protokol sürümü kullanıyor (%3; bu program %4).")
+                        .arg(host)
+                        .arg(port)
+                        .arg(map.value(QStringLiteral("version")).toInteger())
+                        .arg(ProtocolVersion));
 }
 
 Transport::~Transport()

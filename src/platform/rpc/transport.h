@@ -36,8 +36,11 @@ struct StreamSource
 class Transport
 {
 public:
+    /// Connects and sends \a hello as the first frame (docs/protocol.md,
+    /// "Handshake"); throws rpc::Error when either fails or the server
+    /// refuses.
     Transport(const QString &host, quint16 port, int connectTimeoutMs, int readTimeoutMs, qint64 maxFrameSize,
-              const QString &context);
+              const QCborMap &hello);
     ~Transport();
 
     QThread *thread() const;
