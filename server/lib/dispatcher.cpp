@@ -73,13 +73,19 @@ QCborMap Dispatcher::handle(const QCborValue &request, QSqlDatabase db, const Ca
                                   .arg(i)
                                   .arg(p.name, rpc::valueTypeName(p.type)));
     }
+    // Access comes first: even whether a method is there is told only to
+    // those who may call it.
+    try {
+        checkAccess(*method, params, caller, db);
+    } catch (const ServerError &e) {
+        return errorReply(e.className(), e.message());
+    }
     const auto handler = m_handlers.constFind(method->name);
     if (handler == m_handlers.cend())
         return errorReply(QStringLiteral("ENotAvailable"),
                           QStringLiteral("%1 yöntemi bu sunucuda henüz kullanılamıyor.").arg(method->name));
     Call call(*method, params, db, caller);
     try {
-        checkAccess(*method, params, caller, db);
         (*handler)(call);
     } catch (const ServerError &e) {
         return errorReply(e.className(), e.message());

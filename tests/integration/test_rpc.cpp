@@ -222,19 +222,18 @@ private slots:
     void notAvailableMethodsSayWhich()
     {
         TServerMethods1Client p(con.get());
-        qint64 size = -7;
-        QString name = QStringLiteral("unchanged");
+        double usd = -7, eur = -7;
         try {
-            p.BelgeIndir2(3, size, name, dealerSignIn().release());
+            p.KurlariAl(usd, eur);
             QFAIL("no error");
         } catch (const rpc::Error &e) {
             QCOMPARE(e.className(), QStringLiteral("ENotAvailable"));
-            QVERIFY2(e.message().contains(QStringLiteral("BelgeIndir2")) && e.message().contains(QStringLiteral("kullanılamıyor")),
+            QVERIFY2(e.message().contains(QStringLiteral("KurlariAl")) && e.message().contains(QStringLiteral("kullanılamıyor")),
                      qPrintable(e.message()));
         }
         // Out values are only written by a call that returned.
-        QCOMPARE(size, qint64(-7));
-        QCOMPARE(name, QStringLiteral("unchanged"));
+        QCOMPARE(usd, -7.0);
+        QCOMPARE(eur, -7.0);
     }
 
     void streamResultWithItsSize()

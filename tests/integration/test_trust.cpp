@@ -217,6 +217,9 @@ private slots:
             p(*t.dealerA)->SepetEkle2(t.dealerA->copy().release(), DealerA, 7, {}, {}, 1, 18, 1, 0, t.dealerB->record().Sirano(),
                                       0, 0, 0, 0);
         }) << u"kullanıcısı değil"_s;
+        QTest::newRow("a representatives' method") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->TusSonuclariVer(t.dealerA->copy().release());
+        }) << u"yalnızca satış temsilcilerine"_s;
         // The user dump and another workstation's password.
         QTest::newRow("card of a user by number") << Attack([p](TestTrust &t) {
             p(*t.dealerA)->MobilCariBilgisiGetir(t.dealerB->record().Sirano(), u"DEMO-1005"_s);
