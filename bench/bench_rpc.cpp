@@ -115,11 +115,15 @@ public:
         QMetaObject::invokeMethod(m_loop, "quit", Qt::QueuedConnection);
         m_thread.join();
     }
+    // Signed in as the demo dealer, as the client is after its sign-in.
     std::unique_ptr<rpc::Connection> connect() const
     {
         auto c = std::make_unique<rpc::Connection>();
         c->setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
         c->setParam(QStringLiteral("Port"), QString::number(m_port));
+        c->setParam(QStringLiteral("Workstation"), QStringLiteral("DEMO-1005"));
+        c->setParam(QStringLiteral("UserName"), QStringLiteral("DEMO"));
+        c->setParam(QStringLiteral("Password"), QStringLiteral("DEMO123"));
         c->open();
         return c;
     }
