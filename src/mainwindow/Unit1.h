@@ -55,9 +55,6 @@ public:
     ~TForm1() override;
 
     bool signedIn() const { return m_signedIn; }
-    /// The application's title (what a taskbar would show); the window
-    /// caption stays "Zelvar Otomotiv B2B Programı".
-    static QString applicationTitle();
     /// True once the start-up chain's continuation has run.
     bool startupDone() const { return m_startupDone; }
 
