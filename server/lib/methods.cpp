@@ -51,9 +51,11 @@ QString discountText(const double rate[4])
 
 double netOf(double price, const double rate[4])
 {
-    double net = price;
+    // Formed in extended precision, like every money product, so that a net
+    // price on a half kuruş is decided on its own digits.
+    long double net = price;
     for (int i = 0; i < 4; ++i)
-        net *= 1.0 - rate[i] / 100.0;
+        net *= 1.0L - rate[i] / 100.0L;
     return RoundMoney(net);
 }
 
@@ -286,7 +288,7 @@ BasketLine computeLine(double miktar, double birimfiyat, const double ind[4], do
     l.netbirimfiyat = netOf(birimfiyat, ind);
     l.nettutar = RoundMoney(miktar * l.netbirimfiyat);
     l.indirimtutar = RoundMoney(l.tutar - l.nettutar);
-    l.vergitutari = RoundMoney(l.nettutar * kdv / 100.0);
+    l.vergitutari = VatOn(l.nettutar, kdv);
     return l;
 }
 
@@ -647,7 +649,7 @@ std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, c
         else
             rows->setText(row, 30, discountText(p.ind));
         rows->setFloat(row, 31, p.net);
-        rows->setFloat(row, 32, RoundMoney(p.net * (1.0 + kdv / 100.0)));
+        rows->setFloat(row, 32, PriceWithVat(p.net, kdv));
         for (int i = 0; i < 4; ++i)
             rows->setFloat(row, 33 + i, p.ind[i]);
         rows->setText(row, 37, q.value(29).toString());

@@ -198,6 +198,50 @@ private:
         return count;
     }
 
+    // Prices an item beside the running server; its barcode, to search it by.
+    QString setStockPrice(int stokno, double fiyat, int kampanyali, double kampfiyat, double kdv)
+    {
+        QString barkod;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, u"stok"_qs);
+            db.setDatabaseName(m_server.databasePath());
+            const bool open = db.open();
+            QSqlQuery q(db);
+            const bool prepared =
+                open && q.prepare(u"UPDATE stok SET fiyat = ?, kampanyali = ?, kampfiyat = ?, kdv = ? WHERE stokno = ?"_qs);
+            q.addBindValue(fiyat);
+            q.addBindValue(kampanyali);
+            q.addBindValue(kampfiyat);
+            q.addBindValue(kdv);
+            q.addBindValue(stokno);
+            if (prepared && q.exec() && q.exec(u"SELECT barkod FROM stok WHERE stokno = %1"_qs.arg(stokno)) && q.next())
+                barkod = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(u"stok"_qs);
+        return barkod;
+    }
+
+    // The text a grid shows in the row of a result-set row, under a field.
+    static QString shownText(grid::GridView *grid, int dataSetRow, const char *field)
+    {
+        QAbstractItemModel *model = grid->view()->model();
+        const int columnIndex = grid->columnByField(QLatin1StringView(field))->index();
+        for (int visual = 0; visual < model->rowCount(); ++visual) {
+            if (grid->dataSetRow(visual) == dataSetRow)
+                return model->index(visual, columnIndex).data().toString();
+        }
+        return {};
+    }
+
+    static int visualRowOf(grid::GridView *grid, int dataSetRow)
+    {
+        for (int visual = 0; visual < grid->view()->model()->rowCount(); ++visual) {
+            if (grid->dataSetRow(visual) == dataSetRow)
+                return visual;
+        }
+        return -1;
+    }
+
     // The centre of a grid cell on screen.
     static QPoint cellCentre(grid::GridView *grid, int visualRow, const char *field)
     {
@@ -264,6 +308,8 @@ private slots:
     void deleteLines();
     void exportReadBack();
     void newAndCampaignLists();
+    void samePriceEverywhere_data();
+    void samePriceEverywhere();
     void serverOutOfReach();
     void typicalRequest();
 };
@@ -767,6 +813,88 @@ void TestBasket::newAndCampaignLists()
     m_direct->basket(lines);
     QCOMPARE(lines.recordCount(), 2);
     QCOMPARE(column(lines, "MIKTAR"), (QList<int>{1, 1}));
+}
+
+void TestBasket::samePriceEverywhere_data()
+{
+    QTest::addColumn<double>("fiyat");
+    QTest::addColumn<int>("kampanyali");
+    QTest::addColumn<double>("kampfiyat");
+    QTest::addColumn<double>("kdv");
+    QTest::addColumn<QString>("net");
+    QTest::addColumn<QString>("withVat");
+    QTest::addColumn<QString>("vat");
+    // The demo dealer's discounts (40 + 10 + 5) take 19,98 to 10,25, whose
+    // 18 % VAT is 1,845: a half kuruş.
+    QTest::newRow("discounted, half kuruş VAT") << 19.98 << 0 << 0.0 << 18.0 << u"10,25"_qs << u"12,10"_qs << u"1,85"_qs;
+    QTest::newRow("campaign, half kuruş VAT") << 50.0 << 1 << 10.25 << 18.0 << u"10,25"_qs << u"12,10"_qs << u"1,85"_qs;
+    QTest::newRow("1 % VAT on a half") << 100.0 << 1 << 10.50 << 1.0 << u"10,50"_qs << u"10,61"_qs << u"0,11"_qs;
+    QTest::newRow("no half") << 100.0 << 0 << 0.0 << 18.0 << u"51,30"_qs << u"60,53"_qs << u"9,23"_qs;
+}
+
+// One item's price as the stock list, the stock detail dialog (from the
+// stock list, the new-items list and the basket line) and the basket show it.
+void TestBasket::samePriceEverywhere()
+{
+    QFETCH(double, fiyat);
+    QFETCH(int, kampanyali);
+    QFETCH(double, kampfiyat);
+    QFETCH(double, kdv);
+    QFETCH(QString, net);
+    QFETCH(QString, withVat);
+    QFETCH(QString, vat);
+    const int stokno = 150;
+    const QString barkod = setStockPrice(stokno, fiyat, kampanyali, kampfiyat, kdv);
+    QVERIFY(!barkod.isEmpty());
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+
+    w->araedit->setFocus();
+    QTest::keyClicks(w->araedit, barkod);
+    QSignalSpy searched(w.get(), &TForm1::searchFinished);
+    QTest::keyClick(w->araedit, Qt::Key_Return);
+    QVERIFY(searched.wait(20000));
+    QVERIFY(w->stok->locate(u"STOK_STOKNO"_qs, stokno));
+    const int row = w->stok->recNo();
+    QCOMPARE(shownText(w->cxGrid1DBTableView1, row, "NETFIYAT"), net);
+    QCOMPARE(shownText(w->cxGrid1DBTableView1, row, "KDVDAHIL"), withVat);
+
+    // The dialog from the stock list (cancelled), from the new-items list,
+    // which forms the price itself for a normal item (added), and from the
+    // basket line (the stock is in the basket now).
+    QVERIFY(w->YENILER->loadPacket(w->stok->toPacket()));
+    QVERIFY(w->YENILER->locate(u"STOK_STOKNO"_qs, stokno));
+    QStringList dialogPrices;
+    m_modals->setHandler([&](QDialog *d) -> std::optional<int> {
+        auto *dialog = qobject_cast<Tstokayarinti *>(d);
+        if (!dialog)
+            return QDialog::Rejected;
+        dialog->show(); // the total is formed when the dialog shows
+        dialogPrices << dialog->indtutar()->text() + u'|' + dialog->kdvdahiltutar()->text() + u'|'
+                            + dialog->geneltutar()->text();
+        dialog->hide();
+        return dialogPrices.size() == 2 ? QDialog::Accepted : QDialog::Rejected;
+    });
+    w->cxGrid1DBTableView1->setFocusedRow(visualRowOf(w->cxGrid1DBTableView1, row));
+    w->cxGrid1DBTableView1DblClick();
+    w->cxGridDBTableView5->setFocusedRow(visualRowOf(w->cxGridDBTableView5, w->YENILER->recNo()));
+    w->cxGridDBTableView5DblClick();
+    w->cxGrid1DBTableView1DblClick();
+    QCOMPARE(dialogPrices, QStringList(3, net + u'|' + withVat + u'|' + withVat));
+
+    QVERIFY(showBasket(*w));
+    QVERIFY(w->sepet->locate(u"STOKNO"_qs, stokno));
+    const int line = w->sepet->recNo();
+    QCOMPARE(shownText(w->cxGridDBTableView1, line, "NETBIRIMFIYAT"), net);
+    QCOMPARE(shownText(w->cxGridDBTableView1, line, "NETTUTAR"), net);
+    QCOMPARE(shownText(w->cxGridDBTableView1, line, "VERGITUTARI"), vat);
+    // Ticked alone, the basket's totals carry the same tax and price.
+    doubleClickBasket(*w, visualRowOf(w->cxGridDBTableView1, line), "SEC");
+    if (kdv == 18.0) {
+        QCOMPARE(w->vergil->text(), vat);
+        QCOMPARE(w->geneltoplaml->text(), withVat);
+    }
+    QCOMPARE(m_answers->count(), 0);
 }
 
 void TestBasket::serverOutOfReach()
