@@ -90,13 +90,27 @@ bool ServerFixture::start(const QStringList &extraArgs)
         m_log = QStringLiteral("cannot copy the seeded database");
         return false;
     }
+    m_extraArgs = extraArgs;
+    return launch(0, 0);
+}
+
+bool ServerFixture::restart()
+{
+    if (!m_dir)
+        return false;
+    stop();
+    return launch(m_port, m_webPort);
+}
+
+bool ServerFixture::launch(quint16 port, quint16 webPort)
+{
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->start(serverBinary(), QStringList{QStringLiteral("--database"), databasePath(), QStringLiteral("--files"),
                                                  filesDir(), QStringLiteral("--listen"), host(), QStringLiteral("--port"),
-                                                 QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0"),
-                                                 QStringLiteral("--exit-on-stdin-close")}
-                                         + extraArgs);
+                                                 QString::number(port), QStringLiteral("--web-port"),
+                                                 QString::number(webPort), QStringLiteral("--exit-on-stdin-close")}
+                                         + m_extraArgs);
     static const QRegularExpression listening(QStringLiteral("listening on port (\\d+), web port (\\d+)"));
     QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {

@@ -30,6 +30,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTcpServer>
@@ -242,6 +243,25 @@ private:
         return -1;
     }
 
+    // The stock numbers of the account's latest order, from the server's database.
+    QList<int> lastOrderLines(int carino)
+    {
+        QList<int> stocks;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, u"lines"_qs);
+            db.setDatabaseName(m_server.databasePath());
+            QSqlQuery q(db);
+            if (db.open()
+                && q.exec(u"SELECT stokno FROM siparis_satir WHERE siparisno = (SELECT MAX(siparisno) FROM siparis"
+                          u" WHERE carino = %1) ORDER BY idno"_qs.arg(carino))) {
+                while (q.next())
+                    stocks << q.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(u"lines"_qs);
+        return stocks;
+    }
+
     // The centre of a grid cell on screen.
     static QPoint cellCentre(grid::GridView *grid, int visualRow, const char *field)
     {
@@ -298,6 +318,7 @@ private slots:
     void addThenChangeLine();
     void cancelSendsNothing();
     void ticksAndTotals();
+    void orderDateFits();
     void selectAllAndNone();
     void deliveryOptions_data();
     void deliveryOptions();
@@ -311,6 +332,8 @@ private slots:
     void samePriceEverywhere_data();
     void samePriceEverywhere();
     void serverOutOfReach();
+    void ticksDuringOutage();
+    void ticksChangedElsewhere();
     void typicalRequest();
 };
 
@@ -508,6 +531,23 @@ void TestBasket::ticksAndTotals()
     doubleClickBasket(*w, 1, "SEC");
     w->LoadBasket();
     QCOMPARE(column(*w->sepet, "SEC"), (QList<int>{0, 1}));
+}
+
+// "Sipariş Tarihi" shows the date, which fits the column's width of 84
+// pixels in the grid's font (date and time would be cut to "12.12....").
+void TestBasket::orderDateFits()
+{
+    m_direct->add(7, 1);
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+    const QString shown = shownText(w->cxGridDBTableView1, 0, "VERILISTARIHI");
+    const QDateTime stored = w->sepet->field(w->sepet->fieldIndex(u"VERILISTARIHI"_qs))->asDateTime(0);
+    QVERIFY(stored.isValid());
+    QCOMPARE(shown, stored.toString(u"dd.MM.yyyy"_qs));
+    const QTableView *view = w->cxGridDBTableView1->view();
+    const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    QVERIFY(QFontMetrics(view->font()).horizontalAdvance(shown) + margins <= 84);
 }
 
 void TestBasket::selectAllAndNone()
@@ -931,14 +971,105 @@ void TestBasket::serverOutOfReach()
     QCOMPARE(m_answers->texts(), (QStringList{failed, u"Sipariş Göndermede Hata"_qs}));
     QCOMPARE(w->aciklamagir->toPlainText(), u"Not"_qs);
 
-    // A tick keeps its local state when the server cannot store it.
+    // A tick the server cannot store goes back to what the server holds.
     m_answers->clear();
     doubleClickBasket(*w, 0, "SEC");
-    QCOMPARE(column(*w->sepet, "SEC"), QList<int>{0});
+    QCOMPARE(column(*w->sepet, "SEC"), QList<int>{1});
+    QCOMPARE(w->geneltoplaml->text(), total);
     QCOMPARE(m_answers->texts(), QStringList{failed});
     ds::DataSet lines;
     m_direct->basket(lines);
     QCOMPARE(column(lines, "SEC"), QList<int>{1});
+}
+
+// One line ticked while the server runs, two during an outage: those two do
+// not stay ticked, and after the server is back the confirmation shows the
+// amount of the one line that is then ordered.
+void TestBasket::ticksDuringOutage()
+{
+    for (int stokno : {90, 91, 92})
+        m_direct->add(stokno, 3);
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+    doubleClickBasket(*w, 0, "SEC");
+    const QStringList oneLine = ::totals(*w);
+    QVERIFY(oneLine.constLast() != u"0,00"_qs);
+
+    m_direct.reset();
+    m_server.stop();
+    const QString failed = u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_qs;
+    doubleClickBasket(*w, 1, "SEC");
+    doubleClickBasket(*w, 2, "SEC");
+    QCOMPARE(m_answers->texts(), QStringList(2, failed));
+    QCOMPARE(column(*w->sepet, "SEC"), (QList<int>{1, 0, 0}));
+    QCOMPARE(::totals(*w), oneLine);
+    // "Hepsini Seç" stops at the first line it cannot store.
+    m_answers->clear();
+    w->Button4->click();
+    QCOMPARE(m_answers->texts(), QStringList{failed});
+    QCOMPARE(column(*w->sepet, "SEC"), (QList<int>{1, 0, 0}));
+    QCOMPARE(::totals(*w), oneLine);
+
+    QVERIFY2(m_server.restart(), qPrintable(m_server.log()));
+    m_direct = std::make_unique<Direct>(m_server, m_dealer.ident);
+    m_answers->clear();
+    QString summary;
+    m_modals->setHandler([&](QDialog *d) -> std::optional<int> {
+        if (auto *confirmation = qobject_cast<TONAYSIP *>(d))
+            summary = confirmation->Label2()->text();
+        return QDialog::Accepted;
+    });
+    w->Button1->click();
+    QCOMPARE(summary.split(u"\r\n"_qs).at(4), u"Tutar    : "_qs + oneLine.constLast());
+    QCOMPARE(m_answers->texts(), QStringList{u"Siparişiniz Gönderildi !"_qs});
+    QCOMPARE(lastOrderLines(m_dealer.carino), QList<int>{90});
+    QCOMPARE(column(*w->sepet, "STOKNO"), (QList<int>{91, 92}));
+}
+
+// The server holds a tick the screen does not show (a reply lost on the way,
+// or another session of the account): sending shows the server's ticks and
+// asks the user to look again instead of confirming an amount it will not order.
+void TestBasket::ticksChangedElsewhere()
+{
+    m_direct->add(93, 1, true);
+    m_direct->add(94, 2);
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+    const QString oneLine = w->geneltoplaml->text();
+    ds::DataSet lines;
+    m_direct->basket(lines);
+    lines.locate(u"STOKNO"_qs, 94);
+    {
+        auto con = m_server.connection();
+        con->open();
+        TServerMethods1Client proxy(con.get());
+        proxy.SepetSecimGuncelle(lines.FieldByName(u"SIRANO"_qs).AsInteger(), 1);
+    }
+
+    const int before = orderCount(m_dealer.carino);
+    QString summary;
+    m_modals->setHandler([&](QDialog *d) -> std::optional<int> {
+        if (auto *confirmation = qobject_cast<TONAYSIP *>(d))
+            summary = confirmation->Label2()->text();
+        return QDialog::Accepted;
+    });
+    w->Button1->click();
+    QCOMPARE(m_answers->texts().size(), 1);
+    QCOMPARE(m_answers->last().caption, u"Uyarı"_qs);
+    QVERIFY(summary.isEmpty());
+    QCOMPARE(orderCount(m_dealer.carino), before);
+    QCOMPARE(column(*w->sepet, "SEC"), (QList<int>{1, 1}));
+    const QString bothLines = w->geneltoplaml->text();
+    QVERIFY(bothLines != oneLine);
+
+    // Sent again, the confirmation and the order are both lines.
+    m_answers->clear();
+    w->Button1->click();
+    QCOMPARE(summary.split(u"\r\n"_qs).at(4), u"Tutar    : "_qs + bothLines);
+    QCOMPARE(m_answers->texts(), QStringList{u"Siparişiniz Gönderildi !"_qs});
+    QCOMPARE(lastOrderLines(m_dealer.carino), (QList<int>{93, 94}));
 }
 
 // The whole typical request, as a user does it.
