@@ -262,6 +262,17 @@ private:
         return stocks;
     }
 
+    // Answers every modal window with OK; the order confirmation's summary
+    // lands in \a summary.
+    void acceptKeepingSummary(QString &summary)
+    {
+        m_modals->setHandler([&summary](QDialog *d) -> std::optional<int> {
+            if (auto *confirmation = qobject_cast<TONAYSIP *>(d))
+                summary = confirmation->Label2()->text();
+            return QDialog::Accepted;
+        });
+    }
+
     // The centre of a grid cell on screen.
     static QPoint cellCentre(grid::GridView *grid, int visualRow, const char *field)
     {
@@ -1015,11 +1026,7 @@ void TestBasket::ticksDuringOutage()
     m_direct = std::make_unique<Direct>(m_server, m_dealer.ident);
     m_answers->clear();
     QString summary;
-    m_modals->setHandler([&](QDialog *d) -> std::optional<int> {
-        if (auto *confirmation = qobject_cast<TONAYSIP *>(d))
-            summary = confirmation->Label2()->text();
-        return QDialog::Accepted;
-    });
+    acceptKeepingSummary(summary);
     w->Button1->click();
     QCOMPARE(summary.split(u"\r\n"_qs).at(4), u"Tutar    : "_qs + oneLine.constLast());
     QCOMPARE(m_answers->texts(), QStringList{u"Siparişiniz Gönderildi !"_qs});
@@ -1050,11 +1057,7 @@ void TestBasket::ticksChangedElsewhere()
 
     const int before = orderCount(m_dealer.carino);
     QString summary;
-    m_modals->setHandler([&](QDialog *d) -> std::optional<int> {
-        if (auto *confirmation = qobject_cast<TONAYSIP *>(d))
-            summary = confirmation->Label2()->text();
-        return QDialog::Accepted;
-    });
+    acceptKeepingSummary(summary);
     w->Button1->click();
     QCOMPARE(m_answers->texts().size(), 1);
     QCOMPARE(m_answers->last().caption, u"Uyarı"_qs);
