@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -92,6 +93,34 @@ private slots:
             if (p.exitStatus() == QProcess::NormalExit)
                 QCOMPARE(p.exitCode(), 0);
         }
+    }
+
+    // Seeding checks for a stop at each 50,000 items; stopped, it leaves no
+    // half-seeded catalogue behind, and the next start seeds afresh.
+    void stopSignalDuringSeedingRollsItBack()
+    {
+        QTemporaryDir dir;
+        const QString binary = qEnvironmentVariable("DALMIRO_SERVER_BIN");
+        const QStringList args{u"--database"_s, dir.filePath(u"seed.sqlite"_s), u"--init"_s, u"--size"_s};
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(binary, args + QStringList{u"50000"_s});
+        QByteArray log;
+        while (!log.contains("yaz\xc4\xb1l\xc4\xb1yor") && p.waitForReadyRead(20000))
+            log += p.readAll();
+        p.terminate();
+        QVERIFY(p.waitForFinished(60000));
+        log += p.readAll();
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(log.contains("durduruldu") && !log.contains("50000 stok yaz"), log.constData());
+
+        QProcess again;
+        again.setProcessChannelMode(QProcess::MergedChannels);
+        again.start(binary, args + QStringList{u"1"_s});
+        QVERIFY(again.waitForFinished(60000));
+        const QByteArray second = again.readAll();
+        QCOMPARE(again.exitCode(), 0);
+        QVERIFY2(second.contains("(1 stok)"), second.constData());
     }
 
     void webSideTurnedOffIsSaidSo()
