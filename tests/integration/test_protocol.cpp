@@ -4,6 +4,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/rpc/command.h"
 #include "platform/rpc/connection.h"
+#include "platform/rpc/error.h"
 #include "platform/rpc/proxy.h"
 #include "protocoldoc.h"
 #include "remote/baglantiu.h"
@@ -127,7 +128,13 @@ private slots:
                 default: command.setNull(ord); break;
                 }
             }
-            command.execute();
+            // The sample values above suit every method served so far; one
+            // that refuses them needs values of its own set above.
+            try {
+                command.execute();
+            } catch (const rpc::Error &e) {
+                QFAIL(qPrintable(m.name + u": "_s + e.message()));
+            }
             ds::DataSet answer;
             if (m.result == rpc::ValueType::Reader) {
                 ds::DataSet *rows = command.reader(m.resultOrdinal());
