@@ -111,7 +111,7 @@ bool ServerFixture::launch(quint16 port, quint16 webPort)
                                                  QString::number(port), QStringLiteral("--web-port"),
                                                  QString::number(webPort), QStringLiteral("--exit-on-stdin-close")}
                                          + m_extraArgs);
-    static const QRegularExpression listening(QStringLiteral("listening on port (\\d+), web port (\\d+)"));
+    static const QRegularExpression listening(QStringLiteral("listening on port (\\d+), (?:web port (\\d+)|web side off)"));
     QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         if (!m_process->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
