@@ -1,10 +1,14 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "server/lib/app.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // A GUI application object without a display: the demo documents and
+    // pictures are drawn with fonts.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     return server::runServer(app);
 }

@@ -5,6 +5,7 @@
 #include "platform/dataset/dataset.h"
 #include "remote/baglantiu.h"
 #include "remote/mobilstokunit.h"
+#include "server/lib/catalogpages.h"
 #include "server/lib/dispatcher.h"
 #include "server/lib/store.h"
 
@@ -582,42 +583,44 @@ void ReverseString(Call &c)
 
 } // namespace
 
-std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
+namespace {
+
+// The stock row as every stock list carries it, in this order; the SELECT
+// below reads the item's own columns in the same order.
+const std::pair<const char *, ds::FieldType> StockColumns[] = {
+    {"DURUM", ds::FieldType::Integer}, {"OEM1", ds::FieldType::Text}, {"OEM2", ds::FieldType::Text},
+    {"OEM3", ds::FieldType::Text}, {"BARKOD", ds::FieldType::Text}, {"ADI", ds::FieldType::Text},
+    {"OEM4", ds::FieldType::Text}, {"STOK_STOKNO", ds::FieldType::Integer}, {"FINISHKOD", ds::FieldType::Text},
+    {"URETICIKODU", ds::FieldType::Text}, {"RESIM", ds::FieldType::Integer}, {"BARKOD_BARKODNO", ds::FieldType::Integer},
+    {"DIGERADI", ds::FieldType::Text}, {"DPKOD", ds::FieldType::Text}, {"OEMNO", ds::FieldType::Text},
+    {"BIRIM", ds::FieldType::Text}, {"MARKA", ds::FieldType::Text}, {"MODEL", ds::FieldType::Text},
+    {"ANAGRUP", ds::FieldType::Text}, {"OZELKOD", ds::FieldType::Text}, {"KALAN", ds::FieldType::Float},
+    {"PKOD", ds::FieldType::Text}, {"KDV", ds::FieldType::Float}, {"ALINANSIPARIS", ds::FieldType::Float},
+    {"VERILENSIPARIS", ds::FieldType::Float}, {"LISTEFIYAT1", ds::FieldType::Float}, {"KAMPFIYAT", ds::FieldType::Float},
+    {"FIYAT", ds::FieldType::Float}, {"Y", ds::FieldType::Integer}, {"K", ds::FieldType::Integer},
+    {"INDIRIMYAZI", ds::FieldType::Text}, {"NETFIYAT", ds::FieldType::Float}, {"KDVDAHIL", ds::FieldType::Float},
+    {"IND1", ds::FieldType::Float}, {"IND2", ds::FieldType::Float}, {"IND3", ds::FieldType::Float},
+    {"IND4", ds::FieldType::Float}, {"KOD", ds::FieldType::Text},
+};
+constexpr int StockColumnCount = int(std::size(StockColumns));
+
+} // namespace
+
+std::unique_ptr<ds::DataSet> stockRows(QSqlDatabase db, const QString &where, const QVariantList &binds, int carino,
+                                       StockRowExtras extras)
 {
-    using T = ds::FieldType;
-    static const std::pair<const char *, T> columns[] = {
-        {"DURUM", T::Integer}, {"OEM1", T::Text}, {"OEM2", T::Text}, {"OEM3", T::Text}, {"BARKOD", T::Text},
-        {"ADI", T::Text}, {"OEM4", T::Text}, {"STOK_STOKNO", T::Integer}, {"FINISHKOD", T::Text},
-        {"URETICIKODU", T::Text}, {"RESIM", T::Integer}, {"BARKOD_BARKODNO", T::Integer}, {"DIGERADI", T::Text},
-        {"DPKOD", T::Text}, {"OEMNO", T::Text}, {"BIRIM", T::Text}, {"MARKA", T::Text}, {"MODEL", T::Text},
-        {"ANAGRUP", T::Text}, {"OZELKOD", T::Text}, {"KALAN", T::Float}, {"PKOD", T::Text}, {"KDV", T::Float},
-        {"ALINANSIPARIS", T::Float}, {"VERILENSIPARIS", T::Float}, {"LISTEFIYAT1", T::Float}, {"KAMPFIYAT", T::Float},
-        {"FIYAT", T::Float}, {"Y", T::Integer}, {"K", T::Integer}, {"INDIRIMYAZI", T::Text}, {"NETFIYAT", T::Float},
-        {"KDVDAHIL", T::Float}, {"IND1", T::Float}, {"IND2", T::Float}, {"IND3", T::Float}, {"IND4", T::Float},
-        {"KOD", T::Text},
-    };
     auto rows = std::make_unique<ds::DataSet>();
-    for (const auto &[name, type] : columns)
+    for (const auto &[name, type] : StockColumns)
         rows->addField(QLatin1StringView(name), type);
-    const QString key = searchKey(text.trimmed());
-    if (key.isEmpty() || key.size() > 200) {
-        rows->open();
-        return rows;
-    }
-    const Discounts d = signIn ? discountsFor(db, signIn->CARINO()) : Discounts{};
-    const QString hi = key + QChar(0xFFFF);
-    // Benchmarks of very large results raise the cap through the environment.
-    const int limit = std::max(MaxSearchRows, qEnvironmentVariableIntValue("DALMIRO_MAX_SEARCH_ROWS"));
+    if (extras == StockRowExtras::PriceBeforeCampaign)
+        rows->addField(QStringLiteral("ESKIFIYAT"), ds::FieldType::Float);
+    const Discounts d = carino > 0 ? discountsFor(db, carino) : Discounts{};
     QSqlQuery &q = store::execPrepared(db,
                        QStringLiteral("SELECT durum, oem1, oem2, oem3, barkod, adi, oem4, stokno, finishkod, ureticikodu,"
                                       " resimvar, barkodno, digeradi, dpkod, oemno, birim, marka, model, anagrup, ozelkod,"
                                       " kalan, pkod, kdv, alinansiparis, verilensiparis, fiyat, kampanyali, kampfiyat, yeni,"
-                                      " kod FROM stok WHERE stokno IN ("
-                                      " SELECT stokno FROM stok WHERE kod_ara >= ? AND kod_ara < ?"
-                                      " UNION SELECT stokno FROM stok WHERE barkod_ara >= ? AND barkod_ara < ?"
-                                      " UNION SELECT stokno FROM stok_anahtar WHERE anahtar >= ? AND anahtar < ?)"
-                                      " ORDER BY kod_ara LIMIT ?"),
-                       {key, hi, key, hi, key, hi, limit});
+                                      " kod FROM stok WHERE ") + where,
+                       binds);
     // Typed writes straight from the row's values: a large result runs to
     // millions of values, and converting each through setValue() cost more
     // than the query itself.
@@ -651,11 +654,30 @@ std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, c
         for (int i = 0; i < 4; ++i)
             rows->setFloat(row, 33 + i, p.ind[i]);
         rows->setText(row, 37, q.value(29).toString());
+        if (extras == StockRowExtras::PriceBeforeCampaign)
+            rows->setFloat(row, StockColumnCount, list);
     }
-    // Ends the statement so it holds no read snapshot until the next search.
+    // Ends the statement so it holds no read snapshot until the next call.
     q.finish();
     rows->open();
     return rows;
+}
+
+std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
+{
+    const QString key = searchKey(text.trimmed());
+    if (key.isEmpty() || key.size() > 200)
+        return stockRows(db, QStringLiteral("0 = 1"), {}, 0);
+    const QString hi = key + QChar(0xFFFF);
+    // Benchmarks of very large results raise the cap through the environment.
+    const int limit = std::max(MaxSearchRows, qEnvironmentVariableIntValue("DALMIRO_MAX_SEARCH_ROWS"));
+    return stockRows(db,
+                     QStringLiteral("stokno IN ("
+                                    " SELECT stokno FROM stok WHERE kod_ara >= ? AND kod_ara < ?"
+                                    " UNION SELECT stokno FROM stok WHERE barkod_ara >= ? AND barkod_ara < ?"
+                                    " UNION SELECT stokno FROM stok_anahtar WHERE anahtar >= ? AND anahtar < ?)"
+                                    " ORDER BY kod_ara LIMIT ?"),
+                     {key, hi, key, hi, key, hi, limit}, signIn ? signIn->CARINO() : 0);
 }
 
 Dispatcher &defaultDispatcher()
@@ -695,6 +717,7 @@ void registerMethods(Dispatcher &d)
     };
     for (const auto &[name, handler] : handlers)
         d.add(QLatin1StringView(name), handler);
+    registerCatalogueMethods(d);
 }
 
 } // namespace server

@@ -3,6 +3,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 
@@ -23,5 +24,14 @@ void registerMethods(Dispatcher &dispatcher);
 /// (list prices when signIn is nullptr). At most MaxSearchRows rows.
 std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn);
 inline constexpr int MaxSearchRows = 5000;
+
+/// What a stock list carries beyond the stock row.
+enum class StockRowExtras { None, PriceBeforeCampaign /* ESKIFIYAT: the list price */ };
+
+/// The stock rows of the items `where` selects (SQL after WHERE, with its own
+/// ORDER BY and LIMIT; values only through `binds`), priced for the account
+/// `carino` (list prices for 0).
+std::unique_ptr<ds::DataSet> stockRows(QSqlDatabase db, const QString &where, const QVariantList &binds, int carino,
+                                       StockRowExtras extras = StockRowExtras::None);
 
 } // namespace server

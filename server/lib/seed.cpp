@@ -4,6 +4,7 @@
 #include "server/lib/call.h"
 #include "server/lib/gif.h"
 #include "server/lib/methods.h"
+#include "server/lib/seedcatalogue.h"
 #include "server/lib/store.h"
 
 #include <QBuffer>
@@ -264,14 +265,10 @@ void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &p
     const char *const deliveries[] = {"Kargo ile Gönderim", "Depodan Teslim Alınacak", "Servis Aracı ile"};
     for (int i = 0; i < 3; ++i)
         exec(db, QStringLiteral("INSERT INTO teslim (id, adi) VALUES (?, ?)"), {i + 1, QString::fromUtf8(deliveries[i])});
-    const char *const notices[][2] = {{"Yeni Sezon Fren Balataları", "FREN"},
-                                      {"Filtre Kampanyası", "FİLTRE"},
-                                      {"Yeni Ürünler Stoklarımızda", "YENİ"}};
-    for (int i = 0; i < 3; ++i)
-        exec(db, QStringLiteral("INSERT INTO duyuru (sirano, baslik, arama, resim) VALUES (?, ?, ?, ?)"),
-             {i + 1, QString::fromUtf8(notices[i][0]), QString::fromUtf8(notices[i][1]), jpegOf(pictureOf(100 + i, 640, 400))});
+    seedAnnouncements(db);
     insertCustomers(db);
     insertStock(db, stockCount, progress);
+    seedDocuments(db);
     // A started basket for the demo dealer, so the basket page has lines.
     const int dealer = demo::DealerAccount;
     for (int stokno : {2, 3, 11}) {

@@ -4,6 +4,7 @@
 // With --demo it starts a dalmiro-server of its own on a fresh database and
 // points the deployment values at it, so the windows fill from demo data.
 #include "deployment.h"
+#include "platform/ui/messagedialog.h"
 #include "platform/ui/screenshots.h"
 #include "platform/ui/style.h"
 
@@ -176,6 +177,11 @@ int main(int argc, char *argv[])
         d.publicHost = d.lanAddress = context.host;
         d.serverPort = QString::number(context.port);
     }
+
+    // The tool never waits in a modal loop: a dialog that a window opens on
+    // its own (the opening announcements after sign-in) is answered with
+    // Cancel; dialogs with pictures of their own are built by their factories.
+    ui::setModalHook([](QDialog *) { return std::optional<int>(ui::mrCancel); });
 
     if (!ui::applyStyle(QStringLiteral("oskel")))
         err << ui::styleErrorText(QStringLiteral("oskel")) << '\n';
