@@ -17,7 +17,10 @@
 #include "platform/grid/gridview.h"
 #include "platform/os/folders.h"
 #include "platform/os/system.h"
+#include "platform/rpc/connection.h"
 #include "platform/rpc/frame.h"
+#include "platform/rpc/stream.h"
+#include "remote/proxim.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -99,6 +102,37 @@ void BM_DownloadDocument(benchmark::State &state)
     QFile::remove(saved);
 }
 
+// The same document read by a bare proxy in 1024-byte chunks: what the
+// server and the protocol deliver without a window to update.
+void BM_DocumentStream(benchmark::State &state)
+{
+    for (auto _ : state) {
+        rpc::Connection con;
+        con.setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
+        con.setParam(QStringLiteral("Port"), QString::number(env->port));
+        QElapsedTimer timer;
+        timer.start();
+        con.open();
+        TServerMethods1Client proxy(&con);
+        qint64 size = 0;
+        QString name;
+        rpc::Stream *stream = proxy.BelgeIndir(kDocument, size, name);
+        const double call = timer.nsecsElapsed() / 1e9;
+        QByteArray buffer;
+        buffer.reserve(size);
+        char chunk[1024];
+        qint64 got = 0;
+        do {
+            got = stream->read(chunk, sizeof chunk);
+            buffer.append(chunk, got);
+        } while (got == qint64(sizeof chunk));
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        state.counters["MB_per_s"] = buffer.size() / 1e6 / seconds;
+        state.counters["until_reply_s"] = call;
+    }
+}
+
 void BM_NewStockShowToPainted(benchmark::State &state)
 {
     TForm1 &w = *env->window;
@@ -144,6 +178,8 @@ int main(int argc, char **argv)
         return 1;
     }
     benchmark::RegisterBenchmark("DownloadDocument/200MB", BM_DownloadDocument)
+        ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("DocumentStream/200MB", BM_DocumentStream)
         ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("NewStockShowToPainted/20k", BM_NewStockShowToPainted)
         ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
