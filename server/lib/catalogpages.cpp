@@ -29,7 +29,7 @@ void newItems(Call &c)
 {
     const int carino = c.intArg(0);
     requireAccount(c.db(), carino);
-    c.setResultRows(*stockRows(c.db(), QStringLiteral("yeni = 1 ORDER BY kod_ara"), {}, carino));
+    c.setResultRows(*stockRows(c.db(), c.method(), QStringLiteral("yeni = 1 ORDER BY kod_ara"), {}, carino));
 }
 
 // The second argument is the caller's customer type; the list is the same
@@ -38,8 +38,7 @@ void campaignItems(Call &c)
 {
     const int carino = c.intArg(0);
     requireAccount(c.db(), carino);
-    c.setResultRows(*stockRows(c.db(), QStringLiteral("kampanyali = 1 ORDER BY kod_ara"), {}, carino,
-                               StockRowExtras::PriceBeforeCampaign));
+    c.setResultRows(*stockRows(c.db(), c.method(), QStringLiteral("kampanyali = 1 ORDER BY kod_ara"), {}, carino));
 }
 
 // --- announcements: the picture travels as hexadecimal text
@@ -92,11 +91,7 @@ void documentList(Call &c)
 {
     QSqlQuery q = exec(c.db(), QStringLiteral("SELECT sirano, aciklama, dosyayol FROM belge ORDER BY sirano"));
     ds::DataSet rows;
-    rows.addField(QStringLiteral("SIRANO"), ds::FieldType::Integer);
-    rows.addField(QStringLiteral("ACIKLAMA"), ds::FieldType::Text);
-    rows.addField(QStringLiteral("DOSYAYOL"), ds::FieldType::Text);
-    rows.addField(QStringLiteral("TUR"), ds::FieldType::Integer);
-    rows.addField(QStringLiteral("ILERI"), ds::FieldType::Integer);
+    addColumns(rows, c.method());
     while (q.next()) {
         const int row = rows.appendRow();
         rows.setInteger(row, 0, q.value(0).toInt());

@@ -4,6 +4,7 @@
 #include "common/money.h"
 #include "platform/dataset/dataset.h"
 #include "remote/baglantiu.h"
+#include "remote/catalogue.h"
 #include "remote/mobilstokunit.h"
 #include "server/lib/catalogpages.h"
 #include "server/lib/dispatcher.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlRecord>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -228,11 +230,7 @@ void BalonGetir(Call &c)
     const int carino = b ? b->CARINO() : 0;
     QSqlDatabase db = c.db();
     ds::DataSet rows;
-    rows.addField(QStringLiteral("SEPET"), ds::FieldType::Integer);
-    rows.addField(QStringLiteral("YENISTOK"), ds::FieldType::Integer);
-    rows.addField(QStringLiteral("KAMPANYALI"), ds::FieldType::Integer);
-    rows.addField(QStringLiteral("DUYURU"), ds::FieldType::Integer);
-    rows.addField(QStringLiteral("BAKIYE"), ds::FieldType::Float);
+    addColumns(rows, c.method());
     const int row = rows.appendRow();
     rows.setValue(row, 0, scalar(db, QStringLiteral("SELECT COUNT(*) FROM sepet WHERE carino = ?"), {carino}).toInt());
     rows.setValue(row, 1, scalar(db, QStringLiteral("SELECT COUNT(*) FROM stok WHERE yeni = 1")).toInt());
@@ -305,25 +303,8 @@ void SepetVer2(Call &c)
                                       " LEFT JOIN kullanici k ON k.sirano = b.verenid"
                                       " WHERE b.carino = ? ORDER BY b.sirano"),
                        {carino});
-    using T = ds::FieldType;
-    static const std::pair<const char *, T> columns[] = {
-        {"SEC", T::Integer}, {"VERILISTARIHI", T::DateTime}, {"BARKOD", T::Text}, {"FINISHKOD", T::Text},
-        {"OEMNO", T::Text}, {"STOKADI", T::Text}, {"MIKTAR", T::Float}, {"BIRIMFIYAT", T::Float},
-        {"TUTAR", T::Float}, {"INDIRIMYAZI", T::Text}, {"NETBIRIMFIYAT", T::Float}, {"KDV", T::Float},
-        {"VERGITUTARI", T::Float}, {"NETTUTAR", T::Float}, {"VEREN", T::Text}, {"DURUM", T::Integer},
-        {"SIPARISNO", T::Integer}, {"TARIH", T::DateTime}, {"KUR", T::Text}, {"SAAT", T::Text},
-        {"ACIKLAMA", T::Text}, {"OEM1", T::Text}, {"OEM2", T::Text}, {"OEM3", T::Text}, {"OEM4", T::Text},
-        {"DIGERADI", T::Text}, {"DPKOD", T::Text}, {"MARKA", T::Text}, {"MODEL", T::Text}, {"ANAGRUP", T::Text},
-        {"OZELKOD", T::Text}, {"PKOD", T::Text}, {"INDIRIMORANI1", T::Float}, {"INDIRIMORANI2", T::Float},
-        {"INDIRIMORANI3", T::Float}, {"INDIRIMORANI4", T::Float}, {"INDIRIMTUTAR", T::Float}, {"KURTL", T::Float},
-        {"SIRANO", T::Integer}, {"CARINO", T::Integer}, {"AKTAR", T::Integer}, {"STOKNO", T::Integer},
-        {"VERENIDNO", T::Integer}, {"TESLIMID", T::Integer}, {"KARGOID", T::Integer}, {"IDNO", T::Integer},
-        {"VERENSIRANO", T::Integer}, {"CARIKOD", T::Text}, {"CARIADI", T::Text}, {"STOK_STOKNO", T::Integer},
-        {"URETICIKODU", T::Text}, {"KALAN", T::Float}, {"KDVLITUTAR", T::Float}, {"K", T::Integer},
-    };
     ds::DataSet rows;
-    for (const auto &[name, type] : columns)
-        rows.addField(QLatin1StringView(name), type);
+    addColumns(rows, c.method());
     auto set = [&rows](int row, const char *name, const QVariant &v) {
         rows.setValue(row, rows.fieldIndex(QLatin1StringView(name)), v);
     };
@@ -477,8 +458,7 @@ void TeslimVer(Call &c)
 {
     QSqlQuery q = exec(c.db(), QStringLiteral("SELECT id, adi FROM teslim ORDER BY id"));
     ds::DataSet rows;
-    rows.addField(QStringLiteral("ID"), ds::FieldType::Integer);
-    rows.addField(QStringLiteral("ADI"), ds::FieldType::Text);
+    addColumns(rows, c.method());
     while (q.next()) {
         const int row = rows.appendRow();
         rows.setValue(row, 0, q.value(0).toInt());
@@ -571,49 +551,39 @@ void EchoString(Call &c)
     c.setResult(c.text(0));
 }
 
+// Reverses by user-perceived characters, so a character outside the BMP
+// (two UTF-16 units), an accent after its letter or a flag stays whole.
 void ReverseString(Call &c)
 {
     const QString s = c.text(0);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, s);
     QString r;
     r.reserve(s.size());
-    for (auto it = s.crbegin(); it != s.crend(); ++it)
-        r += *it;
+    graphemes.toEnd();
+    qsizetype end = s.size();
+    while (end > 0) {
+        const qsizetype start = graphemes.toPreviousBoundary();
+        r += QStringView(s).sliced(start, end - start);
+        end = start;
+    }
     c.setResult(r);
 }
 
 } // namespace
 
-namespace {
+void addColumns(ds::DataSet &rows, const rpc::MethodDef &method)
+{
+    for (const rpc::ResultColumn &column : method.columns)
+        rows.addField(column.name, column.type);
+}
 
-// The stock row as every stock list carries it, in this order; the SELECT
-// below reads the item's own columns in the same order.
-const std::pair<const char *, ds::FieldType> StockColumns[] = {
-    {"DURUM", ds::FieldType::Integer}, {"OEM1", ds::FieldType::Text}, {"OEM2", ds::FieldType::Text},
-    {"OEM3", ds::FieldType::Text}, {"BARKOD", ds::FieldType::Text}, {"ADI", ds::FieldType::Text},
-    {"OEM4", ds::FieldType::Text}, {"STOK_STOKNO", ds::FieldType::Integer}, {"FINISHKOD", ds::FieldType::Text},
-    {"URETICIKODU", ds::FieldType::Text}, {"RESIM", ds::FieldType::Integer}, {"BARKOD_BARKODNO", ds::FieldType::Integer},
-    {"DIGERADI", ds::FieldType::Text}, {"DPKOD", ds::FieldType::Text}, {"OEMNO", ds::FieldType::Text},
-    {"BIRIM", ds::FieldType::Text}, {"MARKA", ds::FieldType::Text}, {"MODEL", ds::FieldType::Text},
-    {"ANAGRUP", ds::FieldType::Text}, {"OZELKOD", ds::FieldType::Text}, {"KALAN", ds::FieldType::Float},
-    {"PKOD", ds::FieldType::Text}, {"KDV", ds::FieldType::Float}, {"ALINANSIPARIS", ds::FieldType::Float},
-    {"VERILENSIPARIS", ds::FieldType::Float}, {"LISTEFIYAT1", ds::FieldType::Float}, {"KAMPFIYAT", ds::FieldType::Float},
-    {"FIYAT", ds::FieldType::Float}, {"Y", ds::FieldType::Integer}, {"K", ds::FieldType::Integer},
-    {"INDIRIMYAZI", ds::FieldType::Text}, {"NETFIYAT", ds::FieldType::Float}, {"KDVDAHIL", ds::FieldType::Float},
-    {"IND1", ds::FieldType::Float}, {"IND2", ds::FieldType::Float}, {"IND3", ds::FieldType::Float},
-    {"IND4", ds::FieldType::Float}, {"KOD", ds::FieldType::Text},
-};
-constexpr int StockColumnCount = int(std::size(StockColumns));
-
-} // namespace
-
-std::unique_ptr<ds::DataSet> stockRows(QSqlDatabase db, const QString &where, const QVariantList &binds, int carino,
-                                       StockRowExtras extras)
+std::unique_ptr<ds::DataSet> stockRows(QSqlDatabase db, const rpc::MethodDef &method, const QString &where,
+                                       const QVariantList &binds, int carino)
 {
     auto rows = std::make_unique<ds::DataSet>();
-    for (const auto &[name, type] : StockColumns)
-        rows->addField(QLatin1StringView(name), type);
-    if (extras == StockRowExtras::PriceBeforeCampaign)
-        rows->addField(QStringLiteral("ESKIFIYAT"), ds::FieldType::Float);
+    addColumns(*rows, method);
+    // The campaign list's price before the campaign, after the stock row.
+    const int before = rows->fieldIndex(QStringLiteral("ESKIFIYAT"));
     const Discounts d = carino > 0 ? discountsFor(db, carino) : Discounts{};
     QSqlQuery &q = store::execPrepared(db,
                        QStringLiteral("SELECT durum, oem1, oem2, oem3, barkod, adi, oem4, stokno, finishkod, ureticikodu,"
@@ -623,7 +593,8 @@ std::unique_ptr<ds::DataSet> stockRows(QSqlDatabase db, const QString &where, co
                        binds);
     // Typed writes straight from the row's values: a large result runs to
     // millions of values, and converting each through setValue() cost more
-    // than the query itself.
+    // than the query itself. Written by position, in the order the
+    // StokAraGetir columns are declared (src/remote/resultcolumns.cpp).
     while (q.next()) {
         const int row = rows->appendRow();
         for (int i = 0; i < 25; ++i) {
@@ -654,8 +625,8 @@ std::unique_ptr<ds::DataSet> stockRows(QSqlDatabase db, const QString &where, co
         for (int i = 0; i < 4; ++i)
             rows->setFloat(row, 33 + i, p.ind[i]);
         rows->setText(row, 37, q.value(29).toString());
-        if (extras == StockRowExtras::PriceBeforeCampaign)
-            rows->setFloat(row, StockColumnCount, list);
+        if (before >= 0)
+            rows->setFloat(row, before, list);
     }
     // Ends the statement so it holds no read snapshot until the next call.
     q.finish();
@@ -666,12 +637,13 @@ std::unique_ptr<ds::DataSet> stockRows(QSqlDatabase db, const QString &where, co
 std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
 {
     const QString key = searchKey(text.trimmed());
+    const rpc::MethodDef &method = *remote::catalogue().find(QStringLiteral("StokAraGetir"));
     if (key.isEmpty() || key.size() > 200)
-        return stockRows(db, QStringLiteral("0 = 1"), {}, 0);
+        return stockRows(db, method, QStringLiteral("0 = 1"), {}, 0);
     const QString hi = key + QChar(0xFFFF);
     // Benchmarks of very large results raise the cap through the environment.
     const int limit = std::max(MaxSearchRows, qEnvironmentVariableIntValue("DALMIRO_MAX_SEARCH_ROWS"));
-    return stockRows(db,
+    return stockRows(db, method,
                      QStringLiteral("stokno IN ("
                                     " SELECT stokno FROM stok WHERE kod_ara >= ? AND kod_ara < ?"
                                     " UNION SELECT stokno FROM stok WHERE barkod_ara >= ? AND barkod_ara < ?"

@@ -10,6 +10,9 @@
 namespace ds {
 class DataSet;
 }
+namespace rpc {
+struct MethodDef;
+}
 class TSonucBilgisi;
 
 namespace server {
@@ -25,13 +28,14 @@ void registerMethods(Dispatcher &dispatcher);
 std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn);
 inline constexpr int MaxSearchRows = 5000;
 
-/// What a stock list carries beyond the stock row.
-enum class StockRowExtras { None, PriceBeforeCampaign /* ESKIFIYAT: the list price */ };
+/// An answer has the columns the protocol document lists for its method.
+void addColumns(ds::DataSet &rows, const rpc::MethodDef &method);
 
 /// The stock rows of the items `where` selects (SQL after WHERE, with its own
 /// ORDER BY and LIMIT; values only through `binds`), priced for the account
-/// `carino` (list prices for 0).
-std::unique_ptr<ds::DataSet> stockRows(QSqlDatabase db, const QString &where, const QVariantList &binds, int carino,
-                                       StockRowExtras extras = StockRowExtras::None);
+/// `carino` (list prices for 0), with the columns declared for `method`: the
+/// stock row's, and the campaign list's ESKIFIYAT (the list price) after them.
+std::unique_ptr<ds::DataSet> stockRows(QSqlDatabase db, const rpc::MethodDef &method, const QString &where,
+                                       const QVariantList &binds, int carino);
 
 } // namespace server

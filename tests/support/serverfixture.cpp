@@ -97,7 +97,7 @@ bool ServerFixture::start(const QStringList &extraArgs)
                                                  QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0"),
                                                  QStringLiteral("--exit-on-stdin-close")}
                                          + extraArgs);
-    static const QRegularExpression listening(QStringLiteral("listening on port (\\d+), web port (\\d+)"));
+    static const QRegularExpression listening(QStringLiteral("listening on port (\\d+), (?:web port (\\d+)|web side off)"));
     QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         if (!m_process->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
