@@ -62,17 +62,6 @@ const char *const Parts[][3] = {
 const char *const Models[] = {"TALVI 1.4", "NORRA 1.6 D", "KESTRE 2.0", "AMVEL 1.2", "RUZEN 1.5", "ORVIA 1.3",
                               "SELKA 1.9", "MERVA 1.6"};
 
-QByteArray jpegOf(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(80);
-    writer.write(image);
-    return bytes;
-}
-
 // A simple drawing per item: no fonts, so it works without a display.
 QImage pictureOf(int seed, int w, int h)
 {
@@ -240,7 +229,7 @@ void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)>
         }
         if (hasPicture) {
             picture.bindValue(0, stokno);
-            picture.bindValue(1, jpegOf(pictureOf(i, 320, 240)));
+            picture.bindValue(1, imageBytes(pictureOf(i, 320, 240), "jpeg", 80));
             run(picture);
         }
         if (progress && i % 50000 == 0)

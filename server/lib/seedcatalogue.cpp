@@ -36,19 +36,6 @@ bool canDrawText()
     return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
-QByteArray encoded(const QImage &image, const char *format, int quality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (quality > 0)
-        writer.setQuality(quality);
-    if (!writer.write(image))
-        throw ServerError(QStringLiteral("Örnek resim yazılamadı: %1").arg(writer.errorString()), QStringLiteral("EServerError"));
-    return bytes;
-}
-
 QFont font(int pixels, bool bold)
 {
     QFont f(QStringLiteral("DejaVu Sans"));
@@ -390,6 +377,19 @@ QByteArray terms()
 
 } // namespace
 
+QByteArray imageBytes(const QImage &image, const char *format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (quality > 0)
+        writer.setQuality(quality);
+    if (!writer.write(image))
+        throw ServerError(QStringLiteral("Örnek resim yazılamadı: %1").arg(writer.errorString()), QStringLiteral("EServerError"));
+    return bytes;
+}
+
 void seedAnnouncements(QSqlDatabase db)
 {
     // Each marker kind once: the campaign page, the new-stock page and a
@@ -407,7 +407,7 @@ void seedAnnouncements(QSqlDatabase db)
     int sirano = 0;
     for (const Notice &n : notices) {
         const QString title = QString::fromUtf8(n.title);
-        const QByteArray jpeg = encoded(poster(600, 400, n.hue, title, QString::fromUtf8(n.line)), "jpeg", 85);
+        const QByteArray jpeg = imageBytes(poster(600, 400, n.hue, title, QString::fromUtf8(n.line)), "jpeg", 85);
         exec(db, QStringLiteral("INSERT INTO duyuru (sirano, baslik, arama, resim) VALUES (?, ?, ?, ?)"),
              {++sirano, title, QString::fromUtf8(n.marker), jpeg});
     }
@@ -426,10 +426,10 @@ void seedDocuments(QSqlDatabase db)
         {"2025 Bayi Fiyat Listesi", "D:\\B2B\\Belgeler\\Fiyat Listesi 2025.xlsx", "Fiyat Listesi 2025.xlsx", priceList(db)},
         {"Fren Grubu Ürün Kataloğu", "D:\\B2B\\Belgeler\\Fren Katalogu.pdf", "Fren Katalogu.pdf", catalogue(db)},
         {"Kampanya Broşürü", "D:\\B2B\\Belgeler\\Kampanya Brosuru.jpg", "Kampanya Brosuru.jpg",
-         encoded(poster(1200, 800, 10, QStringLiteral("Kampanya Broşürü"),
+         imageBytes(poster(1200, 800, 10, QStringLiteral("Kampanya Broşürü"),
                         QStringLiteral("Fren ve filtre grubunda kampanyalı fiyatlar")), "jpeg", 85)},
         {"Marka Logoları", "D:\\B2B\\Belgeler\\Marka Logolari.png", "Marka Logolari.png",
-         encoded(poster(800, 400, 220, QStringLiteral("Markalarımız"), QStringLiteral("Dalmera, Korvex, Frentas, Norsil")), "png")},
+         imageBytes(poster(800, 400, 220, QStringLiteral("Markalarımız"), QStringLiteral("Dalmera, Korvex, Frentas, Norsil")), "png")},
         {"Sipariş ve İade Formu", "D:\\B2B\\Belgeler\\Siparis ve Iade Formu.docx", "Siparis ve Iade Formu.docx", orderForm()},
         {"Yeni Sezon Sunumu", "D:\\B2B\\Belgeler\\Yeni Sezon.pptx", "Yeni Sezon.pptx", presentation()},
         {"Bayi Çalışma Koşulları", "D:\\B2B\\Belgeler\\Calisma Kosullari.txt", "Calisma Kosullari.txt", terms()},

@@ -1,9 +1,16 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #pragma once
 
+#include <QByteArray>
 #include <QSqlDatabase>
 
+class QImage;
+
 namespace server {
+
+/// A picture encoded in a format Qt writes ("jpeg", "png"; a quality for
+/// JPEG); throws ServerError when it cannot be written.
+QByteArray imageBytes(const QImage &image, const char *format, int quality = -1);
 
 /// The demo announcements: pictures with each kind of marker.
 void seedAnnouncements(QSqlDatabase db);

@@ -4,6 +4,7 @@
 // its progress in the row.
 #include "mainwindow/Unit1.h"
 #include "mainwindow/pageload.h"
+#include "mainwindow/stockcolumns.h"
 
 #include "core/beklesinu.h"
 #include "core/utils.h"
@@ -30,20 +31,23 @@ namespace {
 
 const QString FileErrorClass = QStringLiteral("EDosyaHatasi");
 
-ColumnSpec documentColumn(const char *name, const char *field, const QString &caption, bool shown, int width,
-                          CellKind kind = CellKind::Text)
+// The document grid's column table, in display order, with its fixed widths.
+QList<ColumnSpec> documentColumns()
 {
-    ColumnSpec c;
-    c.objectName = QStringLiteral("cxGridDBTableViewdosyalar") + QLatin1StringView(name);
-    c.field = QLatin1StringView(field);
-    c.caption = caption;
-    c.shown = shown;
-    c.offered = shown;
-    c.width = width;
-    c.kind = kind;
-    c.alignment = kind == CellKind::Text ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
-    c.filterable = false;
-    return c;
+    const stockcolumns::ColumnMaker col(QStringLiteral("cxGridDBTableViewdosyalar"), CellKind::Text);
+    const auto sized = [](ColumnSpec c, int width) {
+        c.width = width;
+        c.filterable = false;
+        return c;
+    };
+    ColumnSpec button = col("", QStringLiteral("İndir"), 1, true, true, CellKind::Button, stockcolumns::kCentred);
+    button.objectName = QStringLiteral("cxGridDBTableViewdosyalarBUTTON");
+    return {sized(col("SIRANO", QString(), 1, false, false), 0),
+            sized(col("TUR", QStringLiteral("Tür"), 1, true, true, CellKind::StatusPicture, stockcolumns::kCentred), 79),
+            sized(col("ACIKLAMA", QStringLiteral("Dosya Açıklama"), 1, true, true), 522),
+            sized(button, 113),
+            sized(col("DOSYAYOL", QString(), 1, false, false), 0),
+            sized(col("ILERI", QStringLiteral("İleri"), 1, true, true, CellKind::ProgressBar, stockcolumns::kCentred), 250)};
 }
 
 // A name to show in a message: control characters made visible.
@@ -78,14 +82,7 @@ void TForm1::buildDocumentPage()
     cxGridDBTableViewdosyalar = new grid::GridView(tabdosya);
     cxGridDBTableViewdosyalar->setObjectName(QStringLiteral("cxGridDBTableViewdosyalar"));
     cxGridDBTableViewdosyalar->setGridStyle(style);
-    cxGridDBTableViewdosyalar->setColumns({
-        documentColumn("SIRANO", "SIRANO", QString(), false, 0),
-        documentColumn("TUR", "TUR", QStringLiteral("Tür"), true, 79, CellKind::StatusPicture),
-        documentColumn("ACIKLAMA", "ACIKLAMA", QStringLiteral("Dosya Açıklama"), true, 522),
-        documentColumn("BUTTON", "", QStringLiteral("İndir"), true, 113, CellKind::Button),
-        documentColumn("DOSYAYOL", "DOSYAYOL", QString(), false, 0),
-        documentColumn("ILERI", "ILERI", QStringLiteral("İleri"), true, 250, CellKind::ProgressBar),
-    });
+    cxGridDBTableViewdosyalar->setColumns(documentColumns());
     cxGridDBTableViewdosyalar->setFilteringEnabled(false);
     cxGridDBTableViewdosyalar->column(QStringLiteral("cxGridDBTableViewdosyalarTUR"))
         ->setPictures([](const QVariant &kind) { return ui::documentPicture(kind.toInt()); });
