@@ -54,8 +54,9 @@ void TForm1::cxGrid6Resize()
 
 void TForm1::syenilerShow()
 {
+    // The widths follow the new rows once they are in.
     LoadListPage(syeniler, cxGridDBTableView5, gifyeniler, m_yenilerHolder, QStringLiteral("Yeni Stoklar"),
-                 &TForm1::YeniStokYukle);
+                 &TForm1::YeniStokYukle, [this] { cxGrid6Resize(); });
 }
 
 bool TForm1::YeniStokYukle(ds::DataSet &set, const TSonucBilgisi &bilgi, rpc::Connection &baglanti, int &adet)
