@@ -112,6 +112,9 @@ bool ServerFixture::launch(quint16 port, quint16 webPort)
                                                  QString::number(webPort), QStringLiteral("--exit-on-stdin-close")}
                                          + m_extraArgs);
     static const QRegularExpression listening(QStringLiteral("listening on port (\\d+), (?:web port (\\d+)|web side off)"));
+    // Only this launch's output counts: after a restart the log still holds
+    // the previous process's "listening" line.
+    const qsizetype from = m_log.size();
     QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         if (!m_process->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
@@ -120,7 +123,7 @@ bool ServerFixture::launch(quint16 port, quint16 webPort)
             continue;
         }
         m_log += QString::fromUtf8(m_process->readAll());
-        const QRegularExpressionMatch m = listening.match(m_log);
+        const QRegularExpressionMatch m = listening.match(m_log, from);
         if (m.hasMatch()) {
             m_port = quint16(m.captured(1).toUInt());
             m_webPort = quint16(m.captured(2).toUInt());
