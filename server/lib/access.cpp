@@ -37,7 +37,6 @@ namespace {
 //                only within the caller's accounts
 //   workstation  the connection's own workstation identifier
 //   user         the connection's own user number, or 0 (a giver, `idno`)
-//   role         the connection's customer type
 //   free         named like an identifier but is none
 //   <line kind>  the number of a line of that kind (LineKinds below) that
 //                belongs to an account the caller may use
@@ -48,7 +47,7 @@ SifremiUnuttum           | open   | idsi:workstation
 MobilCariBilgisiGetir    | open   | sirano:user _idsi:workstation
 MailGonserCari           | open   | idsi:workstation
 MailGonserCariNormal     | open   | idsi:workstation
-StokAra                  | signed | carino:account satici:role
+StokAra                  | signed | carino:account
 StokAraGetir             | signed | bilgi:sign
 StokAraOskel             | signed | bilgi:sign
 StokAraTarnis            | signed | bilgi:sign
@@ -72,10 +71,10 @@ YenilerVer               | signed | carino:account
 YenilerVer2              | signed | carino:account
 PevarYenilerVer          | signed | carino:account
 YenilerVerMobile         | signed | carino:account
-KampanyaliVer            | signed | cario:account satici:role
-KampanyaliVer2           | signed | cario:account satici:role
-PevarKampanyaliVer       | signed | cario:account satici:role
-KampanyaliVermMobil      | signed | cario:account satici:role
+KampanyaliVer            | signed | cario:account
+KampanyaliVer2           | signed | cario:account
+PevarKampanyaliVer       | signed | cario:account
+KampanyaliVermMobil      | signed | cario:account
 DuyuruVer                | signed |
 DuyuruVer2               | signed |
 KayanYaziGetir           | open   |
@@ -129,8 +128,8 @@ KurlariAl                | signed |
 DosyaListesi             | signed |
 DosyaListesi2            | signed |
 DosyaIndir               | signed |
-BelgeIndir               | signed | sirano:document
-BelgeIndir2              | signed | sirano:document bilgi:sign
+BelgeIndir               | signed | sirano:free
+BelgeIndir2              | signed | sirano:free bilgi:sign
 KelvomaVer               | signed |
 CariAra                  | rep    | bil:sign
 CarileriVer              | rep    |
@@ -146,7 +145,7 @@ ReverseString            | open   |
 // One line per kind of line a parameter may name: kind | its Turkish name in
 // messages | the owner query, giving the account (carino) a line of this kind
 // belongs to, with the line's number as its one bound value. An owner of 0
-// marks a line every signed-in user may use (a document for all). A kind
+// marks a line every signed-in user may use. A kind
 // whose table is not there yet has no query: its parameters are refused
 // until whoever adds the table writes the query here.
 const char16_t LineKinds[] = uR"(
@@ -156,7 +155,6 @@ orderline  | sipariş satırı        | SELECT s.carino FROM siparis_satir l JOI
 invoice    | fatura                |
 collection | tahsilat              |
 receipt    | sanal pos dekontu     |
-document   | belge                 |
 )";
 
 enum class Who { Open, Signed, Rep, Rep2, Nobody };
@@ -168,7 +166,7 @@ struct LineKind
     QString ownerQuery;
 };
 
-enum class Kind { Sign, Account, Account0, Workstation, User, Role, Free, Line };
+enum class Kind { Sign, Account, Account0, Workstation, User, Free, Line };
 
 struct ParamRule
 {
@@ -217,8 +215,7 @@ const AccessTable &table()
         static const QHash<QString, Kind> kinds = {
             {QStringLiteral("sign"), Kind::Sign},        {QStringLiteral("account"), Kind::Account},
             {QStringLiteral("account0"), Kind::Account0}, {QStringLiteral("workstation"), Kind::Workstation},
-            {QStringLiteral("user"), Kind::User},        {QStringLiteral("role"), Kind::Role},
-            {QStringLiteral("free"), Kind::Free},
+            {QStringLiteral("user"), Kind::User},        {QStringLiteral("free"), Kind::Free},
         };
         const rpc::MethodCatalogue &cat = remote::catalogue();
         for (const QString &line : tableLines(Rules)) {
@@ -420,10 +417,6 @@ void checkAccess(const rpc::MethodDef &method, const QCborArray &params, const C
         case Kind::User:
             if (value.toInteger() != 0 && (caller.user == 0 || value.toInteger() != caller.user))
                 refuse(QStringLiteral("%1 numaralı kullanıcı bu bağlantının kullanıcısı değil.").arg(value.toInteger()));
-            break;
-        case Kind::Role:
-            if (value.toInteger() != caller.customerType)
-                refuse(QStringLiteral("Müşteri tipi bu bağlantının müşteri tipi değil."));
             break;
         case Kind::Line: checkLine(db, caller, t.kinds[size_t(p.line)], value); break;
         case Kind::Free: break;

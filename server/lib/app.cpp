@@ -7,6 +7,7 @@
 #include "server/lib/methods.h"
 #include "server/lib/rpcserver.h"
 #include "server/lib/seed.h"
+#include "server/lib/stopsignal.h"
 #include "server/lib/store.h"
 #include "server/lib/web.h"
 
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <csignal>
 #include <thread>
 #include <cstdio>
 
@@ -35,11 +35,6 @@ void printError(const QString &text)
     std::fputs(qPrintable(QStringLiteral("dalmiro-server: ") + text + u'\n'), stderr);
 }
 
-void onSignal(int)
-{
-    QCoreApplication::quit();
-}
-
 } // namespace
 
 int runServer(QCoreApplication &app)
@@ -54,7 +49,7 @@ int runServer(QCoreApplication &app)
                                      QStringLiteral("N"), QStringLiteral("8080"));
     const QCommandLineOption listenAddress(QStringLiteral("listen"), QStringLiteral("Address to listen on (default: all)."),
                                            QStringLiteral("ADDRESS"));
-    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("SQLite database file (created and seeded when new)."),
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("SQLite database file (created and initialised when new)."),
                                       QStringLiteral("FILE"));
     const QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("Use PostgreSQL with this connection string instead of SQLite."),
                                 QStringLiteral("CONNECTION"));
@@ -98,7 +93,12 @@ int runServer(QCoreApplication &app)
             if (p.isSet(demoData)) {
                 const int items = std::max(1, p.value(size).toInt());
                 print(QStringLiteral("Örnek veriler yazılıyor (%1 stok)...").arg(items));
-                seedDemo(db, items, [](int n) { print(QStringLiteral("  %1 stok yazıldı").arg(n)); });
+                seedDemo(db, items, [](int n) {
+                    // Stopping mid-seed rolls the seed back; the next start seeds afresh.
+                    if (stopRequested())
+                        throw ServerError(QStringLiteral("Örnek veri yazımı durduruldu."));
+                    print(QStringLiteral("  %1 stok yazıldı").arg(n));
+                });
             } else {
                 initialiseDatabase(db);
                 print(QStringLiteral("Veritabanı demo verisi olmadan kuruldu; cariler, kullanıcılar ve stoklar dağıtıcının"
@@ -142,9 +142,9 @@ int runServer(QCoreApplication &app)
         }
     } catch (const ServerError &e) {
         printError(e.message());
-        return 1;
+        return stopRequested() ? 0 : 1;
     }
-    return -1;
+    return stopRequested() ? 0 : -1;
     }();
     if (adminResult >= 0) {
         store::closeThreadDatabase();
@@ -178,11 +178,10 @@ int runServer(QCoreApplication &app)
             QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
         }).detach();
     }
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    print(QStringLiteral("dalmiro-server: listening on port %1, web port %2, database %3")
+    quitOnStopSignal(app);
+    print(QStringLiteral("dalmiro-server: listening on port %1, %2, database %3")
               .arg(rpcServer.serverPort())
-              .arg(webBound)
+              .arg(webBound ? QStringLiteral("web port %1").arg(webBound) : QStringLiteral("web side off"))
               .arg(config.isPostgres() ? QStringLiteral("PostgreSQL") : config.sqlitePath));
     const int rc = app.exec();
     rpcServer.shutdown();
