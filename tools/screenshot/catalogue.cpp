@@ -8,6 +8,7 @@
 #include "platform/os/system.h"
 #include "platform/rpc/connection.h"
 #include "remote/proxim.h"
+#include "remote/signinidentity.h"
 #include "screenshot/screenshots.h"
 #include "screenshot/signedin.h"
 
@@ -60,6 +61,7 @@ QWidget *makeViewer(const ui::ScreenshotContext &context)
     rpc::Connection con;
     con.setParam(QStringLiteral("HostName"), context.host);
     con.setParam(QStringLiteral("Port"), QString::number(context.port));
+    PresentWorkstation(con, kDealer);
     TSonucBilgisi bilgi;
     try {
         con.open();
@@ -69,6 +71,9 @@ QWidget *makeViewer(const ui::ScreenshotContext &context)
     } catch (...) {
         return nullptr;
     }
+    // The viewer opens after sign-in, on the signed-in connection.
+    PresentSignIn(con, bilgi);
+    con.close();
     Tacilisreklam *viewer = Tacilisreklam::Ac(nullptr, con, bilgi);
     auto moved = std::make_shared<QMetaObject::Connection>();
     *moved = QObject::connect(viewer, &Tacilisreklam::loadFinished, viewer, [viewer, moved] {
