@@ -243,9 +243,10 @@ void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)>
 void insertCargoTypes(QSqlDatabase db)
 {
     const char *const cargos[] = {"Anlaşmalı Kargo", "Alıcı Ödemeli Kargo", "Firma Belirleyecek"};
-    for (int i = 0; i < 3; ++i)
-        exec(db, QStringLiteral("INSERT INTO kargo (id, adi) SELECT ?, ? WHERE NOT EXISTS (SELECT 1 FROM kargo WHERE id = ?)"),
-             {i + 1, QString::fromUtf8(cargos[i]), i + 1});
+    for (int i = 0; i < 3; ++i) {
+        if (!store::scalar(db, QStringLiteral("SELECT 1 FROM kargo WHERE id = ?"), {i + 1}).isValid())
+            exec(db, QStringLiteral("INSERT INTO kargo (id, adi) VALUES (?, ?)"), {i + 1, QString::fromUtf8(cargos[i])});
+    }
 }
 
 } // namespace
