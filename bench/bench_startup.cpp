@@ -163,14 +163,17 @@ void GirisToStartupDone(benchmark::State &state)
             return std::nullopt;
         });
         TForm1 window;
-        ui::setModalHook({});
         if (!window.signedIn()) {
+            ui::setModalHook({});
             state.SkipWithError("sign-in failed");
             return;
         }
+        // The opening announcements at the end of the chain are closed by
+        // the hook, as any window but the sign-in.
         QDeadlineTimer deadline(20000);
         while (!window.startupDone() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ui::setModalHook({});
         const double seconds = clock.nsecsElapsed() / 1e9;
         if (!window.startupDone()) {
             state.SkipWithError("the start-up chain did not finish");
