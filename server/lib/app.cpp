@@ -8,9 +8,11 @@
 #include "server/lib/rpcserver.h"
 #include "server/lib/seed.h"
 #include "server/lib/store.h"
+#include "server/lib/tlsidentity.h"
 #include "server/lib/web.h"
 
 #include <QCommandLineParser>
+#include <QSslCertificate>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -72,9 +74,29 @@ int runServer(QCoreApplication &app)
                                              QStringLiteral("Register this machine's workstation identifier for the demo dealer, then exit."));
     const QCommandLineOption stdinWatch(QStringLiteral("exit-on-stdin-close"),
                                         QStringLiteral("Stop when standard input closes (for a parent process that may die)."));
-    const QCommandLineOption maxFrame(QStringLiteral("max-frame"), QStringLiteral("Largest request frame in bytes (default 16 MiB)."),
-                                      QStringLiteral("BYTES"), QString::number(16 * 1024 * 1024));
-    p.addOptions({port, webPort, listenAddress, database, pg, files, size, init, reg, user, password, customer, thisWorkstation, maxFrame, stdinWatch});
+    const RpcLimits limitDefaults;
+    const QCommandLineOption maxFrame(QStringLiteral("max-frame"), QStringLiteral("Largest request frame in bytes (default 1 MiB)."),
+                                      QStringLiteral("BYTES"), QString::number(limitDefaults.maxFrameSize));
+    const QCommandLineOption maxConnections(QStringLiteral("max-connections"),
+                                            QStringLiteral("Remote-call connections open at once (default %1).").arg(limitDefaults.maxConnections),
+                                            QStringLiteral("N"), QString::number(limitDefaults.maxConnections));
+    const QCommandLineOption maxPerAddress(QStringLiteral("max-per-address"),
+                                           QStringLiteral("Of those, from one address (default %1).").arg(limitDefaults.maxPerAddress),
+                                           QStringLiteral("N"), QString::number(limitDefaults.maxPerAddress));
+    const QCommandLineOption handshakeTimeout(QStringLiteral("handshake-timeout"),
+                                              QStringLiteral("Milliseconds from accepting a connection to its completed handshake (default %1).")
+                                                  .arg(limitDefaults.handshakeTimeoutMs),
+                                              QStringLiteral("MS"), QString::number(limitDefaults.handshakeTimeoutMs));
+    const QCommandLineOption frameTimeout(QStringLiteral("frame-timeout"),
+                                          QStringLiteral("Milliseconds for the whole of one request frame (default %1).").arg(limitDefaults.frameTimeoutMs),
+                                          QStringLiteral("MS"), QString::number(limitDefaults.frameTimeoutMs));
+    const QCommandLineOption plainTcp(QStringLiteral("plain-tcp"),
+                                      QStringLiteral("Who may call without TLS: loopback (default), yes or no."),
+                                      QStringLiteral("WHO"), QStringLiteral("loopback"));
+    const QCommandLineOption printCertificate(QStringLiteral("print-certificate"),
+                                              QStringLiteral("Print the server's TLS certificate and its SHA-256 (the clients' pin), then exit."));
+    p.addOptions({port, webPort, listenAddress, database, pg, files, size, init, reg, user, password, customer, thisWorkstation, maxFrame,
+                  maxConnections, maxPerAddress, handshakeTimeout, frameTimeout, plainTcp, printCertificate, stdinWatch});
     p.process(app);
 
     StoreConfig config;
@@ -88,6 +110,7 @@ int runServer(QCoreApplication &app)
         QDir().mkpath(QFileInfo(config.sqlitePath).absolutePath());
     store::configure(config);
 
+    TlsIdentity tls;
     const int adminResult = [&]() -> int {
     try {
         QSqlDatabase db = store::database();
@@ -96,6 +119,12 @@ int runServer(QCoreApplication &app)
             const int items = std::max(1, p.value(size).toInt());
             print(QStringLiteral("Örnek veriler yazılıyor (%1 stok)...").arg(items));
             seedDemo(db, items, [](int n) { print(QStringLiteral("  %1 stok yazıldı").arg(n)); });
+        }
+        tls = ensureTlsIdentity(db);
+        if (p.isSet(printCertificate)) {
+            std::fputs(tls.certificatePem.constData(), stdout);
+            print(QStringLiteral("# SHA-256: %1").arg(rpc::certificatePin(QSslCertificate(tls.certificatePem))));
+            return 0;
         }
         if (p.isSet(init)) {
             print(QStringLiteral("Veritabanı hazır."));
@@ -139,7 +168,21 @@ int runServer(QCoreApplication &app)
                                                   + QStringLiteral("/files");
     const QHostAddress address = p.isSet(listenAddress) ? QHostAddress(p.value(listenAddress)) : QHostAddress(QHostAddress::Any);
     RpcServer rpcServer(defaultDispatcher());
-    rpcServer.setMaxFrameSize(std::max<qint64>(1024, p.value(maxFrame).toLongLong()));
+    RpcLimits limits;
+    limits.maxFrameSize = std::max<qint64>(1024, p.value(maxFrame).toLongLong());
+    limits.maxConnections = std::max(1, p.value(maxConnections).toInt());
+    limits.maxPerAddress = std::max(1, p.value(maxPerAddress).toInt());
+    limits.handshakeTimeoutMs = std::max(1, p.value(handshakeTimeout).toInt());
+    limits.frameTimeoutMs = std::max(1, p.value(frameTimeout).toInt());
+    rpcServer.setLimits(limits);
+    bool plainKnown = false;
+    rpcServer.setPlainTcp(rpc::plainTcpFrom(p.value(plainTcp), &plainKnown));
+    if (!plainKnown) {
+        printError(QStringLiteral("--plain-tcp loopback, yes ya da no olmalı."));
+        return 2;
+    }
+    if (!rpcServer.setTlsIdentity(tls.keyPem, tls.certificatePem))
+        printError(QStringLiteral("TLS kullanılamıyor (OpenSSL yüklenemedi ya da anahtar bozuk); yalnızca düz TCP."));
     if (!rpcServer.listen(address, quint16(p.value(port).toUInt()))) {
         printError(QStringLiteral("port %1 dinlenemiyor: %2").arg(p.value(port), rpcServer.errorString()));
         return 1;
@@ -148,7 +191,7 @@ int runServer(QCoreApplication &app)
     quint16 webBound = 0;
     if (p.value(webPort).toInt() >= 0) {
         web = std::make_unique<WebSide>(filesDir);
-        webBound = web->listen(quint16(p.value(webPort).toInt()));
+        webBound = web->listen(address, quint16(p.value(webPort).toInt()));
         if (webBound == 0)
             printError(QStringLiteral("web portu %1 dinlenemiyor; web tarafı kapalı.").arg(p.value(webPort)));
     }
