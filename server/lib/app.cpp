@@ -15,8 +15,10 @@
 #include <QSslCertificate>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <csignal>
 #include <thread>
@@ -37,9 +39,14 @@ void printError(const QString &text)
     std::fputs(qPrintable(QStringLiteral("dalmiro-server: ") + text + u'\n'), stderr);
 }
 
+// Only a flag is safe to touch in a signal handler; the event loop looks at
+// it. (Quitting from the handler itself was lost when the signal came before
+// the loop had started.)
+volatile std::sig_atomic_t g_stopRequested = 0;
+
 void onSignal(int)
 {
-    QCoreApplication::quit();
+    g_stopRequested = 1;
 }
 
 } // namespace
@@ -106,6 +113,7 @@ int runServer(QCoreApplication &app)
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/dalmiro-server");
         config.sqlitePath = dir + QStringLiteral("/dalmiro.sqlite");
     }
+    const bool newDatabase = !config.isPostgres() && !QFileInfo::exists(config.sqlitePath);
     if (!config.isPostgres())
         QDir().mkpath(QFileInfo(config.sqlitePath).absolutePath());
     store::configure(config);
@@ -114,6 +122,10 @@ int runServer(QCoreApplication &app)
     const int adminResult = [&]() -> int {
     try {
         QSqlDatabase db = store::database();
+        // Passwords and the TLS key live in it: a new database file is its
+        // owner's alone (SQLite gives its log files the same mode).
+        if (newDatabase)
+            QFile::setPermissions(config.sqlitePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         store::createSchema(db);
         if (!store::isSeeded(db)) {
             const int items = std::max(1, p.value(size).toInt());
@@ -206,6 +218,12 @@ int runServer(QCoreApplication &app)
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, &app, [] {
+        if (g_stopRequested)
+            QCoreApplication::quit();
+    });
+    stopWatch.start(100);
     print(QStringLiteral("dalmiro-server: listening on port %1, web port %2, database %3")
               .arg(rpcServer.serverPort())
               .arg(webBound)

@@ -90,6 +90,21 @@ bool ServerFixture::start(const QStringList &extraArgs)
         m_log = QStringLiteral("cannot copy the seeded database");
         return false;
     }
+    return launch(extraArgs);
+}
+
+bool ServerFixture::restart(const QStringList &extraArgs)
+{
+    stop();
+    if (!m_dir) {
+        m_log += QStringLiteral("restart without a database");
+        return false;
+    }
+    return launch(extraArgs);
+}
+
+bool ServerFixture::launch(const QStringList &extraArgs)
+{
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->start(serverBinary(), QStringList{QStringLiteral("--database"), databasePath(), QStringLiteral("--files"),
@@ -146,6 +161,23 @@ void ServerFixture::kill()
 bool ServerFixture::isRunning() const
 {
     return m_process && m_process->state() == QProcess::Running;
+}
+
+qint64 ServerFixture::pid() const
+{
+    return isRunning() ? m_process->processId() : 0;
+}
+
+QString ServerFixture::certificate()
+{
+    QString out;
+    return runAdmin({QStringLiteral("--print-certificate")}, &out) ? out : QString();
+}
+
+QString ServerFixture::certificatePin()
+{
+    static const QRegularExpression sha(QStringLiteral("SHA-256: ([0-9a-f]{64})"));
+    return sha.match(certificate()).captured(1);
 }
 
 QString ServerFixture::log()
@@ -211,7 +243,7 @@ ServerFixture::Account ServerFixture::registerWorkstationFor(const QString &iden
     return a;
 }
 
-bool ServerFixture::runAdmin(const QStringList &args)
+bool ServerFixture::runAdmin(const QStringList &args, QString *output)
 {
     if (!m_dir)
         return false;
@@ -219,6 +251,9 @@ bool ServerFixture::runAdmin(const QStringList &args)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(serverBinary(), QStringList{QStringLiteral("--database"), databasePath()} + args);
     const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    m_log += QString::fromUtf8(p.readAll());
+    const QString text = QString::fromUtf8(p.readAll());
+    m_log += text;
+    if (output)
+        *output = text;
     return ok;
 }

@@ -43,11 +43,15 @@ public:
     /// Starts the server and waits until it listens; false (with the reason
     /// in log()) when it did not come up.
     bool start(const QStringList &extraArgs = {});
+    /// Starts it again on the database it had (after stop() or kill()).
+    bool restart(const QStringList &extraArgs = {});
     /// Stops it gently (waits for the process to end).
     void stop();
     /// Ends it at once, as a crash would.
     void kill();
     bool isRunning() const;
+    /// The server's process id (0 when it is not running).
+    qint64 pid() const;
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return m_port; }
@@ -64,6 +68,11 @@ public:
     /// Points deployment() (public host, LAN address, ports, web hosts) at
     /// this server.
     void applyToDeployment() const;
+    /// The server's certificate (PEM, with its SHA-256 in a comment line), as
+    /// --print-certificate gives it; empty when that failed.
+    QString certificate();
+    /// The SHA-256 pin of that certificate.
+    QString certificatePin();
 
     /// The account number of a demo customer type (1-5).
     static int accountOfType(int customerType);
@@ -74,7 +83,8 @@ public:
     Account registerWorkstationFor(const QString &ident, int carino, const QString &user, const QString &password);
 
 private:
-    bool runAdmin(const QStringList &args);
+    bool launch(const QStringList &extraArgs);
+    bool runAdmin(const QStringList &args, QString *output = nullptr);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
