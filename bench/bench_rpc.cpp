@@ -1,5 +1,6 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 // Remote-call benchmarks on loopback with an in-process server:
+//   OpenConnection/plain, /tls  p50/p99 of opening a connection (connect, TLS, greeting)
 //   EchoRoundTrip/plain, /tls   p50/p99 of 10,000 EchoString calls on one connection
 //   SearchOverTheWire/plain, /tls  a StokAraGetir finding 100,000 items, query to decoded rows
 //   DecodeStockPacket  client decode of a 100,000-row stock reply (frames + packet load)
@@ -122,6 +123,23 @@ void EchoRoundTrip(benchmark::State &state, bool tls)
     state.counters["p50_us"] = percentile(us, 0.50);
     state.counters["p99_us"] = percentile(us, 0.99);
 }
+// What every operation pays first: connect, TLS handshake (or not) and the
+// greeting.
+void OpenConnection(benchmark::State &state, bool tls)
+{
+    std::vector<double> us;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        t.start();
+        auto con = rpcServer().connect(tls);
+        us.push_back(double(t.nsecsElapsed()) / 1000.0);
+    }
+    state.counters["p50_us"] = percentile(us, 0.50);
+    state.counters["p99_us"] = percentile(us, 0.99);
+}
+BENCHMARK_CAPTURE(OpenConnection, plain, false)->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OpenConnection, tls, true)->Iterations(500)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_CAPTURE(EchoRoundTrip, plain, false)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(EchoRoundTrip, tls, true)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 

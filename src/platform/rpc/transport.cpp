@@ -4,6 +4,7 @@
 #include "platform/rpc/error.h"
 
 #include <QElapsedTimer>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QThread>
 
@@ -46,9 +47,12 @@ Transport::Transport(const TransportOptions &o)
             throw failed(QStringLiteral("bu bilgisayarda güvenli bağlantı için OpenSSL bulunamadı"));
         auto socket = std::make_unique<QSslSocket>();
         // The certificate is checked against the pins below, not against
-        // the system's authorities or the host name.
-        socket->setPeerVerifyMode(QSslSocket::QueryPeer);
-        socket->setProtocol(QSsl::TlsV1_2OrLater);
+        // the system's authorities (which are not even loaded) or the host name.
+        QSslConfiguration config = socket->sslConfiguration();
+        config.setCaCertificates({});
+        config.setPeerVerifyMode(QSslSocket::QueryPeer);
+        config.setProtocol(QSsl::TlsV1_2OrLater);
+        socket->setSslConfiguration(config);
         m_socket = std::move(socket);
     } else {
         m_socket = std::make_unique<QTcpSocket>();
