@@ -7,6 +7,7 @@
 #include "server/lib/methods.h"
 #include "server/lib/rpcserver.h"
 #include "server/lib/seed.h"
+#include "server/lib/stopsignal.h"
 #include "server/lib/store.h"
 #include "server/lib/tlsidentity.h"
 #include "server/lib/web.h"
@@ -18,9 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTimer>
 
-#include <csignal>
 #include <thread>
 #include <cstdio>
 
@@ -37,16 +36,6 @@ void print(const QString &text)
 void printError(const QString &text)
 {
     std::fputs(qPrintable(QStringLiteral("dalmiro-server: ") + text + u'\n'), stderr);
-}
-
-// Only a flag is safe to touch in a signal handler; the event loop looks at
-// it. (Quitting from the handler itself was lost when the signal came before
-// the loop had started.)
-volatile std::sig_atomic_t g_stopRequested = 0;
-
-void onSignal(int)
-{
-    g_stopRequested = 1;
 }
 
 } // namespace
@@ -130,7 +119,12 @@ int runServer(QCoreApplication &app)
         if (!store::isSeeded(db)) {
             const int items = std::max(1, p.value(size).toInt());
             print(QStringLiteral("Örnek veriler yazılıyor (%1 stok)...").arg(items));
-            seedDemo(db, items, [](int n) { print(QStringLiteral("  %1 stok yazıldı").arg(n)); });
+            seedDemo(db, items, [](int n) {
+                // Stopping mid-seed rolls the seed back; the next start seeds afresh.
+                if (stopRequested())
+                    throw ServerError(QStringLiteral("Örnek veri yazımı durduruldu."));
+                print(QStringLiteral("  %1 stok yazıldı").arg(n));
+            });
         }
         tls = ensureTlsIdentity(db);
         if (p.isSet(printCertificate)) {
@@ -166,9 +160,9 @@ int runServer(QCoreApplication &app)
         }
     } catch (const ServerError &e) {
         printError(e.message());
-        return 1;
+        return stopRequested() ? 0 : 1;
     }
-    return -1;
+    return stopRequested() ? 0 : -1;
     }();
     if (adminResult >= 0) {
         store::closeThreadDatabase();
@@ -216,17 +210,10 @@ int runServer(QCoreApplication &app)
             QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
         }).detach();
     }
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    QTimer stopWatch;
-    QObject::connect(&stopWatch, &QTimer::timeout, &app, [] {
-        if (g_stopRequested)
-            QCoreApplication::quit();
-    });
-    stopWatch.start(100);
-    print(QStringLiteral("dalmiro-server: listening on port %1, web port %2, database %3")
+    quitOnStopSignal(app);
+    print(QStringLiteral("dalmiro-server: listening on port %1, %2, database %3")
               .arg(rpcServer.serverPort())
-              .arg(webBound)
+              .arg(webBound ? QStringLiteral("web port %1").arg(webBound) : QStringLiteral("web side off"))
               .arg(config.isPostgres() ? QStringLiteral("PostgreSQL") : config.sqlitePath));
     const int rc = app.exec();
     rpcServer.shutdown();

@@ -43,12 +43,13 @@ public:
     /// Starts the server and waits until it listens; false (with the reason
     /// in log()) when it did not come up.
     bool start(const QStringList &extraArgs = {});
-    /// Starts it again on the database it had (after stop() or kill()).
-    bool restart(const QStringList &extraArgs = {});
     /// Stops it gently (waits for the process to end).
     void stop();
     /// Ends it at once, as a crash would.
     void kill();
+    /// Starts a stopped (or killed) server again on the same database and
+    /// ports, as an operator would bring it back.
+    bool restart();
     bool isRunning() const;
     /// The server's process id (0 when it is not running).
     qint64 pid() const;
@@ -83,12 +84,13 @@ public:
     Account registerWorkstationFor(const QString &ident, int carino, const QString &user, const QString &password);
 
 private:
-    bool launch(const QStringList &extraArgs);
     bool runAdmin(const QStringList &args, QString *output = nullptr);
+    bool launch(quint16 port, quint16 webPort);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     QString m_log;
+    QStringList m_extraArgs;
     quint16 m_port = 0;
     quint16 m_webPort = 0;
 };

@@ -58,6 +58,11 @@ Transport::Transport(const TransportOptions &o)
         m_socket = std::make_unique<QTcpSocket>();
     }
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Frames are read as they arrive; holding more than one chunk frame ahead
+    // only grows memory while a slow reader (a download that updates its
+    // window after every chunk) lets the socket fill up, so the rest waits in
+    // the network.
+    m_socket->setReadBufferSize(StreamChunkSize + 64);
     QElapsedTimer connecting;
     connecting.start();
     m_socket->connectToHost(o.host, o.port);
