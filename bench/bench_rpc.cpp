@@ -5,7 +5,7 @@
 //   SearchOverTheWire/plain, /tls  a StokAraGetir finding 100,000 items, query to decoded rows
 //   DecodeStockPacket  client decode of a 100,000-row stock reply (frames + packet load)
 //   PlainScan          a plain pass over the same bytes, for comparison
-//   Stream50MB         a 50 MB stream read in 1024-byte chunks
+//   Stream50MB/plain, /tls      a 50 MB stream read in 1024-byte chunks
 //   SearchExact/Prefix the server's stock search over 1,000,000 items (p95)
 // The 1,000,000-item database is built once and kept (DALMIRO_BENCH_DB, default
 // /tmp/dalmiro-bench-1m.sqlite); building it takes a few minutes.
@@ -242,9 +242,9 @@ void PlainScan(benchmark::State &state)
 }
 BENCHMARK(PlainScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void Stream50MB(benchmark::State &state)
+void Stream50MB(benchmark::State &state, bool tls)
 {
-    auto con = rpcServer().connect();
+    auto con = rpcServer().connect(tls);
     TServerMethods1Client proxy(con.get());
     for (auto _ : state) {
         rpc::Stream *s = proxy.KelvomaVer();
@@ -259,7 +259,8 @@ void Stream50MB(benchmark::State &state)
     }
     state.SetBytesProcessed(qint64(state.iterations()) * StreamBytes);
 }
-BENCHMARK(Stream50MB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(Stream50MB, plain, false)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(Stream50MB, tls, true)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 QSqlDatabase millionItems()
 {
