@@ -70,29 +70,14 @@ int runServer(QCoreApplication &app)
                                              QStringLiteral("Register this machine's workstation identifier for the demo dealer, then exit."));
     const QCommandLineOption stdinWatch(QStringLiteral("exit-on-stdin-close"),
                                         QStringLiteral("Stop when standard input closes (for a parent process that may die)."));
-    const RpcLimits limitDefaults;
-    const QCommandLineOption maxFrame(QStringLiteral("max-frame"), QStringLiteral("Largest request frame in bytes (default 1 MiB)."),
-                                      QStringLiteral("BYTES"), QString::number(limitDefaults.maxFrameSize));
-    const QCommandLineOption maxConnections(QStringLiteral("max-connections"),
-                                            QStringLiteral("Remote-call connections open at once (default %1).").arg(limitDefaults.maxConnections),
-                                            QStringLiteral("N"), QString::number(limitDefaults.maxConnections));
-    const QCommandLineOption maxPerAddress(QStringLiteral("max-per-address"),
-                                           QStringLiteral("Of those, from one address (default %1).").arg(limitDefaults.maxPerAddress),
-                                           QStringLiteral("N"), QString::number(limitDefaults.maxPerAddress));
-    const QCommandLineOption handshakeTimeout(QStringLiteral("handshake-timeout"),
-                                              QStringLiteral("Milliseconds from accepting a connection to its completed handshake (default %1).")
-                                                  .arg(limitDefaults.handshakeTimeoutMs),
-                                              QStringLiteral("MS"), QString::number(limitDefaults.handshakeTimeoutMs));
-    const QCommandLineOption frameTimeout(QStringLiteral("frame-timeout"),
-                                          QStringLiteral("Milliseconds for the whole of one request frame (default %1).").arg(limitDefaults.frameTimeoutMs),
-                                          QStringLiteral("MS"), QString::number(limitDefaults.frameTimeoutMs));
     const QCommandLineOption plainTcp(QStringLiteral("plain-tcp"),
                                       QStringLiteral("Who may call without TLS: loopback (default), yes or no."),
                                       QStringLiteral("WHO"), QStringLiteral("loopback"));
     const QCommandLineOption printCertificate(QStringLiteral("print-certificate"),
                                               QStringLiteral("Print the server's TLS certificate and its SHA-256 (the clients' pin), then exit."));
-    p.addOptions({port, webPort, listenAddress, database, pg, files, size, init, reg, user, password, customer, thisWorkstation, maxFrame,
-                  maxConnections, maxPerAddress, handshakeTimeout, frameTimeout, plainTcp, printCertificate, stdinWatch});
+    p.addOptions({port, webPort, listenAddress, database, pg, files, size, init, reg, user, password, customer, thisWorkstation,
+                  plainTcp, printCertificate, stdinWatch});
+    p.addOptions(limitOptions());
     p.process(app);
 
     StoreConfig config;
@@ -174,13 +159,7 @@ int runServer(QCoreApplication &app)
                                                   + QStringLiteral("/files");
     const QHostAddress address = p.isSet(listenAddress) ? QHostAddress(p.value(listenAddress)) : QHostAddress(QHostAddress::Any);
     RpcServer rpcServer(defaultDispatcher());
-    RpcLimits limits;
-    limits.maxFrameSize = std::max<qint64>(1024, p.value(maxFrame).toLongLong());
-    limits.maxConnections = std::max(1, p.value(maxConnections).toInt());
-    limits.maxPerAddress = std::max(1, p.value(maxPerAddress).toInt());
-    limits.handshakeTimeoutMs = std::max(1, p.value(handshakeTimeout).toInt());
-    limits.frameTimeoutMs = std::max(1, p.value(frameTimeout).toInt());
-    rpcServer.setLimits(limits);
+    rpcServer.setLimits(limitsFrom(p));
     bool plainKnown = false;
     rpcServer.setPlainTcp(rpc::plainTcpFrom(p.value(plainTcp), &plainKnown));
     if (!plainKnown) {

@@ -8,6 +8,7 @@
 #include "server/lib/store.h"
 
 #include <QCborMap>
+#include <QCommandLineParser>
 #include <QScopeGuard>
 #include <QSslKey>
 #include <QSslSocket>
@@ -71,7 +72,43 @@ void closeAtOnce(qintptr socketDescriptor)
     s.abort();
 }
 
+const QString MaxFrameOption = QStringLiteral("max-frame");
+const QString MaxConnectionsOption = QStringLiteral("max-connections");
+const QString MaxPerAddressOption = QStringLiteral("max-per-address");
+const QString HandshakeTimeoutOption = QStringLiteral("handshake-timeout");
+const QString FrameTimeoutOption = QStringLiteral("frame-timeout");
+
 } // namespace
+
+QList<QCommandLineOption> limitOptions()
+{
+    const RpcLimits d;
+    const auto option = [](const QString &name, const QString &text, const QString &value, qint64 fallback) {
+        return QCommandLineOption(name, text.arg(fallback), value, QString::number(fallback));
+    };
+    return {
+        option(MaxFrameOption, QStringLiteral("Largest request frame in bytes (default %1)."), QStringLiteral("BYTES"), d.maxFrameSize),
+        option(MaxConnectionsOption, QStringLiteral("Remote-call connections open at once (default %1)."), QStringLiteral("N"),
+               d.maxConnections),
+        option(MaxPerAddressOption, QStringLiteral("Of those, from one address (default %1)."), QStringLiteral("N"), d.maxPerAddress),
+        option(HandshakeTimeoutOption,
+               QStringLiteral("Milliseconds from accepting a connection to its completed handshake (default %1)."),
+               QStringLiteral("MS"), d.handshakeTimeoutMs),
+        option(FrameTimeoutOption, QStringLiteral("Milliseconds for the whole of one request frame (default %1)."),
+               QStringLiteral("MS"), d.frameTimeoutMs),
+    };
+}
+
+RpcLimits limitsFrom(const QCommandLineParser &p)
+{
+    RpcLimits limits;
+    limits.maxFrameSize = std::max<qint64>(1024, p.value(MaxFrameOption).toLongLong());
+    limits.maxConnections = std::max(1, p.value(MaxConnectionsOption).toInt());
+    limits.maxPerAddress = std::max(1, p.value(MaxPerAddressOption).toInt());
+    limits.handshakeTimeoutMs = std::max(1, p.value(HandshakeTimeoutOption).toInt());
+    limits.frameTimeoutMs = std::max(1, p.value(FrameTimeoutOption).toInt());
+    return limits;
+}
 
 RpcServer::RpcServer(Dispatcher &dispatcher, QObject *parent)
     : QTcpServer(parent)

@@ -4,6 +4,7 @@
 #include "platform/rpc/tls.h"
 
 #include <QAtomicInt>
+#include <QCommandLineOption>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <QTcpServer>
 #include <QThreadPool>
 
+class QCommandLineParser;
 class QSslSocket;
 
 namespace server {
@@ -30,6 +32,10 @@ struct RpcLimits
     int frameTimeoutMs = 30000;    ///< for the whole of one request frame, from its first byte
     int idleTimeoutMs = 10 * 60 * 1000;
 };
+
+/// The command-line options that set the limits, and the limits they give.
+QList<QCommandLineOption> limitOptions();
+RpcLimits limitsFrom(const QCommandLineParser &parser);
 
 /// The remote-call listener: each accepted connection is served on a pool
 /// thread of its own with blocking frame I/O and that thread's database
