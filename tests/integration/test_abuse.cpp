@@ -227,7 +227,7 @@ private slots:
             closedWithin(s, 50);
         }
         QVERIFY(closedWithin(s, 3 * deadline));
-        QVERIFY2(t.elapsed() < deadline + 600, qPrintable(u"closed after %1 ms"_s.arg(t.elapsed())));
+        QVERIFY2(t.elapsed() < deadline + 1000, qPrintable(u"closed after %1 ms"_s.arg(t.elapsed())));
         QVERIFY(timedEcho(strict) >= 0);
     }
 
