@@ -61,6 +61,9 @@ int runServer(QCoreApplication &app)
     const QCommandLineOption files(QStringLiteral("files"), QStringLiteral("Folder of the web side's files."), QStringLiteral("DIR"));
     const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Stock items in a newly seeded catalogue (default 2000)."),
                                   QStringLiteral("N"), QStringLiteral("2000"));
+    const QCommandLineOption orders(QStringLiteral("orders"),
+                                    QStringLiteral("Extra orders of 20 lines for the demo dealer in a newly seeded database (default 0)."),
+                                    QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("Create and seed the database, then exit."));
     const QCommandLineOption reg(QStringLiteral("register"), QStringLiteral("Register a workstation identifier (with --user, --password, --customer), then exit."),
                                  QStringLiteral("IDENT"));
@@ -74,7 +77,7 @@ int runServer(QCoreApplication &app)
                                         QStringLiteral("Stop when standard input closes (for a parent process that may die)."));
     const QCommandLineOption maxFrame(QStringLiteral("max-frame"), QStringLiteral("Largest request frame in bytes (default 16 MiB)."),
                                       QStringLiteral("BYTES"), QString::number(16 * 1024 * 1024));
-    p.addOptions({port, webPort, listenAddress, database, pg, files, size, init, reg, user, password, customer, thisWorkstation, maxFrame, stdinWatch});
+    p.addOptions({port, webPort, listenAddress, database, pg, files, size, orders, init, reg, user, password, customer, thisWorkstation, maxFrame, stdinWatch});
     p.process(app);
 
     StoreConfig config;
@@ -95,7 +98,8 @@ int runServer(QCoreApplication &app)
         if (!store::isSeeded(db)) {
             const int items = std::max(1, p.value(size).toInt());
             print(QStringLiteral("Örnek veriler yazılıyor (%1 stok)...").arg(items));
-            seedDemo(db, items, [](int n) { print(QStringLiteral("  %1 stok yazıldı").arg(n)); });
+            seedDemo(db, items, [](int n) { print(QStringLiteral("  %1 stok yazıldı").arg(n)); },
+                     std::max(0, p.value(orders).toInt()));
         }
         if (p.isSet(init)) {
             print(QStringLiteral("Veritabanı hazır."));

@@ -5,6 +5,7 @@
 #include "platform/rpc/error.h"
 #include "platform/rpc/stream.h"
 
+#include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
@@ -41,6 +42,13 @@ void closeQuietly(const std::function<void()> &close)
 }
 
 } // namespace
+
+QString GeneralNumber(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', QLocale::FloatingPointShortest);
+}
 
 QString ConnectionFailedText()
 {

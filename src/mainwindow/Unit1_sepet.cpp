@@ -4,9 +4,12 @@
 // spreadsheet export.
 #include "mainwindow/Unit1.h"
 #include "mainwindow/remotecall.h"
+#include "mainwindow/stockcolumns.h"
 
 #include "core/beklesinu.h"
 #include "core/datasetutils.h"
+#include "core/gridexcel.h"
+#include "core/ordertotals.h"
 #include "core/utils.h"
 #include "orders/ONAYSIPU.h"
 #include "orders/radiogroup.h"
@@ -19,7 +22,6 @@
 #include "remote/proxim.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -155,11 +157,11 @@ void TForm1::setupBasketPage()
     // The grid.
     cxGridDBTableView1 = new grid::GridView(ssepet);
     cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
-    grid::GridStyle style = ListGridStyle(QStringLiteral("Tahoma"), 13, false);
+    grid::GridStyle style = stockcolumns::listGridStyle(QStringLiteral("Tahoma"), 13, false);
     style.focusRect = false;
     cxGridDBTableView1->setGridStyle(style);
     cxGridDBTableView1->setColumns(basketColumns());
-    PreparePictureColumns(cxGridDBTableView1);
+    stockcolumns::setPictureColumns(cxGridDBTableView1);
     cxGridDBTableView1->setSummaries({
         {QStringLiteral("cxGridDBTableView1VERILISTARIHI"), grid::SummarySpec::Count, {}, {}},
         {QStringLiteral("cxGridDBTableView1MIKTAR"), grid::SummarySpec::Sum, {}, kMoneyFormat},
@@ -326,35 +328,12 @@ void TForm1::LoadBasket()
 
 void TForm1::ComputeBasketTotals()
 {
-    sepet->disableControls();
-    const int current = sepet->recNo();
-    double T = 0;
-    double I = 0;
-    if (sepet->active()) {
-        const ds::Field *sec = sepet->findField(QStringLiteral("SEC"));
-        const ds::Field *tutar = sepet->findField(QStringLiteral("TUTAR"));
-        const ds::Field *indirim = sepet->findField(QStringLiteral("INDIRIMTUTAR"));
-        for (int row = 0; sec && row < sepet->recordCount(); ++row) {
-            if (sec->asInteger(row) != 1)
-                continue;
-            T = RoundMoney(T + (tutar ? tutar->asFloat(row) : 0.0));
-            I = RoundMoney(I + (indirim ? indirim->asFloat(row) : 0.0));
-        }
-    }
-    const double N = RoundMoney(T - I);
-    aratoplaml->setText(ds::formatNumber(T, kMoneyFormat));
-    indiriml->setText(ds::formatNumber(I, kMoneyFormat));
-    // The tax is a fixed 18 % of the discounted subtotal, whatever the lines'
-    // own rates; the product is formed in extended precision.
-    const double K = RoundMoney(1.18L * N);
-    const double V = K - N;
-    vergil->setText(ds::formatNumber(V, kMoneyFormat));
-    const double G = RoundMoney(N + V);
-    nettutarl->setText(ds::formatNumber(N, kMoneyFormat));
-    geneltoplaml->setText(ds::formatNumber(G, kMoneyFormat));
-    if (current >= 0)
-        sepet->setRecNo(current);
-    sepet->enableControls();
+    const OrderTotals t = SumOrderLines(*sepet, true);
+    aratoplaml->setText(ds::formatNumber(t.T, kMoneyFormat));
+    indiriml->setText(ds::formatNumber(t.I, kMoneyFormat));
+    vergil->setText(ds::formatNumber(t.V, kMoneyFormat));
+    nettutarl->setText(ds::formatNumber(t.N, kMoneyFormat));
+    geneltoplaml->setText(ds::formatNumber(t.G, kMoneyFormat));
 }
 
 void TForm1::LoadDeliveryOptions()
@@ -584,15 +563,5 @@ bool TForm1::SaveOrder(int teslim)
 
 void TForm1::Button2Click()
 {
-    QFileDialog dialog(this, QStringLiteral("Excel Kaydet"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilter(QStringLiteral("Excel (*.xls*)"));
-    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
-    dialog.setDirectory(DocumentsFolder());
-    if (ui::execModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    QString error;
-    if (!cxGridDBTableView1->exportToXlsx(dialog.selectedFiles().constFirst(), nullptr, &error))
-        MessageDialog(error, ui::Error, ui::OkOnly, ui::Ok);
+    SaveGridToExcel(this, *cxGridDBTableView1);
 }

@@ -655,6 +655,19 @@ bool DataSet::setFloat(int row, int field, double value)
     return true;
 }
 
+bool DataSet::setDateTime(int row, int field, qint64 msecsSinceEpoch)
+{
+    if (row < 0 || row >= d->rows || field < 0 || field >= fieldCount())
+        return false;
+    Column &c = d->column(field);
+    if (c.type() != FieldType::DateTime)
+        return false;
+    c.i64[size_t(row)] = msecsSinceEpoch;
+    c.setNull(row, false);
+    emit valueChanged(row, field);
+    return true;
+}
+
 bool DataSet::setText(int row, int field, QStringView value)
 {
     if (row < 0 || row >= d->rows || field < 0 || field >= fieldCount())

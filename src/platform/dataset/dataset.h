@@ -137,9 +137,11 @@ public:
     /// Typed writes for filling large sets: the value is stored as given,
     /// without conversion (text is stored non-null, empty included). False
     /// (nothing written) for a bad row or field or a field of another type;
-    /// setFloat takes Float and Currency fields.
+    /// setFloat takes Float and Currency fields; setDateTime takes the
+    /// milliseconds since 1970-01-01T00:00:00Z of a DateTime field.
     bool setInteger(int row, int field, qint32 value);
     bool setFloat(int row, int field, double value);
+    bool setDateTime(int row, int field, qint64 msecsSinceEpoch);
     bool setText(int row, int field, QStringView value);
     void deleteRow(int row);
     /// Removes every row, keeps the fields.

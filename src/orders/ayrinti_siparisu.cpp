@@ -1,0 +1,73 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "orders/ayrinti_siparisu.h"
+
+#include "core/gridexcel.h"
+#include "core/ordertotals.h"
+#include "mainwindow/stockcolumns.h"
+#include "orders/orderinfostrip.h"
+#include "orders/orderlinecolumns.h"
+#include "platform/dataset/dataset.h"
+#include "platform/grid/gridview.h"
+#include "remote/baglantiu.h"
+
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+Tayrinti_siparis::Tayrinti_siparis(QWidget *parent)
+    : QDialog(parent)
+    , sepet(new ds::DataSet(this))
+{
+    setObjectName(QStringLiteral("ayrinti_siparis"));
+    setWindowTitle(QStringLiteral("Sipariş Ayrıntısı"));
+    sepet->setObjectName(QStringLiteral("sepet"));
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    cxGridDBTableView1 = new grid::GridView(this);
+    cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
+    cxGridDBTableView1->setGridStyle(stockcolumns::listGridStyle(QStringLiteral("Tahoma"), 13, true));
+    cxGridDBTableView1->setColumns(orderlines::columns(cxGridDBTableView1->objectName(), orderlines::Grid::Detail));
+    cxGridDBTableView1->setSummaries(orderlines::summaries(cxGridDBTableView1->objectName()));
+    cxGridDBTableView1->setDataSet(sepet);
+    connect(cxGridDBTableView1, &grid::GridView::resized, this, &Tayrinti_siparis::cxGrid2Resize);
+    page->addWidget(cxGridDBTableView1, 1);
+
+    Panel1 = new OrderInfoStrip(this);
+    page->addWidget(Panel1);
+    connect(Panel1->Button1, &QPushButton::clicked, this, &Tayrinti_siparis::Button1Click);
+    connect(Panel1->Button2, &QPushButton::clicked, this, &Tayrinti_siparis::Button2Click);
+    FormCreate();
+}
+
+Tayrinti_siparis::~Tayrinti_siparis() = default;
+
+void Tayrinti_siparis::FormCreate()
+{
+    asagi = std::make_unique<TSiparisDipAyrinti>();
+}
+
+void Tayrinti_siparis::SepetHesapla()
+{
+    Panel1->ShowTotals(SumOrderLines(*sepet, false));
+    Panel1->ShowFooter(*asagi, true);
+    const QScreen *s = screen();
+    const QRect area = s ? s->geometry() : QRect(0, 0, 1280, 800);
+    setGeometry(area.left() + 50, area.top() + 50, area.width() - 100, area.height() - 150);
+}
+
+void Tayrinti_siparis::Button1Click()
+{
+    close();
+}
+
+void Tayrinti_siparis::Button2Click()
+{
+    SaveGridToExcel(this, *cxGridDBTableView1);
+}
+
+void Tayrinti_siparis::cxGrid2Resize()
+{
+    cxGridDBTableView1->applyProportionalWidths(cxGridDBTableView1->width());
+}
