@@ -147,6 +147,8 @@ void Tbakiyesiparisler::EmbedIn(QWidget *page)
     setParent(page, Qt::Widget);
     setWindowState(Qt::WindowNoState);
     Panel1->Button1->hide();
+    // The page stands on the main window's own legend.
+    findChild<QFrame *>(QStringLiteral("Panel3"))->hide();
     auto *layout = qobject_cast<QVBoxLayout *>(page->layout());
     if (!layout) {
         layout = new QVBoxLayout(page);

@@ -53,7 +53,8 @@ public:
     /// no "Durum" for type 3. For a customer the representatives' columns
     /// are shown whatever the type.
     void PrepareFor(Use use, int musteriTipi);
-    /// Borderless inside \a page, filling it, without "Kapat".
+    /// Borderless inside \a page, filling it, without "Kapat" and without
+    /// its legend (the main window shows one right below).
     void EmbedIn(QWidget *page);
     /// Loads the balances, computes the totals and fills the labels.
     void BakiyeAlalim();

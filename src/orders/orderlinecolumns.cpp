@@ -76,6 +76,10 @@ QList<ColumnSpec> columns(const QString &viewName, Grid which)
       << hidden("STOK_STOKNO") << hidden("URETICIKODU") << hidden("TESLIM") << hidden("KARGO");
     if (which != Grid::Detail)
         c << hidden("STOKHAR_NO");
+    // Widths in the ratio of the weights, for a grid that shares its width
+    // out; the date and time needs a little more.
+    for (ColumnSpec &spec : c)
+        spec.width = spec.field == QLatin1StringView("VERILISTARIHI") ? 130 : spec.weight * 70;
     return c;
 }
 
