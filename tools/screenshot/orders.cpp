@@ -3,6 +3,7 @@
 // movements, the balances page with a focused line and the balance and price
 // dialogs, filled from the demo server as the demo dealer (and, for the
 // price, the type-2 representative working for the dealer) sees them.
+#include "core/datasetutils.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/screenshotsignin.h"
 #include "orders/ayrinti_siparisu.h"
@@ -48,6 +49,9 @@ QWidget *mainWindowOn(const ui::ScreenshotContext &context, QWidget *TForm1::*pa
 {
     if (context.host.isEmpty())
         return nullptr;
+    // The grids' width rule follows the screen; render as on a screen as
+    // wide as the picture.
+    TForm1::setScreenWidthOverride(1440);
     TForm1 *w = signedInAsWorkstation(kDealer);
     if (w)
         w->sPageControl1->setCurrentWidget(w->*page);
@@ -67,16 +71,20 @@ bool previousOrdersReady(QWidget *widget)
 
 QWidget *makeBalancesPage(const ui::ScreenshotContext &context)
 {
-    auto *w = static_cast<TForm1 *>(mainWindowOn(context, &TForm1::sTabbakiyeler));
-    if (w && w->benimbakiyesiparisler)
-        w->benimbakiyesiparisler->cxGridDBTableView1->setFocusedRow(3);
-    return w;
+    return mainWindowOn(context, &TForm1::sTabbakiyeler);
 }
 
+// Once the page is laid out, a line further down is focused, so its order's
+// footer shows below the list.
 bool balancesReady(QWidget *widget)
 {
     auto *w = static_cast<TForm1 *>(widget);
-    return w->startupDone();
+    if (!w->startupDone() || !w->benimbakiyesiparisler)
+        return false;
+    grid::GridView *grid = w->benimbakiyesiparisler->cxGridDBTableView1;
+    if (grid->focusedRow() != 6)
+        grid->setFocusedRow(6);
+    return true;
 }
 
 QWidget *makeOrderDetail(const ui::ScreenshotContext &context)
@@ -89,6 +97,7 @@ QWidget *makeOrderDetail(const ui::ScreenshotContext &context)
         TServerMethods1Client proxy(&demo.con);
         if (ds::DataSet *lines = proxy.SiparisAyrintisi2(demo.bilgi.CARINO(), kNotedOrder))
             window->sepet->copyFrom(*lines);
+        FloatFormatUygula(*window->sepet);
         if (TSiparisDipAyrinti *footer = proxy.SiparisAytintisiDip(0, kNotedOrder))
             window->asagi->Kopyala(*footer);
         window->SepetHesapla();
@@ -178,9 +187,9 @@ DALMIRO_SCREENSHOT(previousOrders, {QStringLiteral("oncekiler"), QStringLiteral(
                                     makePreviousOrders, QSize(1440, 860), previousOrdersReady});
 DALMIRO_SCREENSHOT(orderDetail, {QStringLiteral("ayrinti-siparis"),
                                  QStringLiteral("Sipariş Ayrıntısı, notlar ve satıcı notu ile"), makeOrderDetail,
-                                 QSize(1340, 650), {}});
+                                 QSize(1820, 930), {}});
 DALMIRO_SCREENSHOT(orderMovements, {QStringLiteral("tumsiparisler"), QStringLiteral("Sipariş Hareketleri, tüm stoklar"),
-                                    makeMovements, QSize(1340, 650), {}});
+                                    makeMovements, QSize(1820, 930), {}});
 DALMIRO_SCREENSHOT(balancesPage, {QStringLiteral("bakiyeler"), QStringLiteral("Bakiyeler sayfası, seçili satır"),
                                   makeBalancesPage, QSize(1440, 860), balancesReady});
 DALMIRO_SCREENSHOT(balanceDialog, {QStringLiteral("bakiyedegistir"), QStringLiteral("Bakiye Değiştir"),
