@@ -145,96 +145,163 @@ struct StockFacts
     double verilen = 0;
 };
 
-// Where the stock item's texts of the line query go, in select order.
+// Where the stock item's texts go, in select order.
 constexpr LineColumn kStockTextColumns[StockFacts::TextCount] = {
     L_BARKOD, L_FINISHKOD, L_OEMNO, L_STOKADI, L_OEM1, L_OEM2, L_OEM3, L_OEM4,
     L_DIGERADI, L_DPKOD, L_MARKA, L_MODEL, L_OZELKOD, L_PKOD, L_ANAGRUP, L_URETICIKODU};
 
+QHash<qint64, OrderFacts> orderFacts(QSqlDatabase db, const LineFilter &f)
+{
+    QString sql = QStringLiteral("SELECT s.siparisno, s.tarih, s.teslimid, s.kargoid, s.verenid, s.durum,"
+                                 " COALESCE(t.adi, ''), COALESCE(kc.adi, ''), COALESCE(u.adi, '') FROM siparis s"
+                                 " LEFT JOIN teslim t ON t.id = s.teslimid LEFT JOIN kargo_cinsi kc ON kc.id = s.kargoid"
+                                 " LEFT JOIN kullanici u ON u.sirano = s.verenid WHERE s.carino = ?");
+    QVariantList binds{f.carino};
+    if (f.siparisno) {
+        sql += QStringLiteral(" AND s.siparisno = ?");
+        binds << f.siparisno;
+    }
+    QSqlQuery q = exec(db, sql, binds);
+    QHash<qint64, OrderFacts> facts;
+    while (q.next()) {
+        OrderFacts o;
+        const QDateTime when = QDateTime::fromString(q.value(1).toString(), Qt::ISODate);
+        o.verilis = when.toMSecsSinceEpoch();
+        o.gun = when.date().startOfDay().toMSecsSinceEpoch();
+        o.saat = when.time().toString(QStringLiteral("HH:mm"));
+        o.teslimid = q.value(2).toInt();
+        o.kargoid = q.value(3).toInt();
+        o.verenid = q.value(4).toInt();
+        // Once the distributor has looked at an order it is in its own books.
+        o.aktar = q.value(5).toString() == QStringLiteral("Alındı") ? 0 : 1;
+        o.teslim = q.value(6).toString();
+        o.kargo = q.value(7).toString();
+        o.veren = q.value(8).toString();
+        facts.insert(q.value(0).toLongLong(), o);
+    }
+    return facts;
+}
+
+QHash<int, StockFacts> stockFacts(QSqlDatabase db, const LineFilter &f)
+{
+    QVariantList binds;
+    const QString where = lineWhere(f, binds);
+    QSqlQuery q = exec(db,
+                       QStringLiteral("SELECT st.stokno, st.barkod, st.finishkod, st.oemno, st.adi, st.oem1, st.oem2,"
+                                      " st.oem3, st.oem4, st.digeradi, st.dpkod, st.marka, st.model, st.ozelkod, st.pkod,"
+                                      " st.anagrup, st.ureticikodu, st.durum, st.kalan, st.alinansiparis,"
+                                      " st.verilensiparis FROM stok st WHERE st.stokno IN (SELECT l.stokno")
+                           + kLineTables + where + u')',
+                       binds);
+    QHash<int, StockFacts> facts;
+    while (q.next()) {
+        StockFacts s;
+        for (int i = 0; i < StockFacts::TextCount; ++i)
+            s.texts[i] = q.value(1 + i).toString();
+        s.durum = q.value(17).toInt();
+        s.eldeki = q.value(18).toDouble();
+        s.alinan = q.value(19).toDouble();
+        s.verilen = q.value(20).toDouble();
+        facts.insert(q.value(0).toInt(), s);
+    }
+    return facts;
+}
+
 // The line rows of the three line lists (order detail, order movements,
 // open balances): one column set, so a window can hide what it does not show.
-// Order and stock facts repeat over many lines; they are converted once each.
+// The facts of orders and items repeat over many lines, so each is read once
+// in a query of its own: the driver converts every selected column of every
+// row, and a line query that joined them cost ten times as much.
 void fillLineRows(QSqlDatabase db, const LineFilter &filter, ds::DataSet &rows)
 {
     addLineFields(rows);
-    QVariantList binds;
-    const QString where = lineWhere(filter, binds);
-    QSqlQuery q = exec(
-        db,
-        QStringLiteral("SELECT l.idno, l.siparisno, l.stokno, l.miktar, l.birimfiyat, l.ind1, l.ind2, l.ind3, l.ind4,"
-                       " l.kdv, l.k, l.tutar, l.indirimtutar, l.netbirimfiyat, l.vergitutari, l.nettutar, l.kalan,"
-                       " l.teslimedilen, l.ilkfiyat, l.stokhar_no,"
-                       " s.tarih, s.teslimid, s.kargoid, s.verenid, s.durum, COALESCE(t.adi, ''), COALESCE(kc.adi, ''),"
-                       " COALESCE(u.adi, ''),"
-                       " st.barkod, st.finishkod, st.oemno, st.adi, st.oem1, st.oem2, st.oem3, st.oem4, st.digeradi,"
-                       " st.dpkod, st.marka, st.model, st.ozelkod, st.pkod, st.anagrup, st.ureticikodu, st.durum,"
-                       " st.kalan, st.alinansiparis, st.verilensiparis, m.carikod, m.cariadi")
-            + kLineTables
-            + QStringLiteral(" JOIN musteri m ON m.carino = s.carino LEFT JOIN stok st ON st.stokno = l.stokno"
-                             " LEFT JOIN teslim t ON t.id = s.teslimid LEFT JOIN kargo_cinsi kc ON kc.id = s.kargoid"
-                             " LEFT JOIN kullanici u ON u.sirano = s.verenid")
-            + where + QStringLiteral(" ORDER BY s.siparisno DESC, l.idno"),
-        binds);
-    QHash<qint64, OrderFacts> orders;
-    QHash<int, StockFacts> stock;
+    const QHash<qint64, OrderFacts> orders = orderFacts(db, filter);
+    const QHash<int, StockFacts> stock = stockFacts(db, filter);
     QString carikod;
     QString cariadi;
+    {
+        QSqlQuery account = exec(db, QStringLiteral("SELECT carikod, cariadi FROM musteri WHERE carino = ?"),
+                                 {filter.carino});
+        if (account.next()) {
+            carikod = account.value(0).toString();
+            cariadi = account.value(1).toString();
+        }
+    }
+    QVariantList binds;
+    const QString where = lineWhere(filter, binds);
+    QSqlQuery q = exec(db,
+                       QStringLiteral("SELECT l.idno, l.siparisno, l.stokno, l.miktar, l.birimfiyat, l.ind1, l.ind2,"
+                                      " l.ind3, l.ind4, l.kdv, l.k, l.tutar, l.indirimtutar, l.netbirimfiyat,"
+                                      " l.vergitutari, l.nettutar, l.kalan, l.teslimedilen, l.ilkfiyat, l.stokhar_no")
+                           + kLineTables + where + QStringLiteral(" ORDER BY s.siparisno DESC, l.idno"),
+                       binds);
+    const OrderFacts noOrder;
+    const StockFacts noItem;
     const QString kur = QStringLiteral("TL");
     const QString kampanya = QStringLiteral("Kampanya");
+    // Texts are written once, by the first row of their order, item or
+    // discount, and shared by the rows after it.
+    QHash<qint64, int> orderRow;
+    QHash<int, int> itemRow;
+    QHash<QString, int> discountRow;
     while (q.next()) {
         const qint64 siparisno = q.value(1).toLongLong();
         const int stokno = q.value(2).toInt();
-        auto order = orders.find(siparisno);
-        if (order == orders.end()) {
-            OrderFacts o;
-            const QDateTime when = QDateTime::fromString(q.value(20).toString(), Qt::ISODate);
-            o.verilis = when.toMSecsSinceEpoch();
-            o.gun = when.date().startOfDay().toMSecsSinceEpoch();
-            o.saat = when.time().toString(QStringLiteral("HH:mm"));
-            o.teslimid = q.value(21).toInt();
-            o.kargoid = q.value(22).toInt();
-            o.verenid = q.value(23).toInt();
-            // Once the distributor has looked at an order it is in its own books.
-            o.aktar = q.value(24).toString() == QStringLiteral("Alındı") ? 0 : 1;
-            o.teslim = q.value(25).toString();
-            o.kargo = q.value(26).toString();
-            o.veren = q.value(27).toString();
-            order = orders.insert(siparisno, o);
-            if (carikod.isNull()) {
-                carikod = q.value(48).toString();
-                cariadi = q.value(49).toString();
-            }
-        }
-        auto item = stock.find(stokno);
-        if (item == stock.end()) {
-            StockFacts s;
-            for (int i = 0; i < StockFacts::TextCount; ++i)
-                s.texts[i] = q.value(28 + i).toString();
-            s.durum = q.value(44).toInt();
-            s.eldeki = q.value(45).toDouble();
-            s.alinan = q.value(46).toDouble();
-            s.verilen = q.value(47).toDouble();
-            item = stock.insert(stokno, s);
-        }
-        const OrderFacts &o = *order;
-        const StockFacts &s = *item;
+        const auto order = orders.constFind(siparisno);
+        const auto item = stock.constFind(stokno);
+        const OrderFacts &o = order != orders.cend() ? *order : noOrder;
+        const StockFacts &s = item != stock.cend() ? *item : noItem;
         const int r = rows.appendRow();
-        const int idno = q.value(0).toInt();
         double ind[4];
         for (int i = 0; i < 4; ++i)
             ind[i] = q.value(5 + i).toDouble();
-        const int k = q.value(10).toInt();
+        const QString discount = q.value(10).toInt() > 0 ? kampanya : discountText(ind);
+
+        if (r == 0) {
+            rows.setText(r, L_KUR, kur);
+            rows.setText(r, L_CARIKOD, carikod);
+            rows.setText(r, L_CARIADI, cariadi);
+        } else {
+            for (const LineColumn c : {L_KUR, L_CARIKOD, L_CARIADI})
+                rows.shareText(r, c, 0);
+        }
+        const auto firstOfItem = itemRow.constFind(stokno);
+        if (firstOfItem == itemRow.cend()) {
+            itemRow.insert(stokno, r);
+            for (int i = 0; i < StockFacts::TextCount; ++i)
+                rows.setText(r, kStockTextColumns[i], s.texts[i]);
+            rows.setText(r, L_ACIKLAMA, s.texts[3]);
+        } else {
+            for (const LineColumn c : kStockTextColumns)
+                rows.shareText(r, c, *firstOfItem);
+            rows.shareText(r, L_ACIKLAMA, *firstOfItem);
+        }
+        const auto firstOfOrder = orderRow.constFind(siparisno);
+        if (firstOfOrder == orderRow.cend()) {
+            orderRow.insert(siparisno, r);
+            rows.setText(r, L_VEREN, o.veren);
+            rows.setText(r, L_SAAT, o.saat);
+            rows.setText(r, L_TESLIM, o.teslim);
+            rows.setText(r, L_KARGO, o.kargo);
+        } else {
+            for (const LineColumn c : {L_VEREN, L_SAAT, L_TESLIM, L_KARGO})
+                rows.shareText(r, c, *firstOfOrder);
+        }
+        const auto firstOfDiscount = discountRow.constFind(discount);
+        if (firstOfDiscount == discountRow.cend()) {
+            discountRow.insert(discount, r);
+            rows.setText(r, L_INDIRIMYAZI, discount);
+        } else {
+            rows.shareText(r, L_INDIRIMYAZI, *firstOfDiscount);
+        }
 
         rows.setDateTime(r, L_VERILISTARIHI, o.verilis);
         rows.setDateTime(r, L_TARIH, o.gun);
-        for (int i = 0; i < StockFacts::TextCount; ++i)
-            rows.setText(r, kStockTextColumns[i], s.texts[i]);
-        rows.setText(r, L_ACIKLAMA, s.texts[3]);
         rows.setFloat(r, L_MIKTAR, q.value(3).toDouble());
         rows.setFloat(r, L_BIRIMFIYAT, q.value(4).toDouble());
         for (int i = 0; i < 4; ++i)
             rows.setFloat(r, L_INDIRIMORANI1 + i, ind[i]);
         rows.setFloat(r, L_KDV, q.value(9).toDouble());
-        rows.setText(r, L_INDIRIMYAZI, k > 0 ? kampanya : discountText(ind));
         rows.setFloat(r, L_TUTAR, q.value(11).toDouble());
         rows.setFloat(r, L_INDIRIMTUTAR, q.value(12).toDouble());
         rows.setFloat(r, L_NETBIRIMFIYAT, q.value(13).toDouble());
@@ -244,14 +311,11 @@ void fillLineRows(QSqlDatabase db, const LineFilter &filter, ds::DataSet &rows)
         rows.setFloat(r, L_TESLIMEDILEN, q.value(17).toDouble());
         rows.setFloat(r, L_ILKFIYAT, q.value(18).toDouble());
         rows.setInteger(r, L_STOKHAR_NO, q.value(19).toInt());
-        rows.setText(r, L_VEREN, o.veren);
         rows.setInteger(r, L_DURUM, s.durum);
         rows.setInteger(r, L_SIPARISNO, int(siparisno));
         rows.setInteger(r, L_IDNO, int(siparisno));
-        rows.setText(r, L_KUR, kur);
         rows.setFloat(r, L_KURTL, 1.0);
-        rows.setText(r, L_SAAT, o.saat);
-        rows.setInteger(r, L_SIRANO, idno);
+        rows.setInteger(r, L_SIRANO, q.value(0).toInt());
         rows.setInteger(r, L_CARINO, filter.carino);
         rows.setInteger(r, L_AKTAR, o.aktar);
         rows.setInteger(r, L_STOKNO, stokno);
@@ -260,10 +324,6 @@ void fillLineRows(QSqlDatabase db, const LineFilter &filter, ds::DataSet &rows)
         rows.setInteger(r, L_VERENSIRANO, o.verenid);
         rows.setInteger(r, L_TESLIMID, o.teslimid);
         rows.setInteger(r, L_KARGOID, o.kargoid);
-        rows.setText(r, L_CARIKOD, carikod);
-        rows.setText(r, L_CARIADI, cariadi);
-        rows.setText(r, L_TESLIM, o.teslim);
-        rows.setText(r, L_KARGO, o.kargo);
         rows.setFloat(r, L_ELDEKI, s.eldeki);
         rows.setFloat(r, L_ALINANSIPARIS, s.alinan);
         rows.setFloat(r, L_VERILENSIPARIS, s.verilen);

@@ -142,7 +142,7 @@ bool TForm1::LoadPreviousOrders(ds::DataSet &set, rpc::Connection &baglanti, int
         set.disableControls();
         disabled = true;
         if (rows)
-            set.copyFrom(*rows);
+            set.takeOver(*rows);
         FloatFormatUygula(set);
         set.enableControls();
         disabled = false;
@@ -187,7 +187,7 @@ bool TForm1::LoadOrderLines(ds::DataSet &target, int idnosu)
         ds::DataSet *rows = proxy.SiparisAyrintisi2(sbilgi->CARINO(), idnosu);
         target.disableControls();
         if (rows)
-            target.copyFrom(*rows);
+            target.takeOver(*rows);
         FloatFormatUygula(target);
         target.enableControls();
     });

@@ -198,7 +198,7 @@ void Tbakiyesiparisler::BakiyeAlalim()
         ds::DataSet *rows = proxy.BakiyelerVer2(bilgi->CARINO());
         bakiyesepet->disableControls();
         if (rows)
-            bakiyesepet->copyFrom(*rows);
+            bakiyesepet->takeOver(*rows);
         FloatFormatUygula(*bakiyesepet);
         filled = true;
     });

@@ -64,7 +64,7 @@ void Ttumsiparisler::Getir()
         ds::DataSet *rows = proxy.TumSiparislerVer(bilgi->CARINO(), stokno);
         bakiyesepet->disableControls();
         if (rows)
-            bakiyesepet->copyFrom(*rows);
+            bakiyesepet->takeOver(*rows);
         FloatFormatUygula(*bakiyesepet);
         bakiyesepet->enableControls();
     });
