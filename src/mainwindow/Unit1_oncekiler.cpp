@@ -133,27 +133,10 @@ void TForm1::soncekiShow()
 
 bool TForm1::LoadPreviousOrders(ds::DataSet &set, rpc::Connection &baglanti, int carino)
 {
-    if (!OpenWithRetry(baglanti, 0))
-        return false;
-    bool disabled = false;
-    try {
-        TServerMethods1Client proxy(&baglanti);
-        ds::DataSet *rows = proxy.OncekiSiparisler(carino);
-        set.disableControls();
-        disabled = true;
-        if (rows)
+    return loadInBackground(baglanti, set, [&set, carino](TServerMethods1Client &proxy) {
+        if (ds::DataSet *rows = proxy.OncekiSiparisler(carino))
             set.takeOver(*rows);
-        FloatFormatUygula(set);
-        set.enableControls();
-        disabled = false;
-        baglanti.close();
-        return true;
-    } catch (...) {
-        if (disabled)
-            set.enableControls();
-        baglanti.close();
-        return false;
-    }
+    });
 }
 
 // ---------------------------------------------------------------- order detail

@@ -3,6 +3,7 @@
 // stock grid with its drawn price cell and its two layouts, and the stock
 // picture loader the stock detail dialog uses.
 #include "mainwindow/Unit1.h"
+#include "mainwindow/remotecall.h"
 #include "mainwindow/stockcolumns.h"
 
 #include "core/beklesinu.h"
@@ -145,13 +146,7 @@ void TForm1::StokAra()
 bool TForm1::StokAraYukle(ds::DataSet &set, const QString &aranan, const TSonucBilgisi &bilgi,
                           rpc::Connection &baglanti, int &adet)
 {
-    if (!OpenWithRetry(baglanti, 0))
-        return false;
-    bool disabled = false;
-    try {
-        TServerMethods1Client proxy(&baglanti);
-        set.disableControls();
-        disabled = true;
+    return loadInBackground(baglanti, set, [&](TServerMethods1Client &proxy) {
         auto *copy = new TSonucBilgisi;
         copy->Kopyala(bilgi);
         const QByteArray packet = proxy.StokAraGetir(aranan, copy);
@@ -160,17 +155,7 @@ bool TForm1::StokAraYukle(ds::DataSet &set, const QString &aranan, const TSonucB
         if (set.fieldIndex(QStringLiteral("IND1")) < 0)
             throw rpc::Error(QStringLiteral("Stok listesinde IND1 alanı yok."));
         adet = set.recordCount();
-        FloatFormatUygula(set);
-        set.enableControls();
-        disabled = false;
-        baglanti.close();
-        return true;
-    } catch (...) {
-        if (disabled)
-            set.enableControls();
-        baglanti.close();
-        return false;
-    }
+    });
 }
 
 void TForm1::StokAraBitti(bool basarili, int adet)

@@ -3,7 +3,6 @@
 
 #include "core/gridexcel.h"
 #include "core/ordertotals.h"
-#include "mainwindow/stockcolumns.h"
 #include "orders/orderinfostrip.h"
 #include "orders/orderlinecolumns.h"
 #include "platform/dataset/dataset.h"
@@ -25,12 +24,7 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget *parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    cxGridDBTableView1 = new grid::GridView(this);
-    cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
-    cxGridDBTableView1->setGridStyle(stockcolumns::listGridStyle(QStringLiteral("Tahoma"), 13, true));
-    cxGridDBTableView1->setColumns(orderlines::columns(cxGridDBTableView1->objectName(), orderlines::Grid::Detail));
-    cxGridDBTableView1->setSummaries(orderlines::summaries(cxGridDBTableView1->objectName()));
-    cxGridDBTableView1->setDataSet(sepet);
+    cxGridDBTableView1 = orderlines::newGrid(this, orderlines::Grid::Detail, sepet);
     connect(cxGridDBTableView1, &grid::GridView::resized, this, &Tayrinti_siparis::cxGrid2Resize);
     page->addWidget(cxGridDBTableView1, 1);
 

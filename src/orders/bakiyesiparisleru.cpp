@@ -94,14 +94,8 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget *parent)
     connect(B2, &QAction::triggered, this, &Tbakiyesiparisler::B2Click);
     connect(F1, &QAction::triggered, this, &Tbakiyesiparisler::F1Click);
 
-    cxGridDBTableView1 = new grid::GridView(this);
-    cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
-    cxGridDBTableView1->setGridStyle(stockcolumns::listGridStyle(QStringLiteral("Tahoma"), 13, true));
-    cxGridDBTableView1->setColumns(orderlines::columns(cxGridDBTableView1->objectName(), orderlines::Grid::Balances));
-    cxGridDBTableView1->setSummaries(orderlines::summaries(cxGridDBTableView1->objectName()));
-    stockcolumns::setPictureColumns(cxGridDBTableView1);
+    cxGridDBTableView1 = orderlines::newGrid(this, orderlines::Grid::Balances, bakiyesepet);
     cxGridDBTableView1->setContextMenu(PopupMenu1);
-    cxGridDBTableView1->setDataSet(bakiyesepet);
     connect(cxGridDBTableView1, &grid::GridView::focusedRowChanged, this,
             &Tbakiyesiparisler::cxGridDBTableView1FocusedRecordChanged);
     connect(cxGridDBTableView1, &grid::GridView::resized, this, &Tbakiyesiparisler::cxGrid2Resize);

@@ -3,6 +3,7 @@
 
 #include "core/datasetutils.h"
 #include "mainwindow/stockcolumns.h"
+#include "platform/grid/gridview.h"
 
 using grid::CellKind;
 using grid::ColumnSpec;
@@ -91,6 +92,18 @@ QList<grid::SummarySpec> summaries(const QString &viewName)
         {viewName + QStringLiteral("MIKTAR"), grid::SummarySpec::Sum, {}, sum},
         {viewName + QStringLiteral("KALAN"), grid::SummarySpec::Sum, {}, sum},
     };
+}
+
+grid::GridView *newGrid(QWidget *parent, Grid which, ds::DataSet *set)
+{
+    auto *view = new grid::GridView(parent);
+    view->setObjectName(QStringLiteral("cxGridDBTableView1"));
+    view->setGridStyle(listGridStyle(QStringLiteral("Tahoma"), 13, true));
+    view->setColumns(columns(view->objectName(), which));
+    view->setSummaries(summaries(view->objectName()));
+    setPictureColumns(view);
+    view->setDataSet(set);
+    return view;
 }
 
 } // namespace orderlines

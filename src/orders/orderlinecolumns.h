@@ -8,6 +8,14 @@
 #include <QList>
 #include <QString>
 
+class QWidget;
+namespace ds {
+class DataSet;
+}
+namespace grid {
+class GridView;
+}
+
 namespace orderlines {
 
 enum class Grid {
@@ -23,5 +31,9 @@ QList<grid::ColumnSpec> columns(const QString &viewName, Grid which);
 /// The footer: the count of lines under "Sipariş Tarihi", the sums of
 /// MIKTAR and KALAN.
 QList<grid::SummarySpec> summaries(const QString &viewName);
+
+/// The lines grid of a window (`cxGridDBTableView1`): the list grids' look in
+/// Tahoma 13, the columns and footer above, status pictures, bound to \a set.
+grid::GridView *newGrid(QWidget *parent, Grid which, ds::DataSet *set);
 
 } // namespace orderlines

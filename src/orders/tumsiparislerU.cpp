@@ -4,7 +4,6 @@
 #include "core/datasetutils.h"
 #include "core/gridexcel.h"
 #include "mainwindow/remotecall.h"
-#include "mainwindow/stockcolumns.h"
 #include "orders/orderlinecolumns.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
@@ -28,14 +27,8 @@ Ttumsiparisler::Ttumsiparisler(QWidget *parent)
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
-    cxGridDBTableView1 = new grid::GridView(this);
-    cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
-    cxGridDBTableView1->setGridStyle(stockcolumns::listGridStyle(QStringLiteral("Tahoma"), 13, true));
-    cxGridDBTableView1->setColumns(orderlines::columns(cxGridDBTableView1->objectName(), orderlines::Grid::Movements));
-    cxGridDBTableView1->setSummaries(orderlines::summaries(cxGridDBTableView1->objectName()));
-    stockcolumns::setPictureColumns(cxGridDBTableView1);
+    cxGridDBTableView1 = orderlines::newGrid(this, orderlines::Grid::Movements, bakiyesepet);
     cxGridDBTableView1->setAutoWidth(true);
-    cxGridDBTableView1->setDataSet(bakiyesepet);
     page->addWidget(cxGridDBTableView1, 1);
 
     auto *strip = new QFrame(this);

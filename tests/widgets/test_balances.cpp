@@ -87,10 +87,7 @@ private:
 
     std::unique_ptr<TForm1> makeWindow(const QString &ident, const std::function<void(TSonucBilgisi &)> &tweak = {})
     {
-        auto w = testsupport::newWindowSignedInAs(ident, tweak);
-        if (w->signedIn())
-            testsupport::showAndWaitForStartup(*w);
-        return w;
+        return testsupport::shownWindowSignedInAs(ident, tweak);
     }
 
     // The type-2 representative of the demo data, working for the dealer.

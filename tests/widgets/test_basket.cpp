@@ -98,10 +98,7 @@ private:
 
     std::unique_ptr<TForm1> makeWindow(const QString &ident, const std::function<void(TSonucBilgisi &)> &tweak = {})
     {
-        auto w = testsupport::newWindowSignedInAs(ident, tweak);
-        if (w->signedIn())
-            testsupport::showAndWaitForStartup(*w);
-        return w;
+        return testsupport::shownWindowSignedInAs(ident, tweak);
     }
 
     // Shows the basket page and waits for its acceptance check.

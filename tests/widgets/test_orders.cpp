@@ -84,10 +84,7 @@ private:
 
     std::unique_ptr<TForm1> makeWindow(const std::function<void(TSonucBilgisi &)> &tweak = {})
     {
-        auto w = testsupport::newWindowSignedInAs(m_dealer.ident, tweak);
-        if (w->signedIn())
-            testsupport::showAndWaitForStartup(*w);
-        return w;
+        return testsupport::shownWindowSignedInAs(m_dealer.ident, tweak);
     }
 
     // Shows the previous-orders page (again) and waits for its load.
