@@ -220,6 +220,7 @@ public:
     QFrame *Panel4 = nullptr;
     class TRadioGroup *teslimbox = nullptr;
     class QPlainTextEdit *aciklamagir = nullptr;
+    class OrderTotalsBox *toplampanel = nullptr;
     QLabel *aratoplaml = nullptr;
     QLabel *indiriml = nullptr;
     QLabel *nettutarl = nullptr;

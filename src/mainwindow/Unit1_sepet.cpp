@@ -12,6 +12,7 @@
 #include "core/ordertotals.h"
 #include "core/utils.h"
 #include "orders/ONAYSIPU.h"
+#include "orders/ordertotalsbox.h"
 #include "orders/radiogroup.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
@@ -119,17 +120,6 @@ QList<ColumnSpec> basketColumns()
     return c;
 }
 
-QLabel *totalsLabel(const QString &name, const QString &text, bool bold, Qt::Alignment align, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setAlignment(align | Qt::AlignVCenter);
-    QFont f = label->font();
-    f.setBold(bold);
-    label->setFont(f);
-    return label;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- page structure
@@ -226,37 +216,15 @@ void TForm1::setupBasketPage()
     aciklamagir->setFont(noteFont);
     mesajRow->addWidget(aciklamagir, 1);
 
-    auto *totals = new QFrame(mesaj);
-    totals->setObjectName(QStringLiteral("toplampanel"));
-    totals->setFixedWidth(270);
-    auto *rows = new QGridLayout(totals);
-    rows->setContentsMargins(6, 0, 0, 0);
-    rows->setVerticalSpacing(0);
-    const struct
-    {
-        const char16_t *caption;
-        QLabel *TForm1::*value;
-        const char *name;
-        bool bold;
-    } lines[] = {
-        {u"Toplam:", &TForm1::aratoplaml, "aratoplaml", false},
-        {u"İndirim Toplam:", &TForm1::indiriml, "indiriml", false},
-        {u"Ara Toplam:", &TForm1::nettutarl, "nettutarl", false},
-        {u"Vergi:", &TForm1::vergil, "vergil", false},
-        {u"Genel Toplam:", &TForm1::geneltoplaml, "geneltoplaml", true},
-    };
-    int r = 0;
-    for (const auto &line : lines) {
-        rows->addWidget(totalsLabel(QStringLiteral("caption_") + QLatin1StringView(line.name),
-                                    QString::fromUtf16(line.caption), line.bold, Qt::AlignLeft, totals),
-                        r, 0);
-        // Placeholders until the first load.
-        this->*line.value = totalsLabel(QLatin1StringView(line.name), QStringLiteral("0,00"), line.bold,
-                                        Qt::AlignRight, totals);
-        rows->addWidget(this->*line.value, r, 1);
-        ++r;
-    }
-    mesajRow->addWidget(totals);
+    toplampanel = new OrderTotalsBox(mesaj);
+    toplampanel->setObjectName(QStringLiteral("toplampanel"));
+    toplampanel->setFixedWidth(270);
+    aratoplaml = toplampanel->aratoplaml;
+    indiriml = toplampanel->indiriml;
+    nettutarl = toplampanel->nettutarl;
+    vergil = toplampanel->vergil;
+    geneltoplaml = toplampanel->geneltoplaml;
+    mesajRow->addWidget(toplampanel);
     order->addWidget(mesaj, 1);
 
     auto *buttons = new QVBoxLayout;
@@ -328,12 +296,7 @@ void TForm1::LoadBasket()
 
 void TForm1::ComputeBasketTotals()
 {
-    const OrderTotals t = SumOrderLines(*sepet, true);
-    aratoplaml->setText(ds::formatNumber(t.T, kMoneyFormat));
-    indiriml->setText(ds::formatNumber(t.I, kMoneyFormat));
-    vergil->setText(ds::formatNumber(t.V, kMoneyFormat));
-    nettutarl->setText(ds::formatNumber(t.N, kMoneyFormat));
-    geneltoplaml->setText(ds::formatNumber(t.G, kMoneyFormat));
+    toplampanel->Show(SumOrderLines(*sepet, true), kMoneyFormat);
 }
 
 void TForm1::LoadDeliveryOptions()

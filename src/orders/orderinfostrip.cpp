@@ -1,8 +1,8 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "orders/orderinfostrip.h"
+#include "orders/ordertotalsbox.h"
 
 #include "core/ordertotals.h"
-#include "platform/dataset/dataset.h"
 #include "remote/baglantiu.h"
 
 #include <QGridLayout>
@@ -15,22 +15,8 @@
 
 namespace {
 
-const QString kMoneyFormat = QStringLiteral("#,###,##0.00");
 // The grand total keeps two integer digits: 5,5 shows as 05,50.
 const QString kGrandTotalFormat = QStringLiteral("#,###,##00.00");
-
-QLabel *newLabel(const QString &name, const QString &text, bool bold, Qt::Alignment align, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    // Values are shown as they are: an ampersand is a character, not markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(align | Qt::AlignVCenter);
-    QFont f = label->font();
-    f.setBold(bold);
-    label->setFont(f);
-    return label;
-}
 
 bool blank(const QString &text)
 {
@@ -71,10 +57,10 @@ OrderInfoStrip::OrderInfoStrip(QWidget *parent)
     };
     int r = 0;
     for (const auto &line : infoRows) {
-        pairs->addWidget(newLabel(QStringLiteral("caption") + QLatin1StringView(line.name),
+        pairs->addWidget(newOrderLabel(QStringLiteral("caption") + QLatin1StringView(line.name),
                                   QString::fromUtf16(line.caption), false, Qt::AlignRight, info),
                          r, 0);
-        this->*line.value = newLabel(QLatin1StringView(line.name), QString(), true, Qt::AlignLeft, info);
+        this->*line.value = newOrderLabel(QLatin1StringView(line.name), QString(), true, Qt::AlignLeft, info);
         pairs->addWidget(this->*line.value, r, 1);
         ++r;
     }
@@ -98,31 +84,16 @@ OrderInfoStrip::OrderInfoStrip(QWidget *parent)
     auto *totals = new QGroupBox(QStringLiteral("Tutar"), this);
     totals->setObjectName(QStringLiteral("GroupBox4"));
     totals->setFixedWidth(260);
-    auto *sums = new QGridLayout(totals);
-    sums->setContentsMargins(6, 0, 6, 2);
-    sums->setVerticalSpacing(0);
-    const struct
-    {
-        const char16_t *caption;
-        QLabel *OrderInfoStrip::*value;
-        const char *name;
-        bool bold;
-    } totalRows[] = {
-        {u"Toplam:", &OrderInfoStrip::aratoplaml, "aratoplaml", false},
-        {u"İndirim Toplam:", &OrderInfoStrip::indiriml, "indiriml", false},
-        {u"Ara Toplam:", &OrderInfoStrip::nettutarl, "nettutarl", false},
-        {u"Vergi:", &OrderInfoStrip::vergil, "vergil", false},
-        {u"Genel Toplam:", &OrderInfoStrip::geneltoplaml, "geneltoplaml", true},
-    };
-    r = 0;
-    for (const auto &line : totalRows) {
-        sums->addWidget(newLabel(QStringLiteral("caption_") + QLatin1StringView(line.name),
-                                 QString::fromUtf16(line.caption), line.bold, Qt::AlignLeft, totals),
-                        r, 0);
-        this->*line.value = newLabel(QLatin1StringView(line.name), QStringLiteral("0,00"), line.bold, Qt::AlignRight, totals);
-        sums->addWidget(this->*line.value, r, 1);
-        ++r;
-    }
+    auto *inside = new QVBoxLayout(totals);
+    inside->setContentsMargins(0, 0, 6, 2);
+    toplampanel = new OrderTotalsBox(totals);
+    toplampanel->setObjectName(QStringLiteral("toplampanel"));
+    inside->addWidget(toplampanel);
+    aratoplaml = toplampanel->aratoplaml;
+    indiriml = toplampanel->indiriml;
+    nettutarl = toplampanel->nettutarl;
+    vergil = toplampanel->vergil;
+    geneltoplaml = toplampanel->geneltoplaml;
     row->addWidget(totals);
 
     auto *buttons = new QVBoxLayout;
@@ -155,9 +126,5 @@ void OrderInfoStrip::ShowFooter(const TSiparisDipAyrinti &asagi, bool withSeller
 
 void OrderInfoStrip::ShowTotals(const OrderTotals &t)
 {
-    aratoplaml->setText(ds::formatNumber(t.T, kMoneyFormat));
-    indiriml->setText(ds::formatNumber(t.I, kMoneyFormat));
-    nettutarl->setText(ds::formatNumber(t.N, kMoneyFormat));
-    vergil->setText(ds::formatNumber(t.V, kMoneyFormat));
-    geneltoplaml->setText(ds::formatNumber(t.G, kGrandTotalFormat));
+    toplampanel->Show(t, kGrandTotalFormat);
 }

@@ -6,6 +6,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class OrderTotalsBox;
 class TSiparisDipAyrinti;
 struct OrderTotals;
 
@@ -33,6 +34,7 @@ public:
     QLabel *_veren = nullptr;
     QPlainTextEdit *_sizin = nullptr;
     QPlainTextEdit *_bizim = nullptr;
+    OrderTotalsBox *toplampanel = nullptr;
     QLabel *aratoplaml = nullptr;
     QLabel *indiriml = nullptr;
     QLabel *nettutarl = nullptr;
