@@ -10,7 +10,6 @@
 #include "remote/baglantiu.h"
 
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 Tayrinti_siparis::Tayrinti_siparis(QWidget *parent)
@@ -46,9 +45,7 @@ void Tayrinti_siparis::SepetHesapla()
 {
     Panel1->ShowTotals(SumOrderLines(*sepet, false));
     Panel1->ShowFooter(*asagi, true);
-    const QScreen *s = screen();
-    const QRect area = s ? s->geometry() : QRect(0, 0, 1280, 800);
-    setGeometry(area.left() + 50, area.top() + 50, area.width() - 100, area.height() - 150);
+    orderlines::placeWindow(this);
 }
 
 void Tayrinti_siparis::Button1Click()

@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -154,17 +153,12 @@ void Tbakiyesiparisler::EmbedIn(QWidget *page)
 
 void Tbakiyesiparisler::Goster()
 {
-    const QScreen *s = screen();
-    const QRect area = s ? s->geometry() : QRect(0, 0, 1280, 800);
-    setGeometry(area.left() + 50, area.top() + 50, area.width() - 100, area.height() - 150);
+    orderlines::placeWindow(this);
 }
 
 void Tbakiyesiparisler::ShowColumn(const QString &field, bool shown)
 {
-    if (grid::Column *column = cxGridDBTableView1->columnByField(field)) {
-        column->setOffered(shown);
-        column->setVisible(shown);
-    }
+    orderlines::showColumn(cxGridDBTableView1, field, shown);
 }
 
 void Tbakiyesiparisler::ShowForCustomer(QWidget *owner, rpc::Connection &bag, const TSonucBilgisi &bilgim, int carino)

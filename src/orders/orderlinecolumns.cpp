@@ -5,6 +5,8 @@
 #include "mainwindow/stockcolumns.h"
 #include "platform/grid/gridview.h"
 
+#include <QScreen>
+
 using grid::CellKind;
 using grid::ColumnSpec;
 using namespace stockcolumns;
@@ -104,6 +106,21 @@ grid::GridView *newGrid(QWidget *parent, Grid which, ds::DataSet *set)
     setPictureColumns(view);
     view->setDataSet(set);
     return view;
+}
+
+void showColumn(grid::GridView *view, const QString &field, bool shown)
+{
+    if (grid::Column *column = view->columnByField(field)) {
+        column->setOffered(shown);
+        column->setVisible(shown);
+    }
+}
+
+void placeWindow(QWidget *window)
+{
+    const QScreen *s = window->screen();
+    const QRect area = s ? s->geometry() : QRect(0, 0, 1280, 800);
+    window->setGeometry(area.left() + 50, area.top() + 50, area.width() - 100, area.height() - 150);
 }
 
 } // namespace orderlines

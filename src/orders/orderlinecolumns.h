@@ -36,4 +36,11 @@ QList<grid::SummarySpec> summaries(const QString &viewName);
 /// Tahoma 13, the columns and footer above, status pictures, bound to \a set.
 grid::GridView *newGrid(QWidget *parent, Grid which, ds::DataSet *set);
 
+/// Shows and offers the column of \a field, or hides and withdraws it.
+void showColumn(grid::GridView *view, const QString &field, bool shown);
+
+/// An order window's place: left and top 50, the screen less 100 pixels wide
+/// and less 150 high.
+void placeWindow(QWidget *window);
+
 } // namespace orderlines

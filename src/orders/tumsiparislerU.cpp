@@ -13,7 +13,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 Ttumsiparisler::Ttumsiparisler(QWidget *parent)
@@ -65,17 +64,12 @@ void Ttumsiparisler::Getir()
 
 void Ttumsiparisler::Goster()
 {
-    const QScreen *s = screen();
-    const QRect area = s ? s->geometry() : QRect(0, 0, 1280, 800);
-    setGeometry(area.left() + 50, area.top() + 50, area.width() - 100, area.height() - 150);
+    orderlines::placeWindow(this);
 }
 
 void Ttumsiparisler::ShowColumn(const QString &field, bool shown)
 {
-    if (grid::Column *column = cxGridDBTableView1->columnByField(field)) {
-        column->setOffered(shown);
-        column->setVisible(shown);
-    }
+    orderlines::showColumn(cxGridDBTableView1, field, shown);
 }
 
 void Ttumsiparisler::Button1Click()
