@@ -12,7 +12,7 @@
 // Run: bench_orders [--benchmark_...]; DALMIRO_SERVER_BIN points at the
 // server (default: ../server/dalmiro-server next to this program),
 // DALMIRO_BENCH_ORDERS_DB at a database to reuse (created when missing).
-#include "benchserver.h"
+#include "benchenv.h"
 #include "mainwindow/Unit1.h"
 #include "orders/tumsiparislerU.h"
 #include "platform/dataset/dataset.h"
@@ -36,7 +36,7 @@ namespace {
 
 constexpr int kOrders = 10000;
 
-benchsupport::Environment *env = nullptr;
+bench::Environment *env = nullptr;
 
 // One call of a rows method straight to the server, timed.
 double serverCall(const std::function<ds::DataSet *(TServerMethods1Client &)> &call, int *rows)
@@ -61,13 +61,15 @@ void BM_PreviousOrdersShowToPainted(benchmark::State &state)
         w.sPageControl1->setCurrentWidget(w.sstoklistesi);
         QCoreApplication::processEvents();
         malloc_trim(0);
-        const qint64 before = benchsupport::residentBytes();
+        const qint64 before = bench::residentBytes();
         bool loaded = false;
-        auto c = QObject::connect(&w, &TForm1::previousOrdersLoaded, [&loaded] { loaded = true; });
+        auto c = QObject::connect(&w, &TForm1::pageLoadFinished, [&loaded, &w](QWidget *page) {
+            loaded = loaded || page == w.sonceki;
+        });
         QElapsedTimer timer;
         timer.start();
         w.sPageControl1->setCurrentWidget(w.sonceki);
-        benchsupport::waitFor([&loaded] { return loaded; }, 60000);
+        bench::waitFor([&loaded] { return loaded; }, 60000);
         QCoreApplication::processEvents();
         w.cxGridDBTableView2->view()->viewport()->repaint();
         const double seconds = timer.nsecsElapsed() / 1e9;
@@ -75,7 +77,7 @@ void BM_PreviousOrdersShowToPainted(benchmark::State &state)
         state.SetIterationTime(seconds);
         state.counters["show_to_painted_s"] = seconds;
         state.counters["rows"] = w.ONCEKILER->recordCount();
-        state.counters["rss_growth_MB"] = (benchsupport::residentBytes() - before) / 1e6;
+        state.counters["rss_growth_MB"] = (bench::residentBytes() - before) / 1e6;
         int rows = 0;
         state.counters["server_call_s"] = serverCall(
             [&w](TServerMethods1Client &p) { return p.OncekiSiparisler(w.sbilgi->CARINO()); }, &rows);
@@ -87,7 +89,7 @@ void BM_MovementsAllItemsToPainted(benchmark::State &state)
     TForm1 &w = *env->window;
     for (auto _ : state) {
         malloc_trim(0);
-        const qint64 before = benchsupport::residentBytes();
+        const qint64 before = bench::residentBytes();
         QElapsedTimer timer;
         double seconds = 0;
         int rows = 0;
@@ -102,7 +104,7 @@ void BM_MovementsAllItemsToPainted(benchmark::State &state)
             window->cxGridDBTableView1->view()->viewport()->repaint();
             seconds = timer.nsecsElapsed() / 1e9;
             rows = window->bakiyesepet->recordCount();
-            growth = benchsupport::residentBytes() - before;
+            growth = bench::residentBytes() - before;
             return QDialog::Rejected;
         });
         timer.start();
@@ -126,11 +128,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchsupport::Environment environment;
+    bench::Environment environment;
     env = &environment;
-    if (!environment.start("DALMIRO_BENCH_ORDERS_DB",
-                           {QStringLiteral("--size"), QStringLiteral("20000"), QStringLiteral("--orders"),
-                            QString::number(kOrders)})) {
+    if (!environment.start(qEnvironmentVariable("DALMIRO_BENCH_ORDERS_DB"), 20000, {}, {},
+                           {QStringLiteral("--orders"), QString::number(kOrders)})) {
         std::fprintf(stderr, "bench_orders: %s\n", qPrintable(environment.error));
         return 1;
     }

@@ -8,19 +8,25 @@
 // Run: bench_search [--benchmark_...]; DALMIRO_SERVER_BIN points at the
 // server (default: ../server/dalmiro-server next to this program),
 // DALMIRO_BENCH_DB at a catalogue to reuse (created when missing).
-#include "benchserver.h"
+#include "benchenv.h"
 #include "mainwindow/Unit1.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
 #include "platform/rpc/connection.h"
+#include "platform/ui/messagedialog.h"
 #include "remote/proxim.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +41,10 @@ namespace {
 constexpr int kCatalogue = 100000;
 const QString kSearch = QStringLiteral("869"); // every barcode starts with it
 
-benchsupport::Environment *env = nullptr;
+using bench::residentBytes;
+using bench::waitFor;
+
+bench::Environment *env = nullptr;
 
 // The size of the search's data packet as the server sends it.
 qint64 packetBytes(int *rows, double *callSeconds, double *decodeSeconds)
@@ -66,7 +75,7 @@ void BM_SearchEnterToPainted(benchmark::State &state)
         w.SpeedButton1Click(); // start from an empty list
         QCoreApplication::processEvents();
         malloc_trim(0);
-        const qint64 before = benchsupport::residentBytes();
+        const qint64 before = residentBytes();
         w.araedit->setText(kSearch);
         w.araedit->setFocus();
         bool finished = false;
@@ -75,14 +84,14 @@ void BM_SearchEnterToPainted(benchmark::State &state)
         timer.start();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QCoreApplication::sendEvent(w.araedit, &enter);
-        benchsupport::waitFor([&finished] { return finished; }, 60000);
+        waitFor([&finished] { return finished; }, 60000);
         const double loaded = timer.nsecsElapsed() / 1e9;
         QCoreApplication::processEvents();
         w.cxGrid1DBTableView1->view()->viewport()->repaint();
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.counters["paint_s"] = seconds - loaded;
         QObject::disconnect(c);
-        const qint64 growth = benchsupport::residentBytes() - before;
+        const qint64 growth = residentBytes() - before;
         state.SetIterationTime(seconds);
 
         int rows = 0;
@@ -142,11 +151,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchsupport::Environment environment;
+    bench::Environment environment;
     env = &environment;
-    QProcessEnvironment large;
-    large.insert(QStringLiteral("DALMIRO_MAX_SEARCH_ROWS"), QString::number(kCatalogue * 2));
-    if (!environment.start("DALMIRO_BENCH_DB", {QStringLiteral("--size"), QString::number(kCatalogue)}, large)) {
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("DALMIRO_MAX_SEARCH_ROWS"), QString::number(kCatalogue * 2));
+    if (!environment.start(qEnvironmentVariable("DALMIRO_BENCH_DB"), kCatalogue, extra)) {
         std::fprintf(stderr, "bench_search: %s\n", qPrintable(environment.error));
         return 1;
     }

@@ -4,7 +4,9 @@
 #include "common/money.h"
 #include "platform/dataset/dataset.h"
 #include "remote/baglantiu.h"
+#include "remote/catalogue.h"
 #include "remote/mobilstokunit.h"
+#include "server/lib/catalogpages.h"
 #include "server/lib/dispatcher.h"
 #include "server/lib/orders.h"
 #include "server/lib/pricing.h"
@@ -15,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlRecord>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -170,11 +173,7 @@ void BalonGetir(Call &c)
     const int carino = b ? b->CARINO() : 0;
     QSqlDatabase db = c.db();
     ds::DataSet rows;
-    rows.addField(QStringLiteral("SEPET"), ds::FieldType::Integer);
-    rows.addField(QStringLiteral("YENISTOK"), ds::FieldType::Integer);
-    rows.addField(QStringLiteral("KAMPANYALI"), ds::FieldType::Integer);
-    rows.addField(QStringLiteral("DUYURU"), ds::FieldType::Integer);
-    rows.addField(QStringLiteral("BAKIYE"), ds::FieldType::Float);
+    addColumns(rows, c.method());
     const int row = rows.appendRow();
     rows.setValue(row, 0, scalar(db, QStringLiteral("SELECT COUNT(*) FROM sepet WHERE carino = ?"), {carino}).toInt());
     rows.setValue(row, 1, scalar(db, QStringLiteral("SELECT COUNT(*) FROM stok WHERE yeni = 1")).toInt());
@@ -219,25 +218,8 @@ void SepetVer2(Call &c)
                                       " LEFT JOIN kullanici k ON k.sirano = b.verenid"
                                       " WHERE b.carino = ? ORDER BY b.sirano"),
                        {carino});
-    using T = ds::FieldType;
-    static const std::pair<const char *, T> columns[] = {
-        {"SEC", T::Integer}, {"VERILISTARIHI", T::DateTime}, {"BARKOD", T::Text}, {"FINISHKOD", T::Text},
-        {"OEMNO", T::Text}, {"STOKADI", T::Text}, {"MIKTAR", T::Float}, {"BIRIMFIYAT", T::Float},
-        {"TUTAR", T::Float}, {"INDIRIMYAZI", T::Text}, {"NETBIRIMFIYAT", T::Float}, {"KDV", T::Float},
-        {"VERGITUTARI", T::Float}, {"NETTUTAR", T::Float}, {"VEREN", T::Text}, {"DURUM", T::Integer},
-        {"SIPARISNO", T::Integer}, {"TARIH", T::DateTime}, {"KUR", T::Text}, {"SAAT", T::Text},
-        {"ACIKLAMA", T::Text}, {"OEM1", T::Text}, {"OEM2", T::Text}, {"OEM3", T::Text}, {"OEM4", T::Text},
-        {"DIGERADI", T::Text}, {"DPKOD", T::Text}, {"MARKA", T::Text}, {"MODEL", T::Text}, {"ANAGRUP", T::Text},
-        {"OZELKOD", T::Text}, {"PKOD", T::Text}, {"INDIRIMORANI1", T::Float}, {"INDIRIMORANI2", T::Float},
-        {"INDIRIMORANI3", T::Float}, {"INDIRIMORANI4", T::Float}, {"INDIRIMTUTAR", T::Float}, {"KURTL", T::Float},
-        {"SIRANO", T::Integer}, {"CARINO", T::Integer}, {"AKTAR", T::Integer}, {"STOKNO", T::Integer},
-        {"VERENIDNO", T::Integer}, {"TESLIMID", T::Integer}, {"KARGOID", T::Integer}, {"IDNO", T::Integer},
-        {"VERENSIRANO", T::Integer}, {"CARIKOD", T::Text}, {"CARIADI", T::Text}, {"STOK_STOKNO", T::Integer},
-        {"URETICIKODU", T::Text}, {"KALAN", T::Float}, {"KDVLITUTAR", T::Float}, {"K", T::Integer},
-    };
     ds::DataSet rows;
-    for (const auto &[name, type] : columns)
-        rows.addField(QLatin1StringView(name), type);
+    addColumns(rows, c.method());
     auto set = [&rows](int row, const char *name, const QVariant &v) {
         rows.setValue(row, rows.fieldIndex(QLatin1StringView(name)), v);
     };
@@ -391,8 +373,7 @@ void TeslimVer(Call &c)
 {
     QSqlQuery q = exec(c.db(), QStringLiteral("SELECT id, adi FROM teslim ORDER BY id"));
     ds::DataSet rows;
-    rows.addField(QStringLiteral("ID"), ds::FieldType::Integer);
-    rows.addField(QStringLiteral("ADI"), ds::FieldType::Text);
+    addColumns(rows, c.method());
     while (q.next()) {
         const int row = rows.appendRow();
         rows.setValue(row, 0, q.value(0).toInt());
@@ -473,57 +454,50 @@ void EchoString(Call &c)
     c.setResult(c.text(0));
 }
 
+// Reverses by user-perceived characters, so a character outside the BMP
+// (two UTF-16 units), an accent after its letter or a flag stays whole.
 void ReverseString(Call &c)
 {
     const QString s = c.text(0);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, s);
     QString r;
     r.reserve(s.size());
-    for (auto it = s.crbegin(); it != s.crend(); ++it)
-        r += *it;
+    graphemes.toEnd();
+    qsizetype end = s.size();
+    while (end > 0) {
+        const qsizetype start = graphemes.toPreviousBoundary();
+        r += QStringView(s).sliced(start, end - start);
+        end = start;
+    }
     c.setResult(r);
 }
 
 } // namespace
 
-std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
+void addColumns(ds::DataSet &rows, const rpc::MethodDef &method)
 {
-    using T = ds::FieldType;
-    static const std::pair<const char *, T> columns[] = {
-        {"DURUM", T::Integer}, {"OEM1", T::Text}, {"OEM2", T::Text}, {"OEM3", T::Text}, {"BARKOD", T::Text},
-        {"ADI", T::Text}, {"OEM4", T::Text}, {"STOK_STOKNO", T::Integer}, {"FINISHKOD", T::Text},
-        {"URETICIKODU", T::Text}, {"RESIM", T::Integer}, {"BARKOD_BARKODNO", T::Integer}, {"DIGERADI", T::Text},
-        {"DPKOD", T::Text}, {"OEMNO", T::Text}, {"BIRIM", T::Text}, {"MARKA", T::Text}, {"MODEL", T::Text},
-        {"ANAGRUP", T::Text}, {"OZELKOD", T::Text}, {"KALAN", T::Float}, {"PKOD", T::Text}, {"KDV", T::Float},
-        {"ALINANSIPARIS", T::Float}, {"VERILENSIPARIS", T::Float}, {"LISTEFIYAT1", T::Float}, {"KAMPFIYAT", T::Float},
-        {"FIYAT", T::Float}, {"Y", T::Integer}, {"K", T::Integer}, {"INDIRIMYAZI", T::Text}, {"NETFIYAT", T::Float},
-        {"KDVDAHIL", T::Float}, {"IND1", T::Float}, {"IND2", T::Float}, {"IND3", T::Float}, {"IND4", T::Float},
-        {"KOD", T::Text},
-    };
+    for (const rpc::ResultColumn &column : method.columns)
+        rows.addField(column.name, column.type);
+}
+
+std::unique_ptr<ds::DataSet> stockRows(QSqlDatabase db, const rpc::MethodDef &method, const QString &where,
+                                       const QVariantList &binds, int carino)
+{
     auto rows = std::make_unique<ds::DataSet>();
-    for (const auto &[name, type] : columns)
-        rows->addField(QLatin1StringView(name), type);
-    const QString key = searchKey(text.trimmed());
-    if (key.isEmpty() || key.size() > 200) {
-        rows->open();
-        return rows;
-    }
-    const Discounts d = signIn ? discountsFor(db, signIn->CARINO()) : Discounts{};
-    const QString hi = key + QChar(0xFFFF);
-    // Benchmarks of very large results raise the cap through the environment.
-    const int limit = std::max(MaxSearchRows, qEnvironmentVariableIntValue("DALMIRO_MAX_SEARCH_ROWS"));
+    addColumns(*rows, method);
+    // The campaign list's price before the campaign, after the stock row.
+    const int before = rows->fieldIndex(QStringLiteral("ESKIFIYAT"));
+    const Discounts d = carino > 0 ? discountsFor(db, carino) : Discounts{};
     QSqlQuery &q = store::execPrepared(db,
                        QStringLiteral("SELECT durum, oem1, oem2, oem3, barkod, adi, oem4, stokno, finishkod, ureticikodu,"
                                       " resimvar, barkodno, digeradi, dpkod, oemno, birim, marka, model, anagrup, ozelkod,"
                                       " kalan, pkod, kdv, alinansiparis, verilensiparis, fiyat, kampanyali, kampfiyat, yeni,"
-                                      " kod FROM stok WHERE stokno IN ("
-                                      " SELECT stokno FROM stok WHERE kod_ara >= ? AND kod_ara < ?"
-                                      " UNION SELECT stokno FROM stok WHERE barkod_ara >= ? AND barkod_ara < ?"
-                                      " UNION SELECT stokno FROM stok_anahtar WHERE anahtar >= ? AND anahtar < ?)"
-                                      " ORDER BY kod_ara LIMIT ?"),
-                       {key, hi, key, hi, key, hi, limit});
+                                      " kod FROM stok WHERE ") + where,
+                       binds);
     // Typed writes straight from the row's values: a large result runs to
     // millions of values, and converting each through setValue() cost more
-    // than the query itself.
+    // than the query itself. Written by position, in the order the
+    // StokAraGetir columns are declared (src/remote/resultcolumns.cpp).
     while (q.next()) {
         const int row = rows->appendRow();
         for (int i = 0; i < 25; ++i) {
@@ -550,15 +524,35 @@ std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, c
         else
             rows->setText(row, 30, discountText(p.ind));
         rows->setFloat(row, 31, p.net);
-        rows->setFloat(row, 32, RoundMoney(p.net * (1.0 + kdv / 100.0)));
+        rows->setFloat(row, 32, PriceWithVat(p.net, kdv));
         for (int i = 0; i < 4; ++i)
             rows->setFloat(row, 33 + i, p.ind[i]);
         rows->setText(row, 37, q.value(29).toString());
+        if (before >= 0)
+            rows->setFloat(row, before, list);
     }
-    // Ends the statement so it holds no read snapshot until the next search.
+    // Ends the statement so it holds no read snapshot until the next call.
     q.finish();
     rows->open();
     return rows;
+}
+
+std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
+{
+    const QString key = searchKey(text.trimmed());
+    const rpc::MethodDef &method = *remote::catalogue().find(QStringLiteral("StokAraGetir"));
+    if (key.isEmpty() || key.size() > 200)
+        return stockRows(db, method, QStringLiteral("0 = 1"), {}, 0);
+    const QString hi = key + QChar(0xFFFF);
+    // Benchmarks of very large results raise the cap through the environment.
+    const int limit = std::max(MaxSearchRows, qEnvironmentVariableIntValue("DALMIRO_MAX_SEARCH_ROWS"));
+    return stockRows(db, method,
+                     QStringLiteral("stokno IN ("
+                                    " SELECT stokno FROM stok WHERE kod_ara >= ? AND kod_ara < ?"
+                                    " UNION SELECT stokno FROM stok WHERE barkod_ara >= ? AND barkod_ara < ?"
+                                    " UNION SELECT stokno FROM stok_anahtar WHERE anahtar >= ? AND anahtar < ?)"
+                                    " ORDER BY kod_ara LIMIT ?"),
+                     {key, hi, key, hi, key, hi, limit}, signIn ? signIn->CARINO() : 0);
 }
 
 Dispatcher &defaultDispatcher()
@@ -599,6 +593,7 @@ void registerMethods(Dispatcher &d)
     for (const auto &[name, handler] : handlers)
         d.add(QLatin1StringView(name), handler);
     registerOrderMethods(d);
+    registerCatalogueMethods(d);
 }
 
 } // namespace server

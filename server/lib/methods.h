@@ -3,11 +3,15 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 
 namespace ds {
 class DataSet;
+}
+namespace rpc {
+struct MethodDef;
 }
 class TSonucBilgisi;
 
@@ -23,5 +27,15 @@ void registerMethods(Dispatcher &dispatcher);
 /// (list prices when signIn is nullptr). At most MaxSearchRows rows.
 std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn);
 inline constexpr int MaxSearchRows = 5000;
+
+/// An answer has the columns the protocol document lists for its method.
+void addColumns(ds::DataSet &rows, const rpc::MethodDef &method);
+
+/// The stock rows of the items `where` selects (SQL after WHERE, with its own
+/// ORDER BY and LIMIT; values only through `binds`), priced for the account
+/// `carino` (list prices for 0), with the columns declared for `method`: the
+/// stock row's, and the campaign list's ESKIFIYAT (the list price) after them.
+std::unique_ptr<ds::DataSet> stockRows(QSqlDatabase db, const rpc::MethodDef &method, const QString &where,
+                                       const QVariantList &binds, int carino);
 
 } // namespace server

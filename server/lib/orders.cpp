@@ -6,6 +6,7 @@
 #include "remote/baglantiu.h"
 #include "server/lib/call.h"
 #include "server/lib/dispatcher.h"
+#include "server/lib/methods.h"
 #include "server/lib/store.h"
 
 #include <QDateTime>
@@ -92,32 +93,49 @@ QString lineWhere(const LineFilter &f, QVariantList &binds)
     return sql;
 }
 
-#define ORDER_LINE_COLUMNS(X)                                                                                       \
-    X(VERILISTARIHI, DateTime) X(BARKOD, Text) X(FINISHKOD, Text) X(OEMNO, Text) X(STOKADI, Text)                  \
-    X(MIKTAR, Float) X(BIRIMFIYAT, Float) X(TUTAR, Float) X(INDIRIMYAZI, Text) X(NETBIRIMFIYAT, Float)             \
-    X(KDV, Float) X(VERGITUTARI, Float) X(NETTUTAR, Float) X(VEREN, Text) X(TESLIMEDILEN, Float) X(KALAN, Float)   \
-    X(DURUM, Integer) X(SIPARISNO, Integer) X(TARIH, DateTime) X(INDIRIMORANI1, Float) X(INDIRIMORANI2, Float)     \
-    X(INDIRIMORANI3, Float) X(INDIRIMORANI4, Float) X(KUR, Text) X(SAAT, Text) X(ACIKLAMA, Text) X(OEM1, Text)     \
-    X(OEM2, Text) X(OEM3, Text) X(OEM4, Text) X(DIGERADI, Text) X(DPKOD, Text) X(MARKA, Text) X(MODEL, Text)      \
-    X(ANAGRUP, Text) X(OZELKOD, Text) X(PKOD, Text) X(SIRANO, Integer) X(CARINO, Integer) X(AKTAR, Integer)        \
-    X(STOKNO, Integer) X(ILKFIYAT, Float) X(INDIRIMTUTAR, Float) X(KURTL, Float) X(VERENIDNO, Integer)             \
-    X(TESLIMID, Integer) X(KARGOID, Integer) X(IDNO, Integer) X(VERENSIRANO, Integer) X(CARIKOD, Text)             \
-    X(CARIADI, Text) X(STOK_STOKNO, Integer) X(URETICIKODU, Text) X(TESLIM, Text) X(KARGO, Text)                   \
-    X(STOKHAR_NO, Integer) X(ELDEKI, Float) X(ALINANSIPARIS, Float) X(VERILENSIPARIS, Float)
+// The line columns the handlers write, by name; their order and types are
+// the declared result columns of the methods (src/remote/resultcolumns.cpp).
+#define ORDER_LINE_COLUMNS(X) \
+    X(VERILISTARIHI) X(BARKOD) X(FINISHKOD) X(OEMNO) X(STOKADI) X(MIKTAR) X(BIRIMFIYAT) X(TUTAR) X(INDIRIMYAZI) \
+    X(NETBIRIMFIYAT) X(KDV) X(VERGITUTARI) X(NETTUTAR) X(VEREN) X(TESLIMEDILEN) X(KALAN) X(DURUM) X(SIPARISNO) \
+    X(TARIH) X(INDIRIMORANI1) X(INDIRIMORANI2) X(INDIRIMORANI3) X(INDIRIMORANI4) X(KUR) X(SAAT) X(ACIKLAMA) \
+    X(OEM1) X(OEM2) X(OEM3) X(OEM4) X(DIGERADI) X(DPKOD) X(MARKA) X(MODEL) X(ANAGRUP) X(OZELKOD) X(PKOD) \
+    X(SIRANO) X(CARINO) X(AKTAR) X(STOKNO) X(ILKFIYAT) X(INDIRIMTUTAR) X(KURTL) X(VERENIDNO) X(TESLIMID) \
+    X(KARGOID) X(IDNO) X(VERENSIRANO) X(CARIKOD) X(CARIADI) X(STOK_STOKNO) X(URETICIKODU) X(TESLIM) X(KARGO) \
+    X(STOKHAR_NO) X(ELDEKI) X(ALINANSIPARIS) X(VERILENSIPARIS)
 
 enum LineColumn {
-#define X(name, type) L_##name,
+#define X(name) L_##name,
     ORDER_LINE_COLUMNS(X)
 #undef X
     LineColumnCount
 };
 
-void addLineFields(ds::DataSet &rows)
+// Where each line column is in a result set built from a method's declared
+// columns; a column the declaration lacks is a fault of this server.
+class LineIndex
 {
-#define X(name, type) rows.addField(QStringLiteral(#name), ds::FieldType::type);
-    ORDER_LINE_COLUMNS(X)
+public:
+    explicit LineIndex(const ds::DataSet &rows)
+    {
+        static const char *const names[] = {
+#define X(name) #name,
+            ORDER_LINE_COLUMNS(X)
 #undef X
-}
+        };
+        for (int c = 0; c < LineColumnCount; ++c) {
+            m_at[c] = rows.fieldIndex(QLatin1StringView(names[c]));
+            if (m_at[c] < 0)
+                throw ServerError(QStringLiteral("Sipariş satırlarında %1 sütunu tanımlı değil.")
+                                      .arg(QLatin1StringView(names[c])),
+                                  QStringLiteral("EServerError"));
+        }
+    }
+    int operator[](int column) const { return m_at[column]; }
+
+private:
+    int m_at[LineColumnCount];
+};
 
 // What a line takes from its order, read once per order.
 struct OrderFacts
@@ -212,9 +230,10 @@ QHash<int, StockFacts> stockFacts(QSqlDatabase db, const LineFilter &f)
 // The facts of orders and items repeat over many lines, so each is read once
 // in a query of its own: the driver converts every selected column of every
 // row, and a line query that joined them cost ten times as much.
-void fillLineRows(QSqlDatabase db, const LineFilter &filter, ds::DataSet &rows)
+void fillLineRows(QSqlDatabase db, const rpc::MethodDef &method, const LineFilter &filter, ds::DataSet &rows)
 {
-    addLineFields(rows);
+    addColumns(rows, method);
+    const LineIndex ix(rows);
     const QHash<qint64, OrderFacts> orders = orderFacts(db, filter);
     const QHash<int, StockFacts> stock = stockFacts(db, filter);
     QString carikod;
@@ -258,75 +277,75 @@ void fillLineRows(QSqlDatabase db, const LineFilter &filter, ds::DataSet &rows)
         const QString discount = q.value(10).toInt() > 0 ? kampanya : discountText(ind);
 
         if (r == 0) {
-            rows.setText(r, L_KUR, kur);
-            rows.setText(r, L_CARIKOD, carikod);
-            rows.setText(r, L_CARIADI, cariadi);
+            rows.setText(r, ix[L_KUR], kur);
+            rows.setText(r, ix[L_CARIKOD], carikod);
+            rows.setText(r, ix[L_CARIADI], cariadi);
         } else {
             for (const LineColumn c : {L_KUR, L_CARIKOD, L_CARIADI})
-                rows.shareText(r, c, 0);
+                rows.shareText(r, ix[c], 0);
         }
         const auto firstOfItem = itemRow.constFind(stokno);
         if (firstOfItem == itemRow.cend()) {
             itemRow.insert(stokno, r);
             for (int i = 0; i < StockFacts::TextCount; ++i)
-                rows.setText(r, kStockTextColumns[i], s.texts[i]);
-            rows.setText(r, L_ACIKLAMA, s.texts[3]);
+                rows.setText(r, ix[kStockTextColumns[i]], s.texts[i]);
+            rows.setText(r, ix[L_ACIKLAMA], s.texts[3]);
         } else {
             for (const LineColumn c : kStockTextColumns)
-                rows.shareText(r, c, *firstOfItem);
-            rows.shareText(r, L_ACIKLAMA, *firstOfItem);
+                rows.shareText(r, ix[c], *firstOfItem);
+            rows.shareText(r, ix[L_ACIKLAMA], *firstOfItem);
         }
         const auto firstOfOrder = orderRow.constFind(siparisno);
         if (firstOfOrder == orderRow.cend()) {
             orderRow.insert(siparisno, r);
-            rows.setText(r, L_VEREN, o.veren);
-            rows.setText(r, L_SAAT, o.saat);
-            rows.setText(r, L_TESLIM, o.teslim);
-            rows.setText(r, L_KARGO, o.kargo);
+            rows.setText(r, ix[L_VEREN], o.veren);
+            rows.setText(r, ix[L_SAAT], o.saat);
+            rows.setText(r, ix[L_TESLIM], o.teslim);
+            rows.setText(r, ix[L_KARGO], o.kargo);
         } else {
             for (const LineColumn c : {L_VEREN, L_SAAT, L_TESLIM, L_KARGO})
-                rows.shareText(r, c, *firstOfOrder);
+                rows.shareText(r, ix[c], *firstOfOrder);
         }
         const auto firstOfDiscount = discountRow.constFind(discount);
         if (firstOfDiscount == discountRow.cend()) {
             discountRow.insert(discount, r);
-            rows.setText(r, L_INDIRIMYAZI, discount);
+            rows.setText(r, ix[L_INDIRIMYAZI], discount);
         } else {
-            rows.shareText(r, L_INDIRIMYAZI, *firstOfDiscount);
+            rows.shareText(r, ix[L_INDIRIMYAZI], *firstOfDiscount);
         }
 
-        rows.setDateTime(r, L_VERILISTARIHI, o.verilis);
-        rows.setDateTime(r, L_TARIH, o.gun);
-        rows.setFloat(r, L_MIKTAR, q.value(3).toDouble());
-        rows.setFloat(r, L_BIRIMFIYAT, q.value(4).toDouble());
+        rows.setDateTime(r, ix[L_VERILISTARIHI], o.verilis);
+        rows.setDateTime(r, ix[L_TARIH], o.gun);
+        rows.setFloat(r, ix[L_MIKTAR], q.value(3).toDouble());
+        rows.setFloat(r, ix[L_BIRIMFIYAT], q.value(4).toDouble());
         for (int i = 0; i < 4; ++i)
-            rows.setFloat(r, L_INDIRIMORANI1 + i, ind[i]);
-        rows.setFloat(r, L_KDV, q.value(9).toDouble());
-        rows.setFloat(r, L_TUTAR, q.value(11).toDouble());
-        rows.setFloat(r, L_INDIRIMTUTAR, q.value(12).toDouble());
-        rows.setFloat(r, L_NETBIRIMFIYAT, q.value(13).toDouble());
-        rows.setFloat(r, L_VERGITUTARI, q.value(14).toDouble());
-        rows.setFloat(r, L_NETTUTAR, q.value(15).toDouble());
-        rows.setFloat(r, L_KALAN, q.value(16).toDouble());
-        rows.setFloat(r, L_TESLIMEDILEN, q.value(17).toDouble());
-        rows.setFloat(r, L_ILKFIYAT, q.value(18).toDouble());
-        rows.setInteger(r, L_STOKHAR_NO, q.value(19).toInt());
-        rows.setInteger(r, L_DURUM, s.durum);
-        rows.setInteger(r, L_SIPARISNO, int(siparisno));
-        rows.setInteger(r, L_IDNO, int(siparisno));
-        rows.setFloat(r, L_KURTL, 1.0);
-        rows.setInteger(r, L_SIRANO, q.value(0).toInt());
-        rows.setInteger(r, L_CARINO, filter.carino);
-        rows.setInteger(r, L_AKTAR, o.aktar);
-        rows.setInteger(r, L_STOKNO, stokno);
-        rows.setInteger(r, L_STOK_STOKNO, stokno);
-        rows.setInteger(r, L_VERENIDNO, o.verenid);
-        rows.setInteger(r, L_VERENSIRANO, o.verenid);
-        rows.setInteger(r, L_TESLIMID, o.teslimid);
-        rows.setInteger(r, L_KARGOID, o.kargoid);
-        rows.setFloat(r, L_ELDEKI, s.eldeki);
-        rows.setFloat(r, L_ALINANSIPARIS, s.alinan);
-        rows.setFloat(r, L_VERILENSIPARIS, s.verilen);
+            rows.setFloat(r, ix[L_INDIRIMORANI1 + i], ind[i]);
+        rows.setFloat(r, ix[L_KDV], q.value(9).toDouble());
+        rows.setFloat(r, ix[L_TUTAR], q.value(11).toDouble());
+        rows.setFloat(r, ix[L_INDIRIMTUTAR], q.value(12).toDouble());
+        rows.setFloat(r, ix[L_NETBIRIMFIYAT], q.value(13).toDouble());
+        rows.setFloat(r, ix[L_VERGITUTARI], q.value(14).toDouble());
+        rows.setFloat(r, ix[L_NETTUTAR], q.value(15).toDouble());
+        rows.setFloat(r, ix[L_KALAN], q.value(16).toDouble());
+        rows.setFloat(r, ix[L_TESLIMEDILEN], q.value(17).toDouble());
+        rows.setFloat(r, ix[L_ILKFIYAT], q.value(18).toDouble());
+        rows.setInteger(r, ix[L_STOKHAR_NO], q.value(19).toInt());
+        rows.setInteger(r, ix[L_DURUM], s.durum);
+        rows.setInteger(r, ix[L_SIPARISNO], int(siparisno));
+        rows.setInteger(r, ix[L_IDNO], int(siparisno));
+        rows.setFloat(r, ix[L_KURTL], 1.0);
+        rows.setInteger(r, ix[L_SIRANO], q.value(0).toInt());
+        rows.setInteger(r, ix[L_CARINO], filter.carino);
+        rows.setInteger(r, ix[L_AKTAR], o.aktar);
+        rows.setInteger(r, ix[L_STOKNO], stokno);
+        rows.setInteger(r, ix[L_STOK_STOKNO], stokno);
+        rows.setInteger(r, ix[L_VERENIDNO], o.verenid);
+        rows.setInteger(r, ix[L_VERENSIRANO], o.verenid);
+        rows.setInteger(r, ix[L_TESLIMID], o.teslimid);
+        rows.setInteger(r, ix[L_KARGOID], o.kargoid);
+        rows.setFloat(r, ix[L_ELDEKI], s.eldeki);
+        rows.setFloat(r, ix[L_ALINANSIPARIS], s.alinan);
+        rows.setFloat(r, ix[L_VERILENSIPARIS], s.verilen);
     }
     rows.open();
 }
@@ -473,34 +492,30 @@ void OncekiSiparisler(Call &c)
                                       " LEFT JOIN kullanici u ON u.sirano = s.verenid"
                                       " WHERE s.carino = ? ORDER BY s.siparisno DESC"),
                        {carino});
-    using T = ds::FieldType;
-    static const std::pair<const char *, T> columns[] = {
-        {"CARINO", T::Integer}, {"IDNO", T::Integer},     {"TARIH", T::DateTime}, {"KUR", T::Text},
-        {"KURTL", T::Float},    {"VERENIDNO", T::Integer}, {"KARGO", T::Text},     {"TESLIM", T::Text},
-        {"VEREN", T::Text},     {"CARIKOD", T::Text},     {"CARIADI", T::Text},   {"VERGI", T::Float},
-        {"NETTUTAR", T::Float}, {"TUTAR", T::Float},      {"DURUM", T::Text},     {"KARGOADI", T::Text},
-        {"VERENINNOTU", T::Text}, {"ALANNOTU", T::Text},
-    };
     ds::DataSet rows;
-    for (const auto &[name, type] : columns)
-        rows.addField(QLatin1StringView(name), type);
+    addColumns(rows, c.method());
+    const auto at = [&rows](const char *name) { return rows.fieldIndex(QLatin1StringView(name)); };
+    const int carinoAt = at("CARINO"), idno = at("IDNO"), tarih = at("TARIH"), kurAt = at("KUR"), kurtl = at("KURTL"),
+              verenid = at("VERENIDNO"), vergi = at("VERGI"), net = at("NETTUTAR"), tutar = at("TUTAR");
+    // The texts of the query's columns 3 to 7 and 11 to 14, in its order.
+    const int texts[] = {at("KARGO"), at("TESLIM"), at("VEREN"), at("CARIKOD"), at("CARIADI"),
+                         at("DURUM"), at("KARGOADI"), at("VERENINNOTU"), at("ALANNOTU")};
+    const int textColumn[] = {3, 4, 5, 6, 7, 11, 12, 13, 14};
     const QString kur = QStringLiteral("TL");
     while (q.next()) {
         const int r = rows.appendRow();
         const double toplam = q.value(9).toDouble();
-        rows.setInteger(r, 0, carino);
-        rows.setInteger(r, 1, q.value(0).toInt());
-        rows.setDateTime(r, 2, QDateTime::fromString(q.value(1).toString(), Qt::ISODate).toMSecsSinceEpoch());
-        rows.setText(r, 3, kur);
-        rows.setFloat(r, 4, 1.0);
-        rows.setInteger(r, 5, q.value(2).toInt());
-        for (int i = 0; i < 5; ++i)
-            rows.setText(r, 6 + i, q.value(3 + i).toString());
-        rows.setFloat(r, 11, q.value(8).toDouble());
-        rows.setFloat(r, 12, RoundMoney(toplam - q.value(10).toDouble()));
-        rows.setFloat(r, 13, toplam);
-        for (int i = 0; i < 4; ++i)
-            rows.setText(r, 14 + i, q.value(11 + i).toString());
+        rows.setInteger(r, carinoAt, carino);
+        rows.setInteger(r, idno, q.value(0).toInt());
+        rows.setDateTime(r, tarih, QDateTime::fromString(q.value(1).toString(), Qt::ISODate).toMSecsSinceEpoch());
+        rows.setText(r, kurAt, kur);
+        rows.setFloat(r, kurtl, 1.0);
+        rows.setInteger(r, verenid, q.value(2).toInt());
+        for (int i = 0; i < 9; ++i)
+            rows.setText(r, texts[i], q.value(textColumn[i]).toString());
+        rows.setFloat(r, vergi, q.value(8).toDouble());
+        rows.setFloat(r, net, RoundMoney(toplam - q.value(10).toDouble()));
+        rows.setFloat(r, tutar, toplam);
     }
     rows.open();
     c.setResultRows(rows);
@@ -513,7 +528,7 @@ void SiparisAyrintisi2(Call &c)
     f.siparisno = c.intArg(1);
     requireOrder(c.db(), f.carino, f.siparisno);
     ds::DataSet rows;
-    fillLineRows(c.db(), f, rows);
+    fillLineRows(c.db(), c.method(), f, rows);
     c.setResultRows(rows);
 }
 
@@ -555,7 +570,7 @@ void TumSiparislerVer(Call &c)
     if (f.stokno < 0)
         throw ServerError(QStringLiteral("Stok numarası geçersiz."), kBadRequest);
     ds::DataSet rows;
-    fillLineRows(c.db(), f, rows);
+    fillLineRows(c.db(), c.method(), f, rows);
     c.setResultRows(rows);
 }
 
@@ -565,7 +580,7 @@ void BakiyelerVer2(Call &c)
     f.carino = c.intArg(0);
     f.openOnly = true;
     ds::DataSet rows;
-    fillLineRows(c.db(), f, rows);
+    fillLineRows(c.db(), c.method(), f, rows);
     c.setResultRows(rows);
 }
 

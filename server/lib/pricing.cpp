@@ -34,9 +34,11 @@ QString discountText(const double rate[4])
 
 double netOf(double price, const double rate[4])
 {
-    double net = price;
+    // Formed in extended precision, like every money product, so that a net
+    // price on a half kuruş is decided on its own digits.
+    long double net = price;
     for (int i = 0; i < 4; ++i)
-        net *= 1.0 - rate[i] / 100.0;
+        net *= 1.0L - rate[i] / 100.0L;
     return RoundMoney(net);
 }
 
@@ -65,7 +67,7 @@ BasketLine computeLine(double miktar, double birimfiyat, const double ind[4], do
     l.netbirimfiyat = netOf(birimfiyat, ind);
     l.nettutar = RoundMoney(miktar * l.netbirimfiyat);
     l.indirimtutar = RoundMoney(l.tutar - l.nettutar);
-    l.vergitutari = RoundMoney(l.nettutar * kdv / 100.0);
+    l.vergitutari = VatOn(l.nettutar, kdv);
     return l;
 }
 

@@ -7,6 +7,7 @@
 #include "mainwindow/statuslegend.h"
 #include "mainwindow/stockcolumns.h"
 
+#include "announcements/acilisreklamu.h"
 #include "core/beklesinu.h"
 #include "core/utils.h"
 #include "deployment.h"
@@ -47,7 +48,6 @@
 
 namespace {
 
-constexpr char kApplicationTitle[] = "dalmiroApplicationTitle";
 
 TForm1::SignInRunner &signInRunner()
 {
@@ -95,11 +95,6 @@ void installStartupProbe(QWidget *dialog)
 
 } // namespace
 
-QString TForm1::applicationTitle()
-{
-    return qApp ? qApp->property(kApplicationTitle).toString() : QString();
-}
-
 void TForm1::setSignInRunner(SignInRunner runner)
 {
     signInRunner() = std::move(runner);
@@ -117,8 +112,15 @@ TForm1::TForm1(QWidget *parent)
     // orders, as a search does of the stock set.
     m_oncekilerHolder = std::make_shared<ds::DataSet>();
     ONCEKILER = m_oncekilerHolder.get();
-    for (ds::DataSet **set : {&sepet, &kargo, &EKSTRE, &YENILER, &kampstok, &dosyatable})
+    for (ds::DataSet **set : {&sepet, &kargo, &EKSTRE, &duyurular})
         *set = new ds::DataSet(this);
+    // Sets that a page load fills on a worker are held shared, like the stock set.
+    m_yenilerHolder = std::make_shared<ds::DataSet>();
+    m_kampstokHolder = std::make_shared<ds::DataSet>();
+    m_dosyaHolder = std::make_shared<ds::DataSet>();
+    YENILER = m_yenilerHolder.get();
+    kampstok = m_kampstokHolder.get();
+    dosyatable = m_dosyaHolder.get();
     sepet->setObjectName(QStringLiteral("sepet"));
     kargo->setObjectName(QStringLiteral("kargo"));
     ONCEKILER->setObjectName(QStringLiteral("ONCEKILER"));
@@ -126,6 +128,7 @@ TForm1::TForm1(QWidget *parent)
     YENILER->setObjectName(QStringLiteral("YENILER"));
     kampstok->setObjectName(QStringLiteral("kampstok"));
     dosyatable->setObjectName(QStringLiteral("dosyatable"));
+    duyurular->setObjectName(QStringLiteral("duyurular"));
 
     buildWindow();
     FormCreate();
@@ -355,6 +358,8 @@ void TForm1::buildPages()
     setupBasketPage();
     buildNewStockPage();
     buildCampaignPage();
+    buildAnnouncementPage();
+    buildDocumentPage();
     setupPreviousOrdersPage();
     sPageControl1->setCurrentWidget(sstoklistesi);
 }
@@ -402,13 +407,12 @@ void TForm1::FormCreate()
     _acilisadet = 0;
     _acilisgoruldu = false;
 
-    // Qt would append an application display name to every window title, so
-    // the application's title is kept as a property of its own.
-    qApp->setProperty(kApplicationTitle, QStringLiteral("Zelvar Otomotiv B2B Programı"));
+    // The application's title is its display name: plain message boxes, the
+    // general error report and the standard dialogs take their caption from it
+    // (and the desktop shows it beside window captions and on the taskbar).
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Zelvar Otomotiv B2B"));
     setWindowTitle(QStringLiteral("Zelvar Otomotiv B2B Programı"));
     ui::setMessageFontSize(15);
-    qApp->setProperty(kApplicationTitle, QStringLiteral("Zelvar Otomotiv B2B"));
-    setWindowTitle(QStringLiteral("Zelvar Otomotiv B2B Programı"));
 
     sbilgi = std::make_unique<TSonucBilgisi>();
     sbilgi->setBilgiSayarAdi(ComputerName());
@@ -601,8 +605,12 @@ void TForm1::AcilisReklamGoster()
 {
     if (_acilisgoruldu || _acilisadet == 0)
         return;
-    // The opening-announcement viewer comes with the announcements work; until
-    // then the step ends here.
+    std::unique_ptr<Tacilisreklam> viewer(Tacilisreklam::Ac(this, *bagc, *sbilgi));
+    const bool follow = ui::execModal(viewer.get()) == ui::mrOk;
+    const QString arama = viewer->arama;
+    viewer.reset();
+    if (follow)
+        FollowMarker(arama);
 }
 
 // ---------------------------------------------------------------- role rules
@@ -824,6 +832,5 @@ void TForm1::onPageChanged(int index)
 
 // Pages whose content comes with later work: present, loading nothing yet.
 void TForm1::sccariekstreShow() {}
-void TForm1::sTabSheetduyuruShow() {}
 void TForm1::sanaltabShow() {}
-void TForm1::tabdosyaShow() {}
+

@@ -3,10 +3,10 @@
 // background at every showing, and what its menu opens: an order's detail,
 // the order balances and the order movements (also from the stock list).
 #include "mainwindow/Unit1.h"
+#include "mainwindow/pageload.h"
 #include "mainwindow/remotecall.h"
 #include "mainwindow/stockcolumns.h"
 
-#include "core/beklesinu.h"
 #include "core/datasetutils.h"
 #include "core/utils.h"
 #include "orders/ayrinti_siparisu.h"
@@ -14,14 +14,10 @@
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
 #include "platform/rpc/connection.h"
-#include "platform/ui/gifanimator.h"
 #include "remote/proxim.h"
 
 #include <QMenu>
-#include <QPointer>
 #include <QVBoxLayout>
-
-#include <atomic>
 
 using grid::CellKind;
 using grid::ColumnSpec;
@@ -91,52 +87,42 @@ void TForm1::setupPreviousOrdersPage()
 
 void TForm1::soncekiShow()
 {
-    // A showing while the last one still loads reloads once that ends.
-    if (m_oncekilerLoading) {
-        m_oncekilerAgain = true;
-        return;
-    }
-    m_oncekilerLoading = true;
-    gifoncekiler->start();
-    cxGridDBTableView2->setEnabled(false);
-    cxGridDBTableView2->detach();
-    cxGridDBTableView2->beginUpdate();
-
     std::shared_ptr<rpc::Connection> baglanti = bagc->clone();
     std::shared_ptr<ds::DataSet> set = m_oncekilerHolder;
     const int carino = sbilgi->CARINO();
-    auto loaded = std::make_shared<std::atomic<bool>>(false);
-    const QPointer<TForm1> self(this);
-    RunInBackground([baglanti, set, carino, loaded] {
-        *loaded = LoadPreviousOrders(*set, *baglanti, carino);
-    })->Await([self, loaded] {
-        if (!self)
-            return;
-        TForm1 &w = *self;
-        w.cxGridDBTableView2->attach();
-        w.cxGridDBTableView2->endUpdate();
-        w.cxGridDBTableView2->setEnabled(true);
-        w.cxGridDBTableView2->bestFit();
-        for (const char *note : {"VERENINNOTU", "ALANNOTU"})
-            w.cxGridDBTableView2->columnByField(QLatin1StringView(note))->setWidth(200);
-        w.gifoncekiler->stop();
-        w.m_oncekilerLoading = false;
-        if (!*loaded)
-            MessageDialog(ConnectionFailedText(), ui::Error, ui::OkOnly, ui::Ok);
-        emit w.previousOrdersLoaded(*loaded);
-        if (w.m_oncekilerAgain) {
-            w.m_oncekilerAgain = false;
-            w.soncekiShow();
-        }
-    });
+    LoadPage(
+        sonceki, cxGridDBTableView2, gifoncekiler, true,
+        [baglanti, set, carino] { return LoadPreviousOrders(*set, *baglanti, carino); },
+        [this](bool loaded) {
+            cxGridDBTableView2->bestFit();
+            for (const char *note : {"VERENINNOTU", "ALANNOTU"})
+                cxGridDBTableView2->columnByField(QLatin1StringView(note))->setWidth(200);
+            if (!loaded)
+                MessageDialog(ConnectionFailedText(), ui::Error, ui::OkOnly, ui::Ok);
+        });
 }
 
 bool TForm1::LoadPreviousOrders(ds::DataSet &set, rpc::Connection &baglanti, int carino)
 {
-    return loadInBackground(baglanti, set, [&set, carino](TServerMethods1Client &proxy) {
-        if (ds::DataSet *rows = proxy.OncekiSiparisler(carino))
-            set.takeOver(*rows);
-    });
+    // Whatever goes wrong, the page says the connection failed and keeps its rows.
+    try {
+        int rows = 0;
+        return LoadList(
+            set, baglanti,
+            [carino](TServerMethods1Client &proxy, ds::DataSet &into) {
+                if (ds::DataSet *found = proxy.OncekiSiparisler(carino))
+                    into.takeOver(*found);
+                FloatFormatUygula(into);
+            },
+            rows);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TForm1::previousOrdersLoading() const
+{
+    return !cxGridDBTableView2->isEnabled();
 }
 
 // ---------------------------------------------------------------- order detail
@@ -150,7 +136,7 @@ void TForm1::S1Click()
 {
     reportingErrors([this] {
         const int row = cxGridDBTableView2->focusedRow();
-        if (row < 0 || m_oncekilerLoading || !HasRows(*ONCEKILER))
+        if (row < 0 || previousOrdersLoading() || !HasRows(*ONCEKILER))
             return;
         const int idno = ONCEKILER->FieldByName(QStringLiteral("IDNO")).field()->asInteger(row);
         Tayrinti_siparis window(this);

@@ -2,7 +2,6 @@
 #include "mainwindow/remotecall.h"
 
 #include "core/beklesinu.h"
-#include "core/datasetutils.h"
 #include "core/utils.h"
 #include "platform/rpc/connection.h"
 #include "platform/ui/messagedialog.h"
@@ -35,25 +34,6 @@ void callOnce(rpc::Connection &connection, const std::function<void(TServerMetho
     CloseOnExit closing{connection};
     TServerMethods1Client proxy(&connection);
     call(proxy);
-}
-
-bool loadInBackground(rpc::Connection &connection, ds::DataSet &set,
-                      const std::function<void(TServerMethods1Client &)> &fill)
-{
-    if (!OpenWithRetry(connection, 0))
-        return false;
-    bool loaded = true;
-    set.disableControls();
-    try {
-        TServerMethods1Client proxy(&connection);
-        fill(proxy);
-        FloatFormatUygula(set);
-    } catch (...) {
-        loaded = false;
-    }
-    set.enableControls();
-    connection.close();
-    return loaded;
 }
 
 void reportingErrors(const std::function<void()> &work)

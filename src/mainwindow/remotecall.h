@@ -6,9 +6,6 @@
 #include <functional>
 
 class TServerMethods1Client;
-namespace ds {
-class DataSet;
-}
 namespace rpc {
 class Connection;
 }
@@ -21,13 +18,6 @@ bool callRemote(rpc::Connection &connection, const std::function<void(TServerMet
 // One plain attempt to open `connection`, `call` with a proxy on it, and the
 // connection closed again however the call ends; errors reach the caller.
 void callOnce(rpc::Connection &connection, const std::function<void(TServerMethods1Client &)> &call);
-
-// A page's background load, on the worker: `connection` opened with the
-// retries and without their message, `fill` given a proxy while `set`'s
-// controls are disabled, the float display format applied, the connection
-// closed again. False when the connection would not open or `fill` threw.
-bool loadInBackground(rpc::Connection &connection, ds::DataSet &set,
-                      const std::function<void(TServerMethods1Client &)> &fill);
 
 // A remote error that no one handles on the way reaches the application's
 // general error report instead of unwinding through the event loop.

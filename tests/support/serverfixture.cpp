@@ -90,14 +90,31 @@ bool ServerFixture::start(const QStringList &extraArgs)
         m_log = QStringLiteral("cannot copy the seeded database");
         return false;
     }
+    m_extraArgs = extraArgs;
+    return launch(0, 0);
+}
+
+bool ServerFixture::restart()
+{
+    if (!m_dir)
+        return false;
+    stop();
+    return launch(m_port, m_webPort);
+}
+
+bool ServerFixture::launch(quint16 port, quint16 webPort)
+{
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->start(serverBinary(), QStringList{QStringLiteral("--database"), databasePath(), QStringLiteral("--files"),
                                                  filesDir(), QStringLiteral("--listen"), host(), QStringLiteral("--port"),
-                                                 QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0"),
-                                                 QStringLiteral("--exit-on-stdin-close")}
-                                         + extraArgs);
-    static const QRegularExpression listening(QStringLiteral("listening on port (\\d+), web port (\\d+)"));
+                                                 QString::number(port), QStringLiteral("--web-port"),
+                                                 QString::number(webPort), QStringLiteral("--exit-on-stdin-close")}
+                                         + m_extraArgs);
+    static const QRegularExpression listening(QStringLiteral("listening on port (\\d+), (?:web port (\\d+)|web side off)"));
+    // Only this launch's output counts: after a restart the log still holds
+    // the previous process's "listening" line.
+    const qsizetype from = m_log.size();
     QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         if (!m_process->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
@@ -106,7 +123,7 @@ bool ServerFixture::start(const QStringList &extraArgs)
             continue;
         }
         m_log += QString::fromUtf8(m_process->readAll());
-        const QRegularExpressionMatch m = listening.match(m_log);
+        const QRegularExpressionMatch m = listening.match(m_log, from);
         if (m.hasMatch()) {
             m_port = quint16(m.captured(1).toUInt());
             m_webPort = quint16(m.captured(2).toUInt());

@@ -87,7 +87,9 @@ private:
 
     std::unique_ptr<TForm1> makeWindow(const QString &ident, const std::function<void(TSonucBilgisi &)> &tweak = {})
     {
-        return testsupport::shownWindowSignedInAs(ident, tweak);
+        auto w = testsupport::shownWindowSignedInAs(ident, tweak);
+        m_modals->clearSeen(); // the opening announcements of the start-up
+        return w;
     }
 
     // The type-2 representative of the demo data, working for the dealer.

@@ -84,18 +84,28 @@ private:
 
     std::unique_ptr<TForm1> makeWindow(const std::function<void(TSonucBilgisi &)> &tweak = {})
     {
-        return testsupport::shownWindowSignedInAs(m_dealer.ident, tweak);
+        auto w = testsupport::shownWindowSignedInAs(m_dealer.ident, tweak);
+        m_modals->clearSeen(); // the opening announcements of the start-up
+        return w;
     }
 
     // Shows the previous-orders page (again) and waits for its load.
     static bool showPreviousOrders(TForm1 &w)
     {
-        QSignalSpy loaded(&w, &TForm1::previousOrdersLoaded);
+        QSignalSpy loaded(&w, &TForm1::pageLoadFinished);
         if (w.sPageControl1->currentWidget() == w.sonceki)
             w.soncekiShow();
         else
             w.sPageControl1->setCurrentWidget(w.sonceki);
-        return loaded.wait(20000);
+        return QTest::qWaitFor([&] { return loadsOf(loaded, w.sonceki) > 0; }, 20000);
+    }
+
+    static int loadsOf(const QSignalSpy &finished, QWidget *page)
+    {
+        int n = 0;
+        for (const QList<QVariant> &args : finished)
+            n += args.value(0).value<QWidget *>() == page ? 1 : 0;
+        return n;
     }
 
     // Focuses the previous-orders row of an order.
@@ -160,7 +170,7 @@ void TestOrders::previousOrdersPage()
 {
     auto w = makeWindow();
     QVERIFY(w->signedIn());
-    QSignalSpy loads(w.get(), &TForm1::previousOrdersLoaded);
+    QSignalSpy loads(w.get(), &TForm1::pageLoadFinished);
     QVERIFY(showPreviousOrders(*w));
     ds::DataSet server;
     server.copyFrom(*m_direct->proxy()->OncekiSiparisler(m_direct->carino()));
@@ -184,7 +194,7 @@ void TestOrders::previousOrdersPage()
     // Every showing loads the list again.
     w->sPageControl1->setCurrentWidget(w->sstoklistesi);
     QVERIFY(showPreviousOrders(*w));
-    QCOMPARE(loads.count(), 2);
+    QCOMPARE(loadsOf(loads, w->sonceki), 2);
     QCOMPARE(m_answers->count(), 0);
 }
 

@@ -455,9 +455,15 @@ QString Field::displayText(int row) const
 
 // ---------------------------------------------------------------- DataSet
 
+// Field names compare case-insensitively; this is the key they are found by.
+static QString nameKey(const QString &name) { return name.toCaseFolded(); }
+
 struct DataSet::Private
 {
     std::vector<std::unique_ptr<Column>> fields;
+    // Field index by nameKey(): a lookup costs the same with 35 fields as
+    // with 32,000, and so does checking a packet's names for repeats.
+    QHash<QString, int> byName;
     int rows = 0;
     int cur = -1;
     bool eof = true;
@@ -468,6 +474,15 @@ struct DataSet::Private
     int disabled = 0;
 
     Column &column(int i) { return *fields[size_t(i)]; }
+
+    void setFields(std::vector<std::unique_ptr<Column>> newFields)
+    {
+        fields = std::move(newFields);
+        byName.clear();
+        byName.reserve(qsizetype(fields.size()));
+        for (const auto &f : fields)
+            byName.insert(nameKey(f->name()), f->index());
+    }
 };
 
 DataSet::DataSet(QObject *parent) : QObject(parent), d(std::make_unique<Private>()) {}
@@ -486,6 +501,7 @@ int DataSet::addField(const QString &name, FieldType type)
     column->reserve(d->rows);
     for (int r = 0; r < d->rows; ++r)
         column->appendNull();
+    d->byName.insert(nameKey(unique), index);
     d->fields.push_back(std::move(column));
     if (d->rows > 0)
         emit reset();
@@ -501,11 +517,7 @@ Field *DataSet::field(int i) const
 
 int DataSet::fieldIndex(const QString &name) const
 {
-    for (const auto &f : d->fields) {
-        if (f->name().compare(name, Qt::CaseInsensitive) == 0)
-            return f->index();
-    }
-    return -1;
+    return d->byName.value(nameKey(name), -1);
 }
 
 Field *DataSet::findField(const QString &name) const { return field(fieldIndex(name)); }
@@ -520,7 +532,7 @@ FieldRef DataSet::FieldByName(const QString &name)
 
 void DataSet::clear()
 {
-    d->fields.clear();
+    d->setFields({});
     d->rows = 0;
     d->cur = -1;
     d->eof = d->bof = true;
@@ -952,15 +964,17 @@ bool DataSet::loadPacket(const QByteArray &bytes)
     quint32 fieldCount = 0, rowCount = 0;
     std::vector<std::unique_ptr<Column>> fields;
     std::vector<bool> sharedText;
+    QHash<QString, int> byName;
     bool ok = rd.header(fieldCount, rowCount);
     for (quint32 i = 0; ok && i < fieldCount; ++i) {
         quint8 type = 0;
         QString name;
         ok = rd.fieldDef(type, name) && (type <= quint8(FieldType::Blob) || type == packet::kSharedText)
              && !name.isEmpty();
-        for (const auto &f : fields)
-            ok = ok && f->name().compare(name, Qt::CaseInsensitive) != 0;
+        const QString key = nameKey(name);
+        ok = ok && !byName.contains(key);
         if (ok) {
+            byName.insert(key, int(i));
             sharedText.push_back(type == packet::kSharedText);
             fields.push_back(std::make_unique<Column>(name, sharedText.back() ? FieldType::Text : FieldType(type),
                                                       int(i)));
@@ -987,9 +1001,12 @@ bool DataSet::loadPacket(const QByteArray &bytes)
     }
     ok = ok && rd.atEnd() && (fieldCount > 0 || rowCount == 0);
 
-    if (!ok)
+    if (!ok) {
         fields.clear();
+        byName.clear();
+    }
     d->fields = std::move(fields);
+    d->byName = std::move(byName);
     d->rows = ok ? int(rowCount) : 0;
     d->active = ok;
     d->cur = d->rows > 0 ? 0 : -1;
@@ -1040,9 +1057,10 @@ void DataSet::adopt(std::vector<std::unique_ptr<Field>> fields, int rows)
                 c.compact(c.bytes);
         }
     }
-    d->fields.clear();
+    std::vector<std::unique_ptr<Column>> columns;
     for (auto &f : fields)
-        d->fields.emplace_back(static_cast<Column *>(f.release()));
+        columns.emplace_back(static_cast<Column *>(f.release()));
+    d->setFields(std::move(columns));
     d->rows = rows;
     d->active = true;
     d->cur = d->rows > 0 ? 0 : -1;

@@ -1,5 +1,5 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
-#include "benchserver.h"
+#include "benchenv.h"
 
 #include "mainwindow/Unit1.h"
 #include "platform/rpc/connection.h"
@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -17,7 +18,7 @@
 
 #include <cstdio>
 
-namespace benchsupport {
+namespace bench {
 
 namespace {
 
@@ -30,15 +31,35 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+qint64 statusValue(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
 } // namespace
 
 qint64 residentBytes()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = statm.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+    return statusValue("VmRSS:");
+}
+
+qint64 peakResidentBytes()
+{
+    return statusValue("VmHWM:");
+}
+
+void resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
 }
 
 bool waitFor(const std::function<bool()> &done, int ms)
@@ -54,34 +75,46 @@ bool waitFor(const std::function<bool()> &done, int ms)
     return true;
 }
 
-bool Environment::start(const char *databaseVariable, const QStringList &seedArgs,
-                        const QProcessEnvironment &serverEnvironment)
+bool Environment::start(const QString &database, int items, const QProcessEnvironment &extra,
+                        const std::function<bool(const QString &)> &prepare, const QStringList &seedArgs)
 {
     QString bin = qEnvironmentVariable("DALMIRO_SERVER_BIN");
     if (bin.isEmpty())
         bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../server/dalmiro-server");
-    QString db = qEnvironmentVariable(databaseVariable);
-    if (db.isEmpty())
-        db = dir.filePath(QStringLiteral("big.sqlite"));
+    const QString db = database.isEmpty() ? dir.filePath(QStringLiteral("bench.sqlite")) : database;
+    if (!QFileInfo::exists(db)) {
+        std::fprintf(stderr, "seeding a catalogue of %d items...\n", items);
+        QProcess init;
+        init.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        init.start(bin, QStringList{QStringLiteral("--database"), db, QStringLiteral("--size"), QString::number(items),
+                                    QStringLiteral("--init")}
+                            + seedArgs);
+        if (!init.waitForFinished(600000) || init.exitCode() != 0) {
+            error = QStringLiteral("seeding failed: ") + bin;
+            return false;
+        }
+    }
+    if (prepare && !prepare(db)) {
+        error = QStringLiteral("preparing the database failed");
+        return false;
+    }
     port = freePort();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(serverEnvironment);
+    env.insert(extra);
     server.setProcessEnvironment(env);
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(bin, QStringList{QStringLiteral("--database"), db, QStringLiteral("--port"), QString::number(port),
-                                  QStringLiteral("--web-port"), QStringLiteral("-1"), QStringLiteral("--listen"),
-                                  QStringLiteral("127.0.0.1")}
-                          + seedArgs);
+    server.start(bin, {QStringLiteral("--database"), db, QStringLiteral("--port"), QString::number(port),
+                       QStringLiteral("--web-port"), QStringLiteral("-1"), QStringLiteral("--listen"),
+                       QStringLiteral("127.0.0.1")});
     if (!server.waitForStarted()) {
         error = QStringLiteral("server did not start: ") + bin;
         return false;
     }
-    std::fprintf(stderr, "seeding/starting the server (%s)...\n", qPrintable(seedArgs.join(u' ')));
     const bool up = waitFor([this] {
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, port);
         return probe.waitForConnected(200);
-    }, 600000);
+    }, 180000);
     if (!up) {
         error = QStringLiteral("server did not listen");
         return false;
@@ -103,6 +136,8 @@ bool Environment::start(const char *databaseVariable, const QStringList &seedArg
         std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
         return int(ui::mrOk);
     });
+    // The opening announcements are not what is measured.
+    ui::setModalHook([](QDialog *) { return std::optional<int>(ui::mrCancel); });
     window = std::make_unique<TForm1>();
     TForm1::setSignInRunner({});
     if (!window->signedIn()) {
@@ -126,4 +161,4 @@ Environment::~Environment()
         server.kill();
 }
 
-} // namespace benchsupport
+} // namespace bench
