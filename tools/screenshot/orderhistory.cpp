@@ -37,8 +37,12 @@ QWidget *mainWindowOn(const ui::ScreenshotContext &context, QWidget *TForm1::*pa
     // wide as the picture.
     TForm1::setScreenWidthOverride(1440);
     TForm1 *w = signedInAsWorkstation(kDealer);
-    if (w)
-        w->sPageControl1->setCurrentWidget(w->*page);
+    if (!w) {
+        TForm1::setScreenWidthOverride(0);
+        return nullptr;
+    }
+    QObject::connect(w, &QObject::destroyed, [] { TForm1::setScreenWidthOverride(0); });
+    w->sPageControl1->setCurrentWidget(w->*page);
     return w;
 }
 
