@@ -239,7 +239,7 @@ void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)>
 
 } // namespace
 
-void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress)
+void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress, int bulkOrders)
 {
     store::Transaction t(db);
     const std::pair<const char *, QString> settings[] = {
@@ -272,6 +272,7 @@ void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &p
               campaign ? s.value(2).toDouble() : s.value(0).toDouble(), campaign ? 0.0 : 40.0, campaign ? 0.0 : 10.0,
               campaign ? 0.0 : 5.0, campaign ? 1 : 0, QDateTime::currentDateTime().toString(Qt::ISODate)});
     }
+    seedOrders(db, stockCount, bulkOrders);
     exec(db, QStringLiteral("INSERT INTO ayar (anahtar, deger) VALUES ('seed', ?)"), {QString::number(stockCount)});
     t.commit();
 }
