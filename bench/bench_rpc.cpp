@@ -1,15 +1,14 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 // Remote-call benchmarks on loopback with an in-process server:
-//   EchoRoundTrip      p50/p99 of 10,000 EchoString calls on one connection
-//   SearchRemote100k   a StokAraGetir finding 100,000 items, client to server and back
+//   OpenConnection/plain, /tls  p50/p99 of opening a connection (connect, TLS, greeting)
+//   EchoRoundTrip/plain, /tls   p50/p99 of 10,000 EchoString calls on one connection
+//   SearchOverTheWire/plain, /tls  a StokAraGetir finding 100,000 items, query to decoded rows
 //   DecodeStockPacket  client decode of a 100,000-row stock reply (frames + packet load)
 //   PlainScan          a plain pass over the same bytes, for comparison
-//   Stream50MB         a 50 MB stream read in 1024-byte chunks
+//   Stream50MB/plain, /tls      a 50 MB stream read in 1024-byte chunks
 //   SearchExact/Prefix the server's stock search over 1,000,000 items (p95)
 // The 1,000,000-item database is built once and kept (DALMIRO_BENCH_DB, default
-// /tmp/dalmiro-bench-1m.sqlite); building it takes a few minutes. The in-process
-// server serves a 100,000-item demo database, also built once and kept
-// (DALMIRO_BENCH_DB_100K, default /tmp/dalmiro-bench-100k.sqlite).
+// /tmp/dalmiro-bench-1m.sqlite); building it takes a few minutes.
 #include "platform/dataset/dataset.h"
 #include "platform/rpc/connection.h"
 #include "platform/rpc/frame.h"
@@ -20,12 +19,15 @@
 #include "server/lib/rpcserver.h"
 #include "server/lib/seed.h"
 #include "server/lib/store.h"
+#include "server/lib/tlsidentity.h"
+#include "platform/rpc/tls.h"
 
 #include <QCborMap>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -39,9 +41,8 @@ namespace {
 
 constexpr qint64 StreamBytes = 50LL * 1024 * 1024;
 
-// Points the server's store at a database for a while; the previous one
-// comes back afterwards, so the benchmarks that use other databases do not
-// move the in-process server's.
+// Points the store at another database for a while: the in-process server's
+// threads open the 100,000-item catalogue whenever they start.
 class ScopedStore
 {
 public:
@@ -62,18 +63,17 @@ private:
     server::StoreConfig m_previous;
 };
 
-QString hundredThousandItemsPath()
-{
-    return qEnvironmentVariableIsSet("DALMIRO_BENCH_DB_100K") ? qEnvironmentVariable("DALMIRO_BENCH_DB_100K")
-                                                               : QStringLiteral("/tmp/dalmiro-bench-100k.sqlite");
-}
-
-// The 100,000-item demo database, seeded on first use; the store is left
-// pointing at it.
+// A 100,000-item catalogue in which every barcode starts with "869", built
+// once and kept (DALMIRO_BENCH_DB_100K, default /tmp/dalmiro-bench-100k.sqlite).
+// The store is left pointing at it.
 QSqlDatabase hundredThousandItems()
 {
+    const QString path = qEnvironmentVariableIsSet("DALMIRO_BENCH_DB_100K")
+                             ? qEnvironmentVariable("DALMIRO_BENCH_DB_100K")
+                             : QStringLiteral("/tmp/dalmiro-bench-100k.sqlite");
     server::StoreConfig config;
-    config.sqlitePath = hundredThousandItemsPath();
+    config.sqlitePath = path;
+    server::store::closeThreadDatabase();
     server::store::configure(config);
     QSqlDatabase db = server::store::database();
     server::store::createSchema(db);
@@ -83,7 +83,8 @@ QSqlDatabase hundredThousandItems()
 }
 
 // The server on a thread of its own with its own event loop for accepting,
-// with every method of the real server over the 100,000-item database.
+// with every method of the real server over the 100,000-item catalogue and a
+// large stream for the throughput run; it takes TLS and plain TCP alike.
 class InProcessServer
 {
 public:
@@ -91,17 +92,19 @@ public:
     {
         hundredThousandItems();
         server::store::closeThreadDatabase();
-        server::registerMethods(m_dispatcher);
-        // A large stream for the throughput run.
-        m_dispatcher.add(QStringLiteral("KelvomaVer"), [](server::Call &c) {
+        server::defaultDispatcher().add(QStringLiteral("KelvomaVer"), [](server::Call &c) {
             static const QByteArray bytes(StreamBytes, 'z');
             c.setResultStream(bytes);
         });
+        const server::TlsIdentity identity = server::makeTlsIdentity(QStringLiteral("bench"));
+        m_pin = rpc::certificatePin(QSslCertificate(identity.certificatePem));
         std::promise<quint16> port;
         auto bound = port.get_future();
-        m_thread = std::thread([this, &port] {
+        m_thread = std::thread([this, &port, identity] {
             QEventLoop loop;
-            server::RpcServer rpc(m_dispatcher);
+            server::RpcServer rpc(server::defaultDispatcher());
+            if (!rpc.setTlsIdentity(identity.keyPem, identity.certificatePem))
+                qFatal("TLS is not available");
             rpc.listen(QHostAddress::LocalHost, 0);
             m_loop = &loop;
             port.set_value(rpc.serverPort());
@@ -115,12 +118,13 @@ public:
         QMetaObject::invokeMethod(m_loop, "quit", Qt::QueuedConnection);
         m_thread.join();
     }
-    // Signed in as the demo dealer, as the client is after its sign-in.
-    std::unique_ptr<rpc::Connection> connect() const
+    std::unique_ptr<rpc::Connection> connect(bool tls = false) const
     {
         auto c = std::make_unique<rpc::Connection>();
         c->setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
         c->setParam(QStringLiteral("Port"), QString::number(m_port));
+        c->setParam(QStringLiteral("TlsPins"), tls ? m_pin : QString());
+        // Signed in as the demo dealer, as the client is after its sign-in.
         c->setParam(QStringLiteral("Workstation"), QStringLiteral("DEMO-1005"));
         c->setParam(QStringLiteral("UserName"), QStringLiteral("DEMO"));
         c->setParam(QStringLiteral("Password"), QStringLiteral("DEMO123"));
@@ -129,10 +133,10 @@ public:
     }
 
 private:
-    server::Dispatcher m_dispatcher;
     std::thread m_thread;
     QEventLoop *m_loop = nullptr;
     quint16 m_port = 0;
+    QString m_pin;
 };
 
 std::unique_ptr<InProcessServer> g_server;
@@ -150,9 +154,9 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
-void EchoRoundTrip(benchmark::State &state)
+void EchoRoundTrip(benchmark::State &state, bool tls)
 {
-    auto con = rpcServer().connect();
+    auto con = rpcServer().connect(tls);
     TServerMethods1Client proxy(con.get());
     const QString text = QStringLiteral("merhaba");
     std::vector<double> us;
@@ -166,28 +170,25 @@ void EchoRoundTrip(benchmark::State &state)
     state.counters["p50_us"] = percentile(us, 0.50);
     state.counters["p99_us"] = percentile(us, 0.99);
 }
-BENCHMARK(EchoRoundTrip)->Iterations(10000)->Unit(benchmark::kMicrosecond);
-
-// A search that finds the whole 100,000-item catalogue (every barcode starts
-// with "869"), as the demo dealer: the call, the server's checks and query,
-// the packet on the wire and its decoding into a result set.
-void SearchRemote100k(benchmark::State &state)
+// What every operation pays first: connect, TLS handshake (or not) and the
+// greeting.
+void OpenConnection(benchmark::State &state, bool tls)
 {
-    auto con = rpcServer().connect();
-    TServerMethods1Client proxy(con.get());
-    TSonucBilgisi dealer;
-    dealer.Kopyala(*proxy.BuyukGetir(QStringLiteral("DEMO-1005")));
-    int rows = 0;
+    std::vector<double> us;
+    QElapsedTimer t;
     for (auto _ : state) {
-        auto *copy = new TSonucBilgisi;
-        copy->Kopyala(dealer);
-        ds::DataSet set;
-        set.loadPacket(proxy.StokAraGetir(QStringLiteral("869"), copy));
-        rows = set.recordCount();
+        t.start();
+        auto con = rpcServer().connect(tls);
+        us.push_back(double(t.nsecsElapsed()) / 1000.0);
     }
-    state.counters["rows"] = rows;
+    state.counters["p50_us"] = percentile(us, 0.50);
+    state.counters["p99_us"] = percentile(us, 0.99);
 }
-BENCHMARK(SearchRemote100k)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(OpenConnection, plain, false)->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OpenConnection, tls, true)->Iterations(500)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_CAPTURE(EchoRoundTrip, plain, false)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(EchoRoundTrip, tls, true)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
 // The frame bodies of a 100,000-row StokAraGetir reply as the client gets
 // them: the reply announcing the packet, then the packet in chunk frames.
@@ -285,9 +286,9 @@ void PlainScan(benchmark::State &state)
 }
 BENCHMARK(PlainScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void Stream50MB(benchmark::State &state)
+void Stream50MB(benchmark::State &state, bool tls)
 {
-    auto con = rpcServer().connect();
+    auto con = rpcServer().connect(tls);
     TServerMethods1Client proxy(con.get());
     for (auto _ : state) {
         rpc::Stream *s = proxy.KelvomaVer();
@@ -302,17 +303,13 @@ void Stream50MB(benchmark::State &state)
     }
     state.SetBytesProcessed(qint64(state.iterations()) * StreamBytes);
 }
-BENCHMARK(Stream50MB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-
-QString millionItemsPath()
-{
-    return qEnvironmentVariableIsSet("DALMIRO_BENCH_DB") ? qEnvironmentVariable("DALMIRO_BENCH_DB")
-                                                         : QStringLiteral("/tmp/dalmiro-bench-1m.sqlite");
-}
+BENCHMARK_CAPTURE(Stream50MB, plain, false)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(Stream50MB, tls, true)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void search(benchmark::State &state, bool prefix)
 {
-    ScopedStore store(millionItemsPath());
+    ScopedStore store(qEnvironmentVariableIsSet("DALMIRO_BENCH_DB") ? qEnvironmentVariable("DALMIRO_BENCH_DB")
+                                                                    : QStringLiteral("/tmp/dalmiro-bench-1m.sqlite"));
     QSqlDatabase db = server::store::database();
     server::store::createSchema(db);
     if (!server::store::isSeeded(db))
@@ -356,14 +353,12 @@ void SearchPrefix(benchmark::State &state)
 BENCHMARK(SearchExact)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SearchPrefix)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
-// The server's half of a search that finds a whole 100,000-item catalogue
-// (every barcode starts with "869"): the query filling the result set, then
-// the packet made from it. The catalogue is built once and kept
-// (DALMIRO_BENCH_DB_100K, default /tmp/dalmiro-bench-100k.sqlite).
+// The server's half of a search that finds the whole catalogue: the query
+// filling the result set, then the packet made from it.
 void SearchEveryItem(benchmark::State &state)
 {
-    ScopedStore store(hundredThousandItemsPath());
     QSqlDatabase db = hundredThousandItems();
+    qputenv("DALMIRO_MAX_SEARCH_ROWS", "200000");
     double fill = 0, encode = 0;
     qint64 bytes = 0;
     int rows = 0;
@@ -378,6 +373,7 @@ void SearchEveryItem(benchmark::State &state)
         bytes = packet.size();
         rows = found->recordCount();
     }
+    qunsetenv("DALMIRO_MAX_SEARCH_ROWS");
     state.counters["rows"] = rows;
     state.counters["packet_MB"] = bytes / 1e6;
     state.counters["search_fill_s"] = fill / double(state.iterations());
@@ -385,13 +381,37 @@ void SearchEveryItem(benchmark::State &state)
 }
 BENCHMARK(SearchEveryItem)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same search as the client makes it: query, packet, frames over
+// loopback (plain or TLS) and the client's decode into rows.
+void SearchOverTheWire(benchmark::State &state, bool tls)
+{
+    qputenv("DALMIRO_MAX_SEARCH_ROWS", "200000");
+    // A server of its own: its threads open the catalogue configured now.
+    InProcessServer server;
+    auto con = server.connect(tls);
+    TServerMethods1Client proxy(con.get());
+    TSonucBilgisi dealer;
+    dealer.Kopyala(*proxy.BuyukGetir(QStringLiteral("DEMO-1005")));
+    int rows = 0;
+    for (auto _ : state) {
+        ds::DataSet set;
+        auto *copy = new TSonucBilgisi;
+        copy->Kopyala(dealer);
+        if (!set.loadPacket(proxy.StokAraGetir(QStringLiteral("869"), copy)))
+            state.SkipWithError("packet unreadable");
+        rows = set.recordCount();
+    }
+    qunsetenv("DALMIRO_MAX_SEARCH_ROWS");
+    state.counters["rows"] = rows;
+}
+BENCHMARK_CAPTURE(SearchOverTheWire, plain, false)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SearchOverTheWire, tls, true)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // Searches that find the whole 100,000-item catalogue are not capped.
-    qputenv("DALMIRO_MAX_SEARCH_ROWS", "200000");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -29,15 +29,19 @@ namespace {
 //   none    nobody: not a remote operation
 //
 // kinds:
-//   sign         the sign-in record: required; its workstation, user number
-//                and customer type must be the connection's, and its CARINO
-//                an account the caller may use
+//   sign         the sign-in record: required; its workstation and user
+//                number must be the connection's, and its CARINO an account
+//                the caller may use (nothing else in it is believed: the
+//                role is the connection's)
 //   account      an account number (int or text) the caller may use
 //   account0     the same, or 0 for "not given": the handler then works
 //                only within the caller's accounts
 //   workstation  the connection's own workstation identifier
-//   user         the connection's own user number, or 0 (a giver, `idno`)
-//   free         named like an identifier but is none
+//   user         the connection's own user number, or 0
+//   free         named like an identifier but none the checks need (documents
+//                are for all; a giver, which the handlers take from the
+//                connection; a movement number the handler compares with
+//                the line another parameter names)
 //   <line kind>  the number of a line of that kind (LineKinds below) that
 //                belongs to an account the caller may use
 const char16_t Rules[] = uR"(
@@ -89,10 +93,10 @@ AcilisEkranlariVerData   | open   |
 SepetVer                 | signed | carino:account
 SepetVer2                | signed | carino:account
 SepetMobilVer            | signed | carino:account
-SepetEkle                | signed | bilgim:sign carino:account verenid:user
-SepetEkle2               | signed | bilgim:sign carino:account verenid:user
-SepetGuncelle            | signed | bilgim:sign carino:account verenid:user _sepetsirano:basket
-SepetGuncelle2           | signed | bilgim:sign carino:account verenid:user _sepetsirano:basket
+SepetEkle                | signed | bilgim:sign carino:account verenid:free
+SepetEkle2               | signed | bilgim:sign carino:account verenid:free
+SepetGuncelle            | signed | bilgim:sign carino:account verenid:free _sepetsirano:basket
+SepetGuncelle2           | signed | bilgim:sign carino:account verenid:free _sepetsirano:basket
 SepetSatirSil            | signed | bilgi:sign satirno:basket
 SepetHepsiniSil          | signed | bilgi:sign
 SepetSecimGuncelle       | signed | sirano:basket
@@ -101,7 +105,7 @@ CariSepetVer             | rep    | bil:sign
 TeslimVer                | signed |
 KargoVer                 | signed |
 KargolarVer              | signed |
-SiparisKaydet            | signed | BB:sign _carino:account _verenid:user
+SiparisKaydet            | signed | BB:sign _carino:account _verenid:free
 MobilSiparisKaydet       | signed | idnosu:account
 SiparisAlinirmi          | signed | carino:account
 OncekiSiparisler         | signed | carino:account
@@ -112,9 +116,9 @@ SiparisAyrintisi2        | signed | carino:account idnosu:order
 SiparisAytintisiDip      | signed | carino:account0 siranosu:order
 BakiyelerVer             | signed | carino:account
 BakiyelerVer2            | signed | carino:account
-BakiyeDuzenle            | signed | k:sign sepetsirano:orderline siparissirano:orderline
-BakiyeDegistir           | signed | k:sign sepetsirano:orderline siparissirano:orderline
-BakiyeFiyatDegistir      | rep2   | k:sign sepetsirano:orderline siparissirano:orderline
+BakiyeDuzenle            | signed | k:sign sepetsirano:orderline siparissirano:free
+BakiyeDegistir           | signed | k:sign sepetsirano:orderline siparissirano:free
+BakiyeFiyatDegistir      | rep2   | k:sign sepetsirano:orderline siparissirano:free
 CariEkstreVer            | signed | carino:account
 CariEkstreVer2           | signed | carino:account
 CariEkstreVer2Baslik     | signed | carino:account
@@ -312,7 +316,7 @@ void checkSignIn(QSqlDatabase db, const Caller &caller, const QCborValue &value)
     } catch (const rpc::Error &e) {
         throw ServerError(e.message(), QStringLiteral("EBadRequest"));
     }
-    if (b.BILGISAYARID() != caller.workstation || b.Sirano() != caller.user || b.MusteriTipi() != caller.customerType)
+    if (b.BILGISAYARID() != caller.workstation || b.Sirano() != caller.user)
         refuse(QStringLiteral("Oturum bilgisi bu bağlantının kullanıcısına ait değil; lütfen yeniden giriş yapın."));
     if (!mayUseAccount(db, caller, b.CARINO()))
         refuse(accountRefusal(b.CARINO()));
@@ -387,8 +391,8 @@ bool mayUseAccount(QSqlDatabase db, const Caller &caller, int carino)
     if (!caller.isRepresentative() || caller.representative <= 0)
         return false;
     // The representative's portfolio: the accounts assigned to them.
-    return store::scalar(db, QStringLiteral("SELECT 1 FROM musteri WHERE carino = ? AND saticino = ?"),
-                         {carino, caller.representative})
+    return store::scalar(db, QStringLiteral("SELECT 1 FROM portfoy WHERE saticino = ? AND carino = ?"),
+                         {caller.representative, carino})
         .isValid();
 }
 
@@ -403,7 +407,7 @@ void checkAccess(const rpc::MethodDef &method, const QCborArray &params, const C
     if (rule->who == Who::Rep && !caller.isRepresentative())
         refuse(QStringLiteral("Bu işlem yalnızca satış temsilcilerine açıktır."));
     if (rule->who == Who::Rep2 && caller.customerType != 2)
-        refuse(QStringLiteral("Bu işlemi yalnızca fiyat değiştirme yetkisi olan satış temsilcileri yapabilir."));
+        refuse(QStringLiteral("Fiyat değiştirme yetkiniz yok."));
     for (const ParamRule &p : rule->params) {
         const QCborValue value = params.at(p.ordinal);
         switch (p.kind) {

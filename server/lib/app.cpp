@@ -9,11 +9,14 @@
 #include "server/lib/seed.h"
 #include "server/lib/stopsignal.h"
 #include "server/lib/store.h"
+#include "server/lib/tlsidentity.h"
 #include "server/lib/web.h"
 
 #include <QCommandLineParser>
+#include <QSslCertificate>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -56,6 +59,9 @@ int runServer(QCoreApplication &app)
     const QCommandLineOption files(QStringLiteral("files"), QStringLiteral("Folder of the web side's files."), QStringLiteral("DIR"));
     const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Stock items in a new demo catalogue (default 2000)."),
                                   QStringLiteral("N"), QStringLiteral("2000"));
+    const QCommandLineOption orders(QStringLiteral("orders"),
+                                    QStringLiteral("Extra orders of 20 lines for the demo dealer in a new demo database (default 0)."),
+                                    QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("Create and initialise the database, then exit."));
     const QCommandLineOption demoData(QStringLiteral("demo"),
                                   QStringLiteral("A new database gets the demo data set, with the published demo workstations and passwords."));
@@ -69,9 +75,14 @@ int runServer(QCoreApplication &app)
                                              QStringLiteral("Register this machine's workstation identifier for the demo dealer of a demo database, then exit."));
     const QCommandLineOption stdinWatch(QStringLiteral("exit-on-stdin-close"),
                                         QStringLiteral("Stop when standard input closes (for a parent process that may die)."));
-    const QCommandLineOption maxFrame(QStringLiteral("max-frame"), QStringLiteral("Largest request frame in bytes (default 16 MiB)."),
-                                      QStringLiteral("BYTES"), QString::number(16 * 1024 * 1024));
-    p.addOptions({port, webPort, listenAddress, database, pg, files, size, init, demoData, reg, user, password, customer, thisWorkstation, maxFrame, stdinWatch});
+    const QCommandLineOption plainTcp(QStringLiteral("plain-tcp"),
+                                      QStringLiteral("Who may call without TLS: loopback (default), yes or no."),
+                                      QStringLiteral("WHO"), QStringLiteral("loopback"));
+    const QCommandLineOption printCertificate(QStringLiteral("print-certificate"),
+                                              QStringLiteral("Print the server's TLS certificate and its SHA-256 (the clients' pin), then exit."));
+    p.addOptions({port, webPort, listenAddress, database, pg, files, size, orders, init, demoData, reg, user, password, customer, thisWorkstation,
+                  plainTcp, printCertificate, stdinWatch});
+    p.addOptions(limitOptions());
     p.process(app);
 
     StoreConfig config;
@@ -81,13 +92,19 @@ int runServer(QCoreApplication &app)
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/dalmiro-server");
         config.sqlitePath = dir + QStringLiteral("/dalmiro.sqlite");
     }
+    const bool newDatabase = !config.isPostgres() && !QFileInfo::exists(config.sqlitePath);
     if (!config.isPostgres())
         QDir().mkpath(QFileInfo(config.sqlitePath).absolutePath());
     store::configure(config);
 
+    TlsIdentity tls;
     const int adminResult = [&]() -> int {
     try {
         QSqlDatabase db = store::database();
+        // Passwords and the TLS key live in it: a new database file is its
+        // owner's alone (SQLite gives its log files the same mode).
+        if (newDatabase)
+            QFile::setPermissions(config.sqlitePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         store::createSchema(db);
         if (!store::isInitialised(db)) {
             if (p.isSet(demoData)) {
@@ -98,7 +115,7 @@ int runServer(QCoreApplication &app)
                     if (stopRequested())
                         throw ServerError(QStringLiteral("Örnek veri yazımı durduruldu."));
                     print(QStringLiteral("  %1 stok yazıldı").arg(n));
-                });
+                }, std::max(0, p.value(orders).toInt()));
             } else {
                 initialiseDatabase(db);
                 print(QStringLiteral("Veritabanı demo verisi olmadan kuruldu; cariler, kullanıcılar ve stoklar dağıtıcının"
@@ -108,6 +125,12 @@ int runServer(QCoreApplication &app)
             upgradeDemo(db);
         } else if (p.isSet(demoData)) {
             printError(QStringLiteral("--demo: bu veritabanı demo verisi olmadan kurulmuş; demo verisi yazılmadı."));
+        }
+        tls = ensureTlsIdentity(db);
+        if (p.isSet(printCertificate)) {
+            std::fputs(tls.certificatePem.constData(), stdout);
+            print(QStringLiteral("# SHA-256: %1").arg(rpc::certificatePin(QSslCertificate(tls.certificatePem))));
+            return 0;
         }
         if (p.isSet(init)) {
             print(QStringLiteral("Veritabanı hazır."));
@@ -156,7 +179,15 @@ int runServer(QCoreApplication &app)
                                                   + QStringLiteral("/files");
     const QHostAddress address = p.isSet(listenAddress) ? QHostAddress(p.value(listenAddress)) : QHostAddress(QHostAddress::Any);
     RpcServer rpcServer(defaultDispatcher());
-    rpcServer.setMaxFrameSize(std::max<qint64>(1024, p.value(maxFrame).toLongLong()));
+    rpcServer.setLimits(limitsFrom(p));
+    bool plainKnown = false;
+    rpcServer.setPlainTcp(rpc::plainTcpFrom(p.value(plainTcp), &plainKnown));
+    if (!plainKnown) {
+        printError(QStringLiteral("--plain-tcp loopback, yes ya da no olmalı."));
+        return 2;
+    }
+    if (!rpcServer.setTlsIdentity(tls.keyPem, tls.certificatePem))
+        printError(QStringLiteral("TLS kullanılamıyor (OpenSSL yüklenemedi ya da anahtar bozuk); yalnızca düz TCP."));
     if (!rpcServer.listen(address, quint16(p.value(port).toUInt()))) {
         printError(QStringLiteral("port %1 dinlenemiyor: %2").arg(p.value(port), rpcServer.errorString()));
         return 1;
@@ -165,7 +196,7 @@ int runServer(QCoreApplication &app)
     quint16 webBound = 0;
     if (p.value(webPort).toInt() >= 0) {
         web = std::make_unique<WebSide>(filesDir);
-        webBound = web->listen(quint16(p.value(webPort).toInt()));
+        webBound = web->listen(address, quint16(p.value(webPort).toInt()));
         if (webBound == 0)
             printError(QStringLiteral("web portu %1 dinlenemiyor; web tarafı kapalı.").arg(p.value(webPort)));
     }

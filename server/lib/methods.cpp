@@ -9,13 +9,15 @@
 #include "server/lib/access.h"
 #include "server/lib/catalogpages.h"
 #include "server/lib/dispatcher.h"
+#include "server/lib/orders.h"
+#include "server/lib/pricing.h"
 #include "server/lib/store.h"
 
 #include <QCborMap>
 #include <QDateTime>
-#include <QLocale>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSqlRecord>
 #include <QTextBoundaryFinder>
 
@@ -27,67 +29,6 @@ using store::exec;
 using store::scalar;
 
 namespace {
-
-struct Discounts
-{
-    double rate[4] = {0, 0, 0, 0};
-};
-
-Discounts discountsFor(QSqlDatabase db, int carino)
-{
-    Discounts d;
-    QSqlQuery q = exec(db, QStringLiteral("SELECT isk1, isk2, isk3, isk4 FROM musteri WHERE carino = ?"), {carino});
-    if (q.next()) {
-        for (int i = 0; i < 4; ++i)
-            d.rate[i] = q.value(i).toDouble();
-    }
-    return d;
-}
-
-QString discountText(const double rate[4])
-{
-    QStringList parts;
-    for (int i = 0; i < 4; ++i) {
-        if (rate[i] > 0)
-            parts << QString::number(rate[i], 'g', 6);
-    }
-    return parts.join(u'+');
-}
-
-double netOf(double price, const double rate[4])
-{
-    // Formed in extended precision, like every money product, so that a net
-    // price on a half kuruş is decided on its own digits.
-    long double net = price;
-    for (int i = 0; i < 4; ++i)
-        net *= 1.0L - rate[i] / 100.0L;
-    return RoundMoney(net);
-}
-
-// The price a customer pays for an item before tax: the campaign price with
-// no further discount for campaign items, else the list price less the
-// account's four discounts.
-struct ItemPrice
-{
-    double fiyat = 0;
-    double ind[4] = {0, 0, 0, 0};
-    double net = 0;
-    int k = 0;
-};
-
-ItemPrice priceOf(double listPrice, int campaign, double campaignPrice, const Discounts &d)
-{
-    ItemPrice p;
-    p.k = campaign > 0 ? 1 : 0;
-    if (p.k) {
-        p.fiyat = campaignPrice;
-    } else {
-        p.fiyat = listPrice;
-        std::copy(std::begin(d.rate), std::end(d.rate), std::begin(p.ind));
-    }
-    p.net = netOf(p.fiyat, p.ind);
-    return p;
-}
 
 [[noreturn]] void badInput(const QString &message)
 {
@@ -266,13 +207,8 @@ void BalonGetir(Call &c)
     rows.setValue(row, 1, scalar(db, QStringLiteral("SELECT COUNT(*) FROM stok WHERE yeni = 1")).toInt());
     rows.setValue(row, 2, scalar(db, QStringLiteral("SELECT COUNT(*) FROM stok WHERE kampanyali = 1")).toInt());
     rows.setValue(row, 3, scalar(db, QStringLiteral("SELECT COUNT(*) FROM duyuru")).toInt());
-    // Open order lines of the account: what the balances page lists.
-    rows.setValue(row, 4,
-                  scalar(db,
-                         QStringLiteral("SELECT COUNT(*) FROM siparis_satir l JOIN siparis s ON s.siparisno = l.siparisno"
-                                        " WHERE s.carino = ? AND l.kalan > 0"),
-                         {carino})
-                      .toDouble());
+    // Open order lines of the account, counted as the balances page lists them.
+    rows.setValue(row, 4, double(openBalanceCount(db, carino)));
     rows.open();
     c.setResultRows(rows);
 }
@@ -295,29 +231,6 @@ void ResimVer5(Call &c)
 }
 
 // --- basket
-
-struct BasketLine
-{
-    double miktar, birimfiyat, ind[4], kdv;
-    double tutar, netbirimfiyat, indirimtutar, vergitutari, nettutar;
-};
-
-// Line amounts that add up: TUTAR = MIKTAR x BIRIMFIYAT; the discount is what
-// the net unit price takes off it; tax is on the net amount.
-BasketLine computeLine(double miktar, double birimfiyat, const double ind[4], double kdv)
-{
-    BasketLine l{};
-    l.miktar = miktar;
-    l.birimfiyat = birimfiyat;
-    std::copy(ind, ind + 4, l.ind);
-    l.kdv = kdv;
-    l.tutar = RoundMoney(miktar * birimfiyat);
-    l.netbirimfiyat = netOf(birimfiyat, ind);
-    l.nettutar = RoundMoney(miktar * l.netbirimfiyat);
-    l.indirimtutar = RoundMoney(l.tutar - l.nettutar);
-    l.vergitutari = VatOn(l.nettutar, kdv);
-    return l;
-}
 
 void SepetVer2(Call &c)
 {
@@ -451,29 +364,26 @@ void SepetEkle2(Call &c)
     int priceGiver = 0;
     p.fiyat = unitPrice(c, p.fiyat, c.doubleArg(7), &priceGiver);
     store::Transaction t(db);
+    t.lockAccount(carino);
     // The same item twice in one basket becomes one line with both
-    // quantities, and that line is held to the limit too.
-    QSqlQuery existing = exec(db, QStringLiteral("SELECT sirano, miktar FROM sepet WHERE carino = ? AND stokno = ?"),
-                              {carino, stokno});
-    if (existing.next()) {
-        const double total = existing.value(1).toDouble() + miktar;
-        if (total > MaxLineQuantity)
-            badInput(QStringLiteral("Bu stok sepetinizde zaten %1 adet var; bir satırda en çok %2 adet olabilir.")
-                         .arg(existing.value(1).toDouble())
-                         .arg(MaxLineQuantity));
-        if (priceGiver)
-            exec(db, QStringLiteral("UPDATE sepet SET miktar = ?, birimfiyat = ?, fiyatveren = ? WHERE sirano = ?"),
-                 {total, p.fiyat, priceGiver, existing.value(0)});
-        else
-            exec(db, QStringLiteral("UPDATE sepet SET miktar = ? WHERE sirano = ?"), {total, existing.value(0)});
-    } else {
-        // The giver is the connection's user, never a parameter.
-        exec(db,
-             QStringLiteral("INSERT INTO sepet (carino, stokno, miktar, kdv, birimfiyat, ind1, ind2, ind3, ind4, k,"
-                            " verenid, sec, tarih, fiyatveren) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"),
-             {carino, stokno, miktar, kdv, p.fiyat, p.ind[0], p.ind[1], p.ind[2], p.ind[3], p.k, c.caller().user,
-              nowText(), priceGiver});
-    }
+    // quantities (the unique line index makes that hold for concurrent adds),
+    // and that line is held to the limit too.
+    const QVariant already = scalar(db, QStringLiteral("SELECT miktar FROM sepet WHERE carino = ? AND stokno = ?"),
+                                    {carino, stokno});
+    if (already.isValid() && already.toDouble() + miktar > MaxLineQuantity)
+        badInput(QStringLiteral("Bu stok sepetinizde zaten %1 adet var; bir satırda en çok %2 adet olabilir.")
+                     .arg(already.toDouble())
+                     .arg(MaxLineQuantity));
+    // The giver is the connection's user, never a parameter; a
+    // representative's own price replaces the line's.
+    exec(db,
+         QStringLiteral("INSERT INTO sepet (carino, stokno, miktar, kdv, birimfiyat, ind1, ind2, ind3, ind4, k,"
+                        " verenid, sec, tarih, fiyatveren) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"
+                        " ON CONFLICT (carino, stokno) DO UPDATE SET miktar = sepet.miktar + excluded.miktar")
+             + (priceGiver ? QStringLiteral(", birimfiyat = excluded.birimfiyat, fiyatveren = excluded.fiyatveren")
+                           : QString()),
+         {carino, stokno, miktar, kdv, p.fiyat, p.ind[0], p.ind[1], p.ind[2], p.ind[3], p.k, c.caller().user, nowText(),
+          priceGiver});
     t.commit();
     c.setResult(1);
 }
@@ -486,6 +396,7 @@ void SepetGuncelle2(Call &c)
     QSqlDatabase db = c.db();
     requireQuantity(miktar);
     store::Transaction t(db);
+    t.lockAccount(carino);
     QSqlQuery line = exec(db, QStringLiteral("SELECT stokno, birimfiyat, fiyatveren FROM sepet WHERE sirano = ? AND carino = ?"),
                           {sirano, carino});
     if (!line.next()) {
@@ -504,27 +415,41 @@ void SepetGuncelle2(Call &c)
                        QStringLiteral("UPDATE sepet SET miktar = ?, verenid = ?, birimfiyat = ?, fiyatveren = ?"
                                       " WHERE sirano = ? AND carino = ?"),
                        {miktar, c.caller().user, price, priceGiver, sirano, carino});
+    const int changed = q.numRowsAffected();
     t.commit();
-    c.setResult(q.numRowsAffected() > 0 ? 1 : 0);
+    c.setResult(changed > 0 ? 1 : 0);
 }
 
 void SepetSecimGuncelle(Call &c)
 {
-    exec(c.db(), QStringLiteral("UPDATE sepet SET sec = ? WHERE sirano = ?"), {c.intArg(1) == 1 ? 1 : 0, c.intArg(0)});
+    QSqlDatabase db = c.db();
+    store::Transaction t(db);
+    t.lockAccount(scalar(db, QStringLiteral("SELECT carino FROM sepet WHERE sirano = ?"), {c.intArg(0)}).toInt());
+    exec(db, QStringLiteral("UPDATE sepet SET sec = ? WHERE sirano = ?"), {c.intArg(1) == 1 ? 1 : 0, c.intArg(0)});
+    t.commit();
 }
 
 void SepetSatirSil(Call &c)
 {
     const TSonucBilgisi *b = c.signIn(0);
-    QSqlQuery q = exec(c.db(), QStringLiteral("DELETE FROM sepet WHERE sirano = ? AND carino = ?"), {c.intArg(1), b->CARINO()});
-    c.setResult(q.numRowsAffected() > 0 ? 1 : 0);
+    QSqlDatabase db = c.db();
+    store::Transaction t(db);
+    t.lockAccount(b->CARINO());
+    const int removed =
+        exec(db, QStringLiteral("DELETE FROM sepet WHERE sirano = ? AND carino = ?"), {c.intArg(1), b->CARINO()}).numRowsAffected();
+    t.commit();
+    c.setResult(removed > 0 ? 1 : 0);
 }
 
 void SepetHepsiniSil(Call &c)
 {
     const TSonucBilgisi *b = c.signIn(0);
-    QSqlQuery q = exec(c.db(), QStringLiteral("DELETE FROM sepet WHERE carino = ?"), {b->CARINO()});
-    c.setResult(q.numRowsAffected());
+    QSqlDatabase db = c.db();
+    store::Transaction t(db);
+    t.lockAccount(b->CARINO());
+    const int removed = exec(db, QStringLiteral("DELETE FROM sepet WHERE carino = ?"), {b->CARINO()}).numRowsAffected();
+    t.commit();
+    c.setResult(removed);
 }
 
 // --- orders
@@ -565,62 +490,57 @@ void SiparisKaydet(Call &c)
     QSqlDatabase db = c.db();
     const QString aciklama = checkedText(c, 4, QStringLiteral("Sipariş açıklaması"), MaxNoteLength);
     requireListed(db, QStringLiteral("teslim"), c.intArg(2), QStringLiteral("%1 numaralı teslim şekli bulunamadı."));
-    requireListed(db, QStringLiteral("kargo"), c.intArg(3), QStringLiteral("%1 numaralı kargo türü bulunamadı."));
-    requireListed(db, QStringLiteral("kargo"), c.intArg(6), QStringLiteral("%1 numaralı kargo türü bulunamadı."));
+    requireListed(db, QStringLiteral("kargo_cinsi"), c.intArg(3), QStringLiteral("%1 numaralı kargo cinsi bulunamadı."));
+    requireListed(db, QStringLiteral("kargo_firma"), c.intArg(6), QStringLiteral("%1 numaralı kargo firması bulunamadı."));
     if (!refusalOf(db, carino).trimmed().isEmpty()) {
         c.setResult(false);
         return;
     }
     store::Transaction t(db);
+    t.lockAccount(carino);
     QSqlQuery lines = exec(db,
                            QStringLiteral("SELECT b.sirano, b.stokno, b.miktar, b.birimfiyat, b.ind1, b.ind2, b.ind3,"
                                           " b.ind4, b.kdv, b.k, s.durum, b.fiyatveren FROM sepet b"
                                           " JOIN stok s ON s.stokno = b.stokno"
                                           " WHERE b.carino = ? AND b.sec = 1 ORDER BY b.sirano"),
                            {carino});
-    std::vector<std::pair<int, BasketLine>> taken;
-    std::vector<QVariantList> extra;
+    std::vector<int> taken;
+    std::vector<NewOrderLine> orderLines;
     while (lines.next()) {
         const double ind[4] = {lines.value(4).toDouble(), lines.value(5).toDouble(), lines.value(6).toDouble(),
                                lines.value(7).toDouble()};
         // Lines stored before the quantity rules held are not ordered as they are.
         requireQuantity(lines.value(2).toDouble());
-        taken.emplace_back(lines.value(0).toInt(),
-                           computeLine(lines.value(2).toDouble(), lines.value(3).toDouble(), ind, lines.value(8).toDouble()));
-        extra.push_back({lines.value(1), lines.value(9), lines.value(10), lines.value(11)});
+        NewOrderLine l;
+        l.stokno = lines.value(1).toInt();
+        l.fiyatveren = lines.value(11).toInt();
+        l.amounts = computeLine(lines.value(2).toDouble(), lines.value(3).toDouble(), ind, lines.value(8).toDouble());
+        l.k = lines.value(9).toInt();
+        l.durum = lines.value(10).toInt();
+        l.kalan = l.amounts.miktar;
+        taken.push_back(lines.value(0).toInt());
+        orderLines.push_back(l);
     }
     if (taken.empty()) {
         c.setResult(false);
         return;
     }
-    double toplam = 0, indirim = 0, vergi = 0;
-    for (const auto &[sirano, l] : taken) {
-        toplam = RoundMoney(toplam + l.tutar);
-        indirim = RoundMoney(indirim + l.indirimtutar);
-        vergi = RoundMoney(vergi + l.vergitutari);
-    }
-    qint64 orderNo = 0;
-    {
-        QSqlQuery order = exec(
-            db,
-            QStringLiteral("INSERT INTO siparis (carino, tarih, teslimid, kargoid, kargoyeni, aciklama, verenid, durum,"
-                           " bizim_mesaj, satici_notu, toplam, indirim, vergi, net)"
-                           " VALUES (?, ?, ?, ?, ?, ?, ?, 'Alındı', '', '', ?, ?, ?, ?) RETURNING siparisno"),
-            {carino, nowText(), c.intArg(2), c.intArg(3), c.intArg(6), aciklama, c.caller().user, toplam, indirim, vergi,
-             RoundMoney(toplam - indirim + vergi)});
-        if (!order.next())
-            throw ServerError(QStringLiteral("Sipariş kaydedilemedi."), QStringLiteral("EDatabaseError"));
-        orderNo = order.value(0).toLongLong();
-    }
-    for (size_t i = 0; i < taken.size(); ++i) {
-        const BasketLine &l = taken[i].second;
-        exec(db,
-             QStringLiteral("INSERT INTO siparis_satir (siparisno, stokno, miktar, birimfiyat, ind1, ind2, ind3, ind4,"
-                            " kdv, k, tutar, indirimtutar, netbirimfiyat, vergitutari, nettutar, kalan, durum, fiyatveren)"
-                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {orderNo, extra[i][0], l.miktar, l.birimfiyat, l.ind[0], l.ind[1], l.ind[2], l.ind[3], l.kdv, extra[i][1],
-              l.tutar, l.indirimtutar, l.netbirimfiyat, l.vergitutari, l.nettutar, l.miktar, extra[i][2], extra[i][3]});
-        exec(db, QStringLiteral("DELETE FROM sepet WHERE sirano = ?"), {taken[i].first});
+    NewOrder order;
+    order.carino = carino;
+    order.tarih = nowText();
+    order.teslimid = c.intArg(2);
+    order.kargoid = c.intArg(3);
+    order.kargoyeni = c.intArg(6);
+    order.aciklama = aciklama;
+    // The giver is the connection's user (the access table refuses another).
+    order.verenid = c.caller().user;
+    insertOrder(db, order, orderLines);
+    // A line that is gone was ordered by another send: this one must not
+    // order it again.
+    for (int sirano : taken) {
+        if (exec(db, QStringLiteral("DELETE FROM sepet WHERE sirano = ?"), {sirano}).numRowsAffected() != 1)
+            throw ServerError(QStringLiteral("Sepet bu sırada değişti; sipariş gönderilmedi. Lütfen sepetinizi kontrol edip tekrar deneyin."),
+                              QStringLiteral("EDatabaseError"));
     }
     t.commit();
     c.setResult(true);
@@ -769,6 +689,7 @@ void registerMethods(Dispatcher &d)
     };
     for (const auto &[name, handler] : handlers)
         d.add(QLatin1StringView(name), handler);
+    registerOrderMethods(d);
     registerCatalogueMethods(d);
 }
 

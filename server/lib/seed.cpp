@@ -162,6 +162,8 @@ void insertCustomers(QSqlDatabase db)
         exec(db, QStringLiteral("INSERT INTO kullanici (adi, sifre, mail, carino, saticino) VALUES (?, ?, ?, ?, ?)"),
              {QString::fromUtf8(c.user), QString::fromUtf8(c.password),
               QStringLiteral("%1@bayi.example").arg(QString::fromUtf8(c.user)), c.carino, c.type <= 2 ? c.saticino : 0});
+        if (c.type > 2)
+            exec(db, QStringLiteral("INSERT INTO portfoy (saticino, carino) VALUES (?, ?)"), {c.saticino, c.carino});
         // A demo workstation per user, so the data set is usable at once.
         exec(db,
              QStringLiteral("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, (SELECT MAX(sirano) FROM kullanici))"),
@@ -239,14 +241,13 @@ void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)>
     }
 }
 
-// The cargo types an order names; the client sends 3.
-void insertCargoTypes(QSqlDatabase db)
+// The demo dealer is served by both representatives, so that the type-2 one
+// can reprice its orders too.
+void shareDemoDealer(QSqlDatabase db)
 {
-    const char *const cargos[] = {"Anlaşmalı Kargo", "Alıcı Ödemeli Kargo", "Firma Belirleyecek"};
-    for (int i = 0; i < 3; ++i) {
-        if (!store::scalar(db, QStringLiteral("SELECT 1 FROM kargo WHERE id = ?"), {i + 1}).isValid())
-            exec(db, QStringLiteral("INSERT INTO kargo (id, adi) VALUES (?, ?)"), {i + 1, QString::fromUtf8(cargos[i])});
-    }
+    if (!store::scalar(db, QStringLiteral("SELECT 1 FROM portfoy WHERE saticino = 2 AND carino = ?"), {demo::DealerAccount})
+             .isValid())
+        exec(db, QStringLiteral("INSERT INTO portfoy (saticino, carino) VALUES (2, ?)"), {demo::DealerAccount});
 }
 
 } // namespace
@@ -260,13 +261,13 @@ void initialiseDatabase(QSqlDatabase db)
 
 void upgradeDemo(QSqlDatabase db)
 {
-    insertCargoTypes(db);
+    insertCargoLists(db);
+    shareDemoDealer(db);
 }
 
-void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress)
+void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress, int bulkOrders)
 {
     store::Transaction t(db);
-    insertCargoTypes(db);
     const std::pair<const char *, QString> settings[] = {
         {"version", QString::number(ExpectedClientVersion)},
         {"kayanyazi",
@@ -281,6 +282,7 @@ void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &p
         exec(db, QStringLiteral("INSERT INTO teslim (id, adi) VALUES (?, ?)"), {i + 1, QString::fromUtf8(deliveries[i])});
     seedAnnouncements(db);
     insertCustomers(db);
+    shareDemoDealer(db);
     insertStock(db, stockCount, progress);
     seedDocuments(db);
     // A started basket for the demo dealer, so the basket page has lines.
@@ -297,6 +299,7 @@ void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &p
               campaign ? s.value(2).toDouble() : s.value(0).toDouble(), campaign ? 0.0 : 40.0, campaign ? 0.0 : 10.0,
               campaign ? 0.0 : 5.0, campaign ? 1 : 0, QDateTime::currentDateTime().toString(Qt::ISODate)});
     }
+    seedOrders(db, stockCount, bulkOrders);
     exec(db, QStringLiteral("INSERT INTO ayar (anahtar, deger) VALUES ('seed', ?)"), {QString::number(stockCount)});
     t.commit();
 }

@@ -35,9 +35,18 @@ void upgradeDemo(QSqlDatabase db);
 
 /// Writes the deterministic demo data set (stockCount items) into an empty,
 /// freshly created schema, with the published demo workstations and
-/// passwords. progress, when given, is called now and then with
-/// the number of items written.
-void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress = {});
+/// passwords. progress, when given, is called now and then with the number
+/// of items written. bulkOrders adds that many older orders of 20 lines each
+/// to the demo dealer's history (for benchmarks).
+void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress = {}, int bulkOrders = 0);
+
+/// The demo dealer's orders (every status, notes, full and partial
+/// deliveries), the cargo kinds and carriers, and bulkOrders more orders.
+void seedOrders(QSqlDatabase db, int stockCount, int bulkOrders);
+
+/// The demo cargo kinds and carriers (an order names one of each; the
+/// client sends 3), those a database lacks.
+void insertCargoLists(QSqlDatabase db);
 
 /// Registers a workstation identifier for a user of an account; the user is
 /// created when the account has no user of that name, else its password is

@@ -2,6 +2,7 @@
 #include "server/lib/store.h"
 
 #include "server/lib/call.h"
+#include "server/lib/orders.h"
 
 #include <QAtomicInteger>
 #include <QHash>
@@ -81,7 +82,7 @@ const char *const Schema[] = {
     " isk4 DOUBLE PRECISION NOT NULL, tlborc DOUBLE PRECISION NOT NULL, tlalacak DOUBLE PRECISION NOT NULL,"
     " siparis_red TEXT NOT NULL)",
     // saticino: the sales representative a user of a representative account
-    // stands for; the customers whose musteri.saticino is the same are theirs.
+    // stands for; the accounts of that representative's portfolio are theirs.
     "CREATE TABLE IF NOT EXISTS kullanici (sirano %PK%, adi TEXT NOT NULL, sifre TEXT NOT NULL,"
     " mail TEXT NOT NULL, carino INTEGER NOT NULL, saticino INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS istasyon (bilgisayarid TEXT PRIMARY KEY, kullanici INTEGER NOT NULL)",
@@ -97,6 +98,10 @@ const char *const Schema[] = {
     " yeni INTEGER NOT NULL, resimvar INTEGER NOT NULL)",
     "CREATE INDEX IF NOT EXISTS stok_kod ON stok (kod_ara)",
     "CREATE INDEX IF NOT EXISTS musteri_satici ON musteri (saticino)",
+    // A representative's portfolio: the accounts the server assigns to each
+    // sales representative (a customer may have more than one).
+    "CREATE TABLE IF NOT EXISTS portfoy (saticino INTEGER NOT NULL, carino INTEGER NOT NULL,"
+    " PRIMARY KEY (saticino, carino))",
     "CREATE INDEX IF NOT EXISTS stok_barkod ON stok (barkod_ara)",
     "CREATE TABLE IF NOT EXISTS stok_anahtar (anahtar %KEY% NOT NULL, stokno INTEGER NOT NULL)",
     "CREATE INDEX IF NOT EXISTS stok_anahtar_i ON stok_anahtar (anahtar)",
@@ -108,7 +113,6 @@ const char *const Schema[] = {
     " tarih TEXT NOT NULL, fiyatveren INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS sepet_carino ON sepet (carino)",
     "CREATE TABLE IF NOT EXISTS teslim (id INTEGER PRIMARY KEY, adi TEXT NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS kargo (id INTEGER PRIMARY KEY, adi TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS siparis (siparisno %PK%, carino INTEGER NOT NULL, tarih TEXT NOT NULL,"
     " teslimid INTEGER NOT NULL, kargoid INTEGER NOT NULL, kargoyeni INTEGER NOT NULL, aciklama TEXT NOT NULL,"
     " verenid INTEGER NOT NULL, durum TEXT NOT NULL, bizim_mesaj TEXT NOT NULL, satici_notu TEXT NOT NULL,"
@@ -122,8 +126,21 @@ const char *const Schema[] = {
     " tutar DOUBLE PRECISION NOT NULL, indirimtutar DOUBLE PRECISION NOT NULL,"
     " netbirimfiyat DOUBLE PRECISION NOT NULL, vergitutari DOUBLE PRECISION NOT NULL,"
     " nettutar DOUBLE PRECISION NOT NULL, kalan DOUBLE PRECISION NOT NULL, durum INTEGER NOT NULL,"
-    " fiyatveren INTEGER NOT NULL DEFAULT 0)",
+    " teslimedilen DOUBLE PRECISION NOT NULL DEFAULT 0, ilkfiyat DOUBLE PRECISION NOT NULL DEFAULT 0,"
+    " stokhar_no BIGINT NOT NULL DEFAULT 0, fiyatveren INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS siparis_satir_no ON siparis_satir (siparisno)",
+    // Orders after sending: cargo kinds and carriers, the item index of the
+    // order movements, each balance change with what it replaced, and the
+    // counter the lines' movement numbers come from.
+    "CREATE TABLE IF NOT EXISTS kargo_cinsi (id INTEGER PRIMARY KEY, adi TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS kargo_firma (id INTEGER PRIMARY KEY, adi TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS siparis_satir_stok ON siparis_satir (stokno)",
+    "CREATE TABLE IF NOT EXISTS bakiye_hareket (sirano %PK%, stokhar_no BIGINT NOT NULL, idno BIGINT NOT NULL,"
+    " islem TEXT NOT NULL, eski_kalan DOUBLE PRECISION NOT NULL, yeni_kalan DOUBLE PRECISION NOT NULL,"
+    " eski_fiyat DOUBLE PRECISION NOT NULL, yeni_fiyat DOUBLE PRECISION NOT NULL,"
+    " eski_ind DOUBLE PRECISION NOT NULL, yeni_ind DOUBLE PRECISION NOT NULL, kullanici INTEGER NOT NULL,"
+    " zaman TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS sayac (ad TEXT PRIMARY KEY, deger BIGINT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS duyuru (sirano INTEGER PRIMARY KEY, baslik TEXT NOT NULL, arama TEXT NOT NULL,"
     " resim %BLOB% NOT NULL)",
     "CREATE TABLE IF NOT EXISTS giden_posta (id %PK%, idsi TEXT NOT NULL, baslik TEXT NOT NULL,"
@@ -150,6 +167,15 @@ const AddedColumn AddedColumns[] = {
     {"sepet", "fiyatveren", "INTEGER NOT NULL DEFAULT 0", nullptr},
     {"siparis_satir", "fiyatveren", "INTEGER NOT NULL DEFAULT 0", nullptr},
 };
+
+bool hasTable(QSqlDatabase db, const QString &table)
+{
+    return g_config.isPostgres()
+               ? store::scalar(db, QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_name = ?"), {table})
+                     .isValid()
+               : store::scalar(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
+                     .isValid();
+}
 
 bool hasColumn(QSqlDatabase db, const QString &table, const QString &column)
 {
@@ -204,7 +230,10 @@ QSqlDatabase database()
         exec(db, QStringLiteral("SET client_min_messages TO WARNING"));
     } else {
         exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-        exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // A commit is on disk before it is acknowledged ("Siparişiniz
+        // Gönderildi !"), also through a power failure; NORMAL would only
+        // survive a crash of the server itself.
+        exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
         exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
     }
     return db;
@@ -273,8 +302,32 @@ QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &binds)
 
 void createSchema(QSqlDatabase db)
 {
+    const bool hadPortfolio = hasTable(db, QStringLiteral("portfoy"));
     for (const char *statement : Schema)
         exec(db, dialect(QString::fromLatin1(statement)));
+    // An older database's portfolios: each customer its own representative's.
+    if (!hadPortfolio)
+        exec(db, QStringLiteral("INSERT INTO portfoy (saticino, carino) SELECT saticino, carino FROM musteri"
+                                " WHERE musteritipi NOT IN (1, 2) AND saticino > 0"));
+    // A basket holds one line per item, which a unique index keeps true under
+    // concurrent adds; lines that an older database holds twice are merged
+    // into the first before the index is made.
+    const bool hasLineIndex =
+        scalar(db,
+               g_config.isPostgres() ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE indexname = ?")
+                                     : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+               {QStringLiteral("sepet_satir")})
+            .isValid();
+    if (!hasLineIndex) {
+        Transaction t(db);
+        exec(db, QStringLiteral("UPDATE sepet SET miktar = (SELECT SUM(d.miktar) FROM sepet d WHERE d.carino = sepet.carino"
+                                " AND d.stokno = sepet.stokno) WHERE sirano IN (SELECT MIN(sirano) FROM sepet"
+                                " GROUP BY carino, stokno HAVING COUNT(*) > 1)"));
+        exec(db, QStringLiteral("DELETE FROM sepet WHERE sirano NOT IN (SELECT MIN(sirano) FROM sepet GROUP BY carino, stokno)"));
+        exec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS sepet_satir ON sepet (carino, stokno)"));
+        t.commit();
+    }
+    upgradeOrderTables(db);
     for (const AddedColumn &c : AddedColumns) {
         const QString table = QLatin1StringView(c.table);
         if (hasColumn(db, table, QLatin1StringView(c.column)))
@@ -306,6 +359,13 @@ Transaction::Transaction(QSqlDatabase db)
     } else {
         exec(m_db, QStringLiteral("BEGIN IMMEDIATE"));
     }
+}
+
+void Transaction::lockAccount(int carino)
+{
+    // SQLite's write transactions run one at a time already (BEGIN IMMEDIATE).
+    if (g_config.isPostgres())
+        exec(m_db, QStringLiteral("SELECT carino FROM musteri WHERE carino = ? FOR UPDATE"), {carino});
 }
 
 Transaction::~Transaction()

@@ -8,6 +8,7 @@
 #include "platform/rpc/error.h"
 #include "platform/rpc/stream.h"
 #include "remote/proxim.h"
+#include "support/direct.h"
 #include "support/serverfixture.h"
 
 #include <QImage>
@@ -51,7 +52,7 @@ class TestCatalogPages : public QObject
 
 private:
     ServerFixture m_server;
-    std::unique_ptr<ServerSession> m_dealer;
+    std::unique_ptr<testsupport::Direct> m_dealer;
     std::unique_ptr<TServerMethods1Client> m_proxy;
 
     int count(int column)
@@ -64,7 +65,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_server.start(), qPrintable(m_server.log()));
-        m_dealer = std::make_unique<ServerSession>(m_server, ServerFixture::demoAccount(ServerFixture::DealerAccount));
+        m_dealer = std::make_unique<testsupport::Direct>(m_server, ServerFixture::demoAccount(ServerFixture::DealerAccount));
         m_proxy = std::make_unique<TServerMethods1Client>(&m_dealer->connection());
     }
 
@@ -93,7 +94,7 @@ private slots:
             }
         }
         // Another account, other prices: its own discounts.
-        const ServerSession kayalar(m_server, ServerFixture::demoAccount(1003));
+        const testsupport::Direct kayalar(m_server, ServerFixture::demoAccount(1003));
         ds::DataSet other;
         QVERIFY(other.loadPacket(TServerMethods1Client(&kayalar.connection()).YenilerVer2(1003)));
         QCOMPARE(other.recordCount(), set.recordCount());

@@ -6,6 +6,8 @@
 #include "platform/rpc/stream.h"
 #include "remote/catalogue.h"
 #include "remote/proxim.h"
+#include "support/fakeserver.h"
+#include "support/direct.h"
 #include "support/serverfixture.h"
 
 #include <QCborMap>
@@ -24,66 +26,6 @@ using namespace Qt::StringLiterals;
 #include <future>
 #include <thread>
 
-namespace {
-
-// A stand-in server on its own thread for the failures the real one does not
-// produce on demand: it answers the handshake, then runs the scenario.
-class FakeServer
-{
-public:
-    using Scenario = std::function<void(QTcpSocket &, rpc::FrameChannel &)>;
-
-    explicit FakeServer(Scenario scenario)
-    {
-        std::promise<quint16> port;
-        auto bound = port.get_future();
-        m_thread = std::thread([scenario, &port] {
-            QTcpServer server;
-            server.listen(QHostAddress::LocalHost, 0);
-            port.set_value(server.serverPort());
-            if (!server.waitForNewConnection(10000))
-                return;
-            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-            rpc::FrameChannel channel(socket.get(), 1 << 20, 10000);
-            try {
-                channel.read(); // hello
-                QCborMap hello;
-                hello.insert(QStringLiteral("hello"), QStringLiteral("dalmiro-rpc"));
-                hello.insert(QStringLiteral("version"), rpc::ProtocolVersion);
-                channel.write(hello);
-                channel.flush();
-                scenario(*socket, channel);
-            } catch (const rpc::Error &) {
-            }
-        });
-        m_port = bound.get();
-    }
-    ~FakeServer() { m_thread.join(); }
-    quint16 port() const { return m_port; }
-
-private:
-    std::thread m_thread;
-    quint16 m_port = 0;
-};
-
-// Raw frames, for inputs the client library never sends.
-QByteArray frame(const QByteArray &body)
-{
-    QByteArray f(4, '\0');
-    qToBigEndian<quint32>(quint32(body.size()), f.data());
-    return f + body;
-}
-
-QByteArray helloFrame(int version = rpc::ProtocolVersion)
-{
-    QCborMap hello;
-    hello.insert(QStringLiteral("hello"), QStringLiteral("dalmiro-rpc"));
-    hello.insert(QStringLiteral("version"), version);
-    hello.insert(QStringLiteral("context"), QStringLiteral("datasnap/"));
-    return frame(QCborValue(hello).toCbor());
-}
-
-} // namespace
 
 class TestRpc : public QObject
 {
@@ -92,7 +34,7 @@ class TestRpc : public QObject
     ServerFixture server;
     // The demo dealer's connection, signed in.
     std::unique_ptr<rpc::Connection> con;
-    std::unique_ptr<ServerSession> dealer;
+    std::unique_ptr<testsupport::Direct> dealer;
 
     std::unique_ptr<TSonucBilgisi> dealerSignIn() const { return dealer->copy(); }
 
@@ -106,7 +48,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(server.start(), qPrintable(server.log()));
-        dealer = std::make_unique<ServerSession>(server, ServerFixture::demoAccount(ServerFixture::DealerAccount));
+        dealer = std::make_unique<testsupport::Direct>(server, ServerFixture::demoAccount(ServerFixture::DealerAccount));
         QCOMPARE(dealer->carino(), ServerFixture::DealerAccount);
     }
 
@@ -313,7 +255,7 @@ private slots:
         {
             TServerMethods1Client notOwner(con.get(), false);
             TSonucBilgisi kept;
-            kept.Kopyala(dealer->record());
+            kept.Kopyala(dealer->bilgi());
             notOwner.StokAraGetir(QStringLiteral("FREN"), &kept);
             QCOMPARE(rpc::Record::liveCount(), before + 1);
         }
@@ -429,9 +371,9 @@ private slots:
 
     void basketWritesShowInTheNextRead()
     {
-        const ServerSession s(server, ServerFixture::demoAccount(1003)); // an account without a seeded basket
+        const testsupport::Direct s(server, ServerFixture::demoAccount(1003)); // an account without a seeded basket
         const int account = s.carino();
-        const int giver = s.record().Sirano();
+        const int giver = s.bilgi().Sirano();
         TServerMethods1Client p(&s.connection());
         QCOMPARE(p.SepetEkle2(s.copy().release(), account, 7, QString(), QString(), 3.0, 18.0, 0.01, 99.0, giver, 0, 0.0, 0.0, 0.0), 1);
         ds::DataSet basket;
@@ -469,9 +411,9 @@ private slots:
 
     void orderTakesTheTickedLines()
     {
-        const ServerSession s(server, ServerFixture::demoAccount(1004));
+        const testsupport::Direct s(server, ServerFixture::demoAccount(1004));
         const int account = s.carino();
-        const int giver = s.record().Sirano();
+        const int giver = s.bilgi().Sirano();
         TServerMethods1Client p(&s.connection());
         QCOMPARE(p.SiparisAlinirmi(account), QString());
         p.SepetEkle2(s.copy().release(), account, 20, QString(), QString(), 2.0, 18.0, 1.0, 0.0, giver, 0, 0.0, 0.0, 0.0);
@@ -516,15 +458,15 @@ private slots:
 
     void refusedAccountExplainsAndTakesNoOrder()
     {
-        const ServerSession s(server, ServerFixture::demoAccount(ServerFixture::RefusedAccount));
+        const testsupport::Direct s(server, ServerFixture::demoAccount(ServerFixture::RefusedAccount));
         const int account = s.carino();
         TServerMethods1Client p(&s.connection());
         QVERIFY(p.SiparisAlinirmi(account).contains(QStringLiteral("siparişiniz alınamıyor")));
-        p.SepetEkle2(s.copy().release(), account, 30, QString(), QString(), 1.0, 18.0, 1.0, 0.0, s.record().Sirano(), 0, 0.0, 0.0, 0.0);
+        p.SepetEkle2(s.copy().release(), account, 30, QString(), QString(), 1.0, 18.0, 1.0, 0.0, s.bilgi().Sirano(), 0, 0.0, 0.0, 0.0);
         ds::DataSet basket;
         QVERIFY(basket.loadPacket(p.SepetVer2(account)));
         p.SepetSecimGuncelle(basket.value(0, basket.fieldIndex(QStringLiteral("SIRANO"))).toInt(), 1);
-        QVERIFY(!p.SiparisKaydet(s.copy().release(), account, 1, 3, QString(), s.record().Sirano(), 3));
+        QVERIFY(!p.SiparisKaydet(s.copy().release(), account, 1, 3, QString(), s.bilgi().Sirano(), 3));
         QVERIFY(basket.loadPacket(p.SepetVer2(account)));
         QCOMPARE(basket.recordCount(), 1);
     }
@@ -586,26 +528,26 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("answered");
-        QTest::newRow("garbage body") << frame(QByteArray("\xff\xfe\x00garbage", 10)) << true;
-        QTest::newRow("not a map") << (helloFrame() + frame(QCborValue(42).toCbor())) << true;
-        QTest::newRow("unknown command") << (helloFrame() + frame(QCborValue(QCborMap{{QStringLiteral("command"), QStringLiteral("TServerMethods1.Yok")},
+        QTest::newRow("garbage body") << rawFrame(QByteArray("\xff\xfe\x00garbage", 10)) << true;
+        QTest::newRow("not a map") << (rawHelloFrame() + rawFrame(QCborValue(42).toCbor())) << true;
+        QTest::newRow("unknown command") << (rawHelloFrame() + rawFrame(QCborValue(QCborMap{{QStringLiteral("command"), QStringLiteral("TServerMethods1.Yok")},
                                                                                       {QStringLiteral("params"), QCborArray{}}})
                                                                        .toCbor()))
                                          << true;
         QTest::newRow("wrong parameter count")
-            << (helloFrame() + frame(QCborValue(QCborMap{{QStringLiteral("command"), QStringLiteral("TServerMethods1.EchoString")},
+            << (rawHelloFrame() + rawFrame(QCborValue(QCborMap{{QStringLiteral("command"), QStringLiteral("TServerMethods1.EchoString")},
                                                          {QStringLiteral("params"), QCborArray{1, 2}}})
                                          .toCbor()))
             << true;
         QTest::newRow("wrong parameter type")
-            << (helloFrame() + frame(QCborValue(QCborMap{{QStringLiteral("command"), QStringLiteral("TServerMethods1.ResimVer5")},
+            << (rawHelloFrame() + rawFrame(QCborValue(QCborMap{{QStringLiteral("command"), QStringLiteral("TServerMethods1.ResimVer5")},
                                                          {QStringLiteral("params"), QCborArray{QStringLiteral("x"), QCborValue()}}})
                                          .toCbor()))
             << true;
         QTest::newRow("oversized length") << QByteArray("\x7f\xff\xff\xff", 4) << false;
-        QTest::newRow("bad handshake") << frame(QCborValue(QCborMap{{QStringLiteral("hello"), QStringLiteral("other")}}).toCbor())
+        QTest::newRow("bad handshake") << rawFrame(QCborValue(QCborMap{{QStringLiteral("hello"), QStringLiteral("other")}}).toCbor())
                                        << true;
-        QTest::newRow("older protocol version") << helloFrame(1) << true;
+        QTest::newRow("older protocol version") << rawHelloFrame(1) << true;
     }
 
     void badFramesCloseOnlyThatConnection()
@@ -764,7 +706,7 @@ private slots:
 
     void concurrentBasketWritesAllLand()
     {
-        const ServerSession s(server, ServerFixture::demoAccount(1003));
+        const testsupport::Direct s(server, ServerFixture::demoAccount(1003));
         const int account = s.carino();
         TServerMethods1Client(&s.connection()).SepetHepsiniSil(s.copy().release());
         std::vector<std::future<int>> results;
@@ -776,7 +718,7 @@ private slots:
                 int ok = 0;
                 for (int i = 0; i < 10; ++i)
                     ok += p.SepetEkle2(s.copy().release(), account, 100 + t * 10 + i, QString(), QString(), 1.0, 18.0, 1.0,
-                                       0.0, s.record().Sirano(), 0, 0.0, 0.0, 0.0);
+                                       0.0, s.bilgi().Sirano(), 0, 0.0, 0.0, 0.0);
                 return ok;
             }));
         }

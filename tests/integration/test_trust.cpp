@@ -10,6 +10,7 @@
 #include "platform/rpc/frame.h"
 #include "remote/baglantiu.h"
 #include "remote/proxim.h"
+#include "support/direct.h"
 #include "support/serverfixture.h"
 
 #include <QCborMap>
@@ -54,12 +55,12 @@ class TestTrust : public QObject
 
 public:
     ServerFixture server;
-    std::unique_ptr<ServerSession> dealerA, dealerB, rep1, rep2, other;
+    std::unique_ptr<testsupport::Direct> dealerA, dealerB, rep1, rep2, other;
     int lineOfB = 0;     // a basket line of dealer B
     int lineOfOther = 0; // a basket line outside representative 1's portfolio
 
     // A fresh copy of a session's record with one thing changed: a forgery.
-    static TSonucBilgisi *forged(const ServerSession &s, const std::function<void(TSonucBilgisi &)> &change)
+    static TSonucBilgisi *forged(const testsupport::Direct &s, const std::function<void(TSonucBilgisi &)> &change)
     {
         auto r = s.copy();
         change(*r);
@@ -121,10 +122,10 @@ public:
     }
 
     // Adds to a session's own basket and gives the line's number.
-    static int addLine(const ServerSession &s, int stokno, double miktar = 1)
+    static int addLine(const testsupport::Direct &s, int stokno, double miktar = 1)
     {
         TServerMethods1Client p(&s.connection());
-        p.SepetEkle2(s.copy().release(), s.carino(), stokno, {}, {}, miktar, 18, 0, 0, s.record().Sirano(), 0, 0, 0, 0);
+        p.SepetEkle2(s.copy().release(), s.carino(), stokno, {}, {}, miktar, 18, 0, 0, s.bilgi().Sirano(), 0, 0, 0, 0);
         ds::DataSet set;
         set.loadPacket(p.SepetVer2(s.carino()));
         set.locate(u"STOKNO"_s, stokno);
@@ -146,11 +147,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(server.start(), qPrintable(server.log()));
-        dealerA = std::make_unique<ServerSession>(server, ServerFixture::demoAccount(DealerA));
-        dealerB = std::make_unique<ServerSession>(server, ServerFixture::demoAccount(DealerB));
-        rep1 = std::make_unique<ServerSession>(server, ServerFixture::demoAccount(Rep1));
-        rep2 = std::make_unique<ServerSession>(server, ServerFixture::demoAccount(Rep2));
-        other = std::make_unique<ServerSession>(server, ServerFixture::demoAccount(OtherPortfolio));
+        dealerA = std::make_unique<testsupport::Direct>(server, ServerFixture::demoAccount(DealerA));
+        dealerB = std::make_unique<testsupport::Direct>(server, ServerFixture::demoAccount(DealerB));
+        rep1 = std::make_unique<testsupport::Direct>(server, ServerFixture::demoAccount(Rep1));
+        rep2 = std::make_unique<testsupport::Direct>(server, ServerFixture::demoAccount(Rep2));
+        other = std::make_unique<testsupport::Direct>(server, ServerFixture::demoAccount(OtherPortfolio));
         QCOMPARE(dealerB->carino(), DealerB);
         lineOfB = addLine(*dealerB, 7);
         lineOfOther = addLine(*other, 8);
@@ -165,7 +166,7 @@ private slots:
         const QString notMine = u"bulunamadı"_s;
         const QString record = u"Oturum bilgisi bu bağlantının kullanıcısına ait değil"_s;
         const QString signIn = u"giriş"_s;
-        auto p = [](const ServerSession &s) { return std::make_unique<TServerMethods1Client>(&s.connection()); };
+        auto p = [](const testsupport::Direct &s) { return std::make_unique<TServerMethods1Client>(&s.connection()); };
 
         // A dealer on another dealer's account.
         QTest::newRow("add to another basket, made-up giver") << Attack([p](TestTrust &t) {
@@ -173,7 +174,7 @@ private slots:
         }) << account;
         QTest::newRow("add with a record forged for another account") << Attack([p](TestTrust &t) {
             p(*t.dealerA)->SepetEkle2(forged(*t.dealerA, [](TSonucBilgisi &b) { b.setCARINO(DealerB); }), DealerB, 7, {}, {},
-                                      1, 18, 1, 0, t.dealerA->record().Sirano(), 0, 0, 0, 0);
+                                      1, 18, 1, 0, t.dealerA->bilgi().Sirano(), 0, 0, 0, 0);
         }) << account;
         QTest::newRow("read another basket") << Attack([p](TestTrust &t) { p(*t.dealerA)->SepetVer2(DealerB); }) << account;
         QTest::newRow("tick another account's line") << Attack([p](TestTrust &t) {
@@ -181,7 +182,7 @@ private slots:
         }) << notMine;
         QTest::newRow("change another account's line through one's own") << Attack([p](TestTrust &t) {
             p(*t.dealerA)->SepetGuncelle2(t.dealerA->copy().release(), DealerA, 0, {}, {}, 5, 18, 1, 0,
-                                          t.dealerA->record().Sirano(), t.lineOfB, 0, 0, 0);
+                                          t.dealerA->bilgi().Sirano(), t.lineOfB, 0, 0, 0);
         }) << notMine;
         QTest::newRow("delete another account's line") << Attack([p](TestTrust &t) {
             p(*t.dealerA)->SepetSatirSil(t.dealerA->copy().release(), t.lineOfB, u"x"_s);
@@ -190,7 +191,7 @@ private slots:
             p(*t.dealerA)->SepetHepsiniSil(forged(*t.dealerA, [](TSonucBilgisi &b) { b.setCARINO(DealerB); }));
         }) << account;
         QTest::newRow("order for another account") << Attack([p](TestTrust &t) {
-            p(*t.dealerA)->SiparisKaydet(t.dealerA->copy().release(), DealerB, 1, 3, u"x"_s, t.dealerA->record().Sirano(), 3);
+            p(*t.dealerA)->SiparisKaydet(t.dealerA->copy().release(), DealerB, 1, 3, u"x"_s, t.dealerA->bilgi().Sirano(), 3);
         }) << account;
         QTest::newRow("another account's order refusal text") << Attack([p](TestTrust &t) {
             p(*t.dealerA)->SiparisAlinirmi(DealerB);
@@ -206,23 +207,19 @@ private slots:
             p(*t.dealerA)->SepetHepsiniSil(forged(*t.dealerA, [](TSonucBilgisi &b) { b.setBILGISAYARID(u"DEMO-1003"_s); }));
         }) << record;
         QTest::newRow("record of another user") << Attack([p](TestTrust &t) {
-            p(*t.dealerA)->SepetHepsiniSil(forged(*t.dealerA, [&t](TSonucBilgisi &b) { b.setSirano(t.dealerB->record().Sirano()); }));
+            p(*t.dealerA)->SepetHepsiniSil(forged(*t.dealerA, [&t](TSonucBilgisi &b) { b.setSirano(t.dealerB->bilgi().Sirano()); }));
         }) << record;
         QTest::newRow("record claiming the representative type") << Attack([p](TestTrust &t) {
-            p(*t.dealerA)->StokAraGetir(u"FREN"_s, forged(*t.dealerA, [](TSonucBilgisi &b) { b.setMusteriTipi(1); }));
-        }) << record;
+            p(*t.dealerA)->TusSonuclariVer(forged(*t.dealerA, [](TSonucBilgisi &b) { b.setMusteriTipi(1); }));
+        }) << u"yalnızca satış temsilcilerine"_s;
         QTest::newRow("no record") << Attack([p](TestTrust &t) { p(*t.dealerA)->SepetHepsiniSil(nullptr); })
                                    << u"Oturum bilgisi gönderilmedi."_s;
-        QTest::newRow("giver of another user") << Attack([p](TestTrust &t) {
-            p(*t.dealerA)->SepetEkle2(t.dealerA->copy().release(), DealerA, 7, {}, {}, 1, 18, 1, 0, t.dealerB->record().Sirano(),
-                                      0, 0, 0, 0);
-        }) << u"kullanıcısı değil"_s;
         QTest::newRow("a representatives' method") << Attack([p](TestTrust &t) {
             p(*t.dealerA)->TusSonuclariVer(t.dealerA->copy().release());
         }) << u"yalnızca satış temsilcilerine"_s;
         // The user dump and another workstation's password.
         QTest::newRow("card of a user by number") << Attack([p](TestTrust &t) {
-            p(*t.dealerA)->MobilCariBilgisiGetir(t.dealerB->record().Sirano(), u"DEMO-1005"_s);
+            p(*t.dealerA)->MobilCariBilgisiGetir(t.dealerB->bilgi().Sirano(), u"DEMO-1005"_s);
         }) << u"kullanıcısı değil"_s;
         QTest::newRow("card of another workstation") << Attack([p](TestTrust &t) {
             p(*t.dealerA)->MobilCariBilgisiGetir(0, u"DEMO-1003"_s);
@@ -237,14 +234,14 @@ private slots:
         }) << account;
         QTest::newRow("rep: add for a customer outside the portfolio") << Attack([p](TestTrust &t) {
             p(*t.rep1)->SepetEkle2(forged(*t.rep1, [](TSonucBilgisi &b) { b.setCARINO(OtherPortfolio); }), OtherPortfolio, 7,
-                                   {}, {}, 1, 18, 0, 0, t.rep1->record().Sirano(), 0, 0, 0, 0);
+                                   {}, {}, 1, 18, 0, 0, t.rep1->bilgi().Sirano(), 0, 0, 0, 0);
         }) << account;
         QTest::newRow("rep: tick a line outside the portfolio") << Attack([p](TestTrust &t) {
             p(*t.rep1)->SepetSecimGuncelle(t.lineOfOther, 1);
         }) << notMine;
         QTest::newRow("rep: order for a customer outside the portfolio") << Attack([p](TestTrust &t) {
             p(*t.rep1)->SiparisKaydet(forged(*t.rep1, [](TSonucBilgisi &b) { b.setCARINO(OtherPortfolio); }), OtherPortfolio,
-                                      1, 3, {}, t.rep1->record().Sirano(), 3);
+                                      1, 3, {}, t.rep1->bilgi().Sirano(), 3);
         }) << account;
         QTest::newRow("rep: the other representative's own account") << Attack([p](TestTrust &t) {
             p(*t.rep1)->SepetVer2(Rep2);
@@ -300,13 +297,13 @@ private slots:
             return Attack([miktar](TestTrust &t) {
                 TServerMethods1Client(&t.dealerA->connection())
                     .SepetEkle2(t.dealerA->copy().release(), DealerA, 12, {}, {}, miktar, 18, 0, 0,
-                                t.dealerA->record().Sirano(), 0, 0, 0, 0);
+                                t.dealerA->bilgi().Sirano(), 0, 0, 0, 0);
             });
         };
         auto order = [](int teslim, int kargo, int kargoyeni, const QString &note) {
             return Attack([=](TestTrust &t) {
                 TServerMethods1Client(&t.dealerA->connection())
-                    .SiparisKaydet(t.dealerA->copy().release(), DealerA, teslim, kargo, note, t.dealerA->record().Sirano(),
+                    .SiparisKaydet(t.dealerA->copy().release(), DealerA, teslim, kargo, note, t.dealerA->bilgi().Sirano(),
                                    kargoyeni);
             });
         };
@@ -327,8 +324,8 @@ private slots:
         QTest::newRow("quantity 1e9") << add(1e9) << quantity;
         QTest::newRow("merged line above 10000") << add(9999) << u"en çok 10000 adet"_s;
         QTest::newRow("delivery -5") << order(-5, 3, 3, {}) << u"-5 numaralı teslim şekli bulunamadı."_s;
-        QTest::newRow("cargo 2147483647") << order(1, 2147483647, 3, {}) << u"2147483647 numaralı kargo türü"_s;
-        QTest::newRow("new cargo 0") << order(1, 3, 0, {}) << u"0 numaralı kargo türü"_s;
+        QTest::newRow("cargo kind 2147483647") << order(1, 2147483647, 3, {}) << u"2147483647 numaralı kargo cinsi"_s;
+        QTest::newRow("carrier 0") << order(1, 3, 0, {}) << u"0 numaralı kargo firması"_s;
         QTest::newRow("note of 1001 characters") << order(1, 3, 3, QString(1001, u'a')) << u"en çok 1000 karakter"_s;
         QTest::newRow("note with NUL") << order(1, 3, 3, u"a"_s + QChar(0) + u"b"_s) << u"denetim karakteri"_s;
         QTest::newRow("note with a tab") << order(1, 3, 3, u"a\tb"_s) << u"denetim karakteri"_s;
@@ -339,7 +336,7 @@ private slots:
             return Attack([fiyat](TestTrust &t) {
                 TServerMethods1Client(&t.rep1->connection())
                     .SepetEkle2(forged(*t.rep1, [](TSonucBilgisi &b) { b.setCARINO(DealerB); }), DealerB, 9, {}, {}, 1, 18,
-                                fiyat, 0, t.rep1->record().Sirano(), 0, 0, 0, 0);
+                                fiyat, 0, t.rep1->bilgi().Sirano(), 0, 0, 0, 0);
             });
         };
         QTest::newRow("representative's price far below the list") << repPrice(0.01) << u"en fazla %30 altında"_s;
@@ -372,8 +369,26 @@ private slots:
         QCOMPARE(basketOf(p, DealerA), (QMap<int, double>{{13, 10000.0}}));
         p.SepetSecimGuncelle(line, 1);
         const QString note = u"Birinci satır\r\nİkinci satır"_s;
-        QVERIFY(p.SiparisKaydet(dealerA->copy().release(), DealerA, 1, 3, note, dealerA->record().Sirano(), 3));
+        QVERIFY(p.SiparisKaydet(dealerA->copy().release(), DealerA, 1, 3, note, dealerA->bilgi().Sirano(), 3));
         QCOMPARE(sql(u"SELECT aciklama FROM siparis ORDER BY siparisno DESC LIMIT 1"_s).toString(), note);
+    }
+
+    // The giver of a line or an order is the connection's user, whatever
+    // number the call carries.
+    void giverIsTheConnectionsUser()
+    {
+        TServerMethods1Client p(&dealerA->connection());
+        p.SepetHepsiniSil(dealerA->copy().release());
+        const int other = dealerB->bilgi().Sirano();
+        p.SepetEkle2(dealerA->copy().release(), DealerA, 14, {}, {}, 1, 18, 0, 0, other, 0, 0, 0, 0);
+        const int line = sql(u"SELECT sirano FROM sepet WHERE carino = %1 AND stokno = 14"_s.arg(DealerA)).toInt();
+        p.SepetGuncelle2(dealerA->copy().release(), DealerA, 0, {}, {}, 2, 18, 0, 0, other, line, 0, 0, 0);
+        p.SepetSecimGuncelle(line, 1);
+        QVERIFY(p.SiparisKaydet(dealerA->copy().release(), DealerA, 1, 3, {}, other, 3));
+        QCOMPARE(sql(u"SELECT verenid FROM siparis ORDER BY siparisno DESC LIMIT 1"_s).toInt(), dealerA->bilgi().Sirano());
+        p.SepetEkle2(dealerA->copy().release(), DealerA, 15, {}, {}, 1, 18, 0, 0, other, 0, 0, 0, 0);
+        QCOMPARE(sql(u"SELECT verenid FROM sepet WHERE carino = %1 AND stokno = 15"_s.arg(DealerA)).toInt(),
+                 dealerA->bilgi().Sirano());
     }
 
     // Two dealers at once: each writes and reads only its own basket.
@@ -411,7 +426,7 @@ private slots:
         const double list = item(0, "FIYAT").toDouble();
         const int other = item(1, "STOK_STOKNO").toInt();
         const double mine = std::round(list * 90.0) / 100.0; // 10 % below the list price
-        const int giver = rep1->record().Sirano();
+        const int giver = rep1->bilgi().Sirano();
         QCOMPARE(r.SepetEkle2(forCustomer(), DealerB, normal, {}, {}, 2, 18, mine, 0, giver, 0, 0, 0, 0), 1);
         QCOMPARE(r.SepetEkle2(forCustomer(), DealerB, other, {}, {}, 1, 18, item(1, "FIYAT").toDouble(), 0, giver, 0, 0, 0, 0), 1);
 
@@ -430,7 +445,7 @@ private slots:
         QCOMPARE(sql(u"SELECT fiyatveren FROM sepet WHERE carino = %1 AND stokno = %2"_s.arg(DealerB).arg(other)).toInt(), 0);
 
         // A dealer's price is the server's, whatever it sends.
-        QCOMPARE(d.SepetEkle2(dealerB->copy().release(), DealerB, 30, {}, {}, 1, 18, 0.01, 0, dealerB->record().Sirano(), 0, 0,
+        QCOMPARE(d.SepetEkle2(dealerB->copy().release(), DealerB, 30, {}, {}, 1, 18, 0.01, 0, dealerB->bilgi().Sirano(), 0, 0,
                               0, 0),
                  1);
         QVERIFY(basket.loadPacket(d.SepetVer2(DealerB)));

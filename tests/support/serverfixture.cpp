@@ -3,8 +3,6 @@
 
 #include "deployment.h"
 #include "platform/rpc/connection.h"
-#include "remote/baglantiu.h"
-#include "remote/proxim.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -168,6 +166,23 @@ bool ServerFixture::isRunning() const
     return m_process && m_process->state() == QProcess::Running;
 }
 
+qint64 ServerFixture::pid() const
+{
+    return isRunning() ? m_process->processId() : 0;
+}
+
+QString ServerFixture::certificate()
+{
+    QString out;
+    return runAdmin({QStringLiteral("--print-certificate")}, &out) ? out : QString();
+}
+
+QString ServerFixture::certificatePin()
+{
+    static const QRegularExpression sha(QStringLiteral("SHA-256: ([0-9a-f]{64})"));
+    return sha.match(certificate()).captured(1);
+}
+
 QString ServerFixture::log()
 {
     if (m_process)
@@ -250,38 +265,18 @@ ServerFixture::Account ServerFixture::registerWorkstationFor(const QString &iden
     return a;
 }
 
-bool ServerFixture::runAdmin(const QStringList &args)
+bool ServerFixture::runAdmin(const QStringList &args, QString *output)
 {
     if (!m_dir)
         return false;
     QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
+    // What is asked for is the standard output alone; warnings go to the log.
+    p.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::MergedChannels);
     p.start(serverBinary(), QStringList{QStringLiteral("--database"), databasePath()} + args);
     const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    m_log += QString::fromUtf8(p.readAll());
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    m_log += text + QString::fromUtf8(p.readAllStandardError());
+    if (output)
+        *output = text;
     return ok;
-}
-
-ServerSession::ServerSession(const ServerFixture &server, const ServerFixture::Account &account)
-    : m_con(server.connectionAs(account))
-    , m_record(std::make_unique<TSonucBilgisi>())
-{
-    m_con->open();
-    TServerMethods1Client proxy(m_con.get());
-    if (const TSonucBilgisi *found = proxy.BuyukGetir(account.ident))
-        m_record->Kopyala(*found);
-}
-
-ServerSession::~ServerSession() = default;
-
-std::unique_ptr<TSonucBilgisi> ServerSession::copy() const
-{
-    auto b = std::make_unique<TSonucBilgisi>();
-    b->Kopyala(*m_record);
-    return b;
-}
-
-int ServerSession::carino() const
-{
-    return m_record->CARINO();
 }

@@ -11,7 +11,6 @@
 namespace rpc {
 class Connection;
 }
-class TSonucBilgisi;
 
 /// Starts the real dalmiro-server (env DALMIRO_SERVER_BIN) on free loopback
 /// ports with a fresh seeded SQLite database in a temporary folder, and stops
@@ -52,6 +51,8 @@ public:
     /// ports, as an operator would bring it back.
     bool restart();
     bool isRunning() const;
+    /// The server's process id (0 when it is not running).
+    qint64 pid() const;
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return m_port; }
@@ -72,6 +73,11 @@ public:
     /// Points deployment() (public host, LAN address, ports, web hosts) at
     /// this server.
     void applyToDeployment() const;
+    /// The server's certificate (PEM, with its SHA-256 in a comment line), as
+    /// --print-certificate gives it; empty when that failed.
+    QString certificate();
+    /// The SHA-256 pin of that certificate.
+    QString certificatePin();
 
     /// The account number of a demo customer type (1-5).
     static int accountOfType(int customerType);
@@ -85,7 +91,7 @@ public:
     Account registerWorkstationFor(const QString &ident, int carino, const QString &user, const QString &password);
 
 private:
-    bool runAdmin(const QStringList &args);
+    bool runAdmin(const QStringList &args, QString *output = nullptr);
     bool launch(quint16 port, quint16 webPort);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -94,24 +100,4 @@ private:
     QStringList m_extraArgs;
     quint16 m_port = 0;
     quint16 m_webPort = 0;
-};
-
-/// A signed-in session of an account on a ServerFixture: its connection,
-/// opened, and the sign-in record the server gives its workstation, as the
-/// client holds them after sign-in. copy() is the fresh record a call
-/// consumes.
-class ServerSession
-{
-public:
-    ServerSession(const ServerFixture &server, const ServerFixture::Account &account);
-    ~ServerSession();
-
-    rpc::Connection &connection() const { return *m_con; }
-    const TSonucBilgisi &record() const { return *m_record; }
-    std::unique_ptr<TSonucBilgisi> copy() const;
-    int carino() const;
-
-private:
-    std::unique_ptr<rpc::Connection> m_con;
-    std::unique_ptr<TSonucBilgisi> m_record;
 };

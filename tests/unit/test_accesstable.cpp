@@ -73,7 +73,7 @@ private slots:
         const QString repOnly = u"yalnızca satış temsilcilerine"_qs;
         QTest::newRow("dealer, representatives' search") << u"CariAra"_qs << 5 << true << repOnly;
         QTest::newRow("type 3, status counts") << u"TusSonuclariVer"_qs << 3 << true << repOnly;
-        QTest::newRow("type 1, repricing") << u"BakiyeFiyatDegistir"_qs << 1 << true << u"fiyat değiştirme yetkisi"_qs;
+        QTest::newRow("type 1, repricing") << u"BakiyeFiyatDegistir"_qs << 1 << true << u"Fiyat değiştirme yetkiniz yok."_qs;
         QTest::newRow("type 2, all customers") << u"CarileriVer"_qs << 2 << true << QString();
         QTest::newRow("not callable") << u"DSServerModuleCreate"_qs << 2 << true << u"uzaktan çağrılamaz"_qs;
         QTest::newRow("not signed in, document list") << u"DosyaListesi2"_qs << 5 << false << u"giriş yapın"_qs;

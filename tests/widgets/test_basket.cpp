@@ -16,9 +16,11 @@
 #include "platform/ui/moneybox.h"
 #include "remote/proxim.h"
 #include "support/dialogs.h"
+#include "support/direct.h"
 #include "support/serverfixture.h"
 #include "support/mainwindow.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,42 +37,14 @@
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
 const QString kRefusal = QStringLiteral("Siparişiniz Sistem Tarafından Alınmıyor !");
-
-// The server seen directly, as another client of the same account would
-// see it.
-class Direct : public ServerSession
-{
-public:
-    using ServerSession::ServerSession;
-
-    void clearBasket()
-    {
-        TServerMethods1Client proxy(&connection());
-        proxy.SepetHepsiniSil(copy().release());
-    }
-    void add(int stokno, double miktar, bool ticked = false)
-    {
-        TServerMethods1Client proxy(&connection());
-        proxy.SepetEkle2(copy().release(), carino(), stokno, QString(), QString(), miktar, 18, 0, 0, record().Sirano(), 0,
-                         0, 0, 0);
-        if (ticked) {
-            ds::DataSet lines;
-            basket(lines);
-            lines.locate(QStringLiteral("STOKNO"), stokno);
-            proxy.SepetSecimGuncelle(lines.FieldByName(QStringLiteral("SIRANO")).AsInteger(), 1);
-        }
-    }
-    void basket(ds::DataSet &into)
-    {
-        TServerMethods1Client proxy(&connection());
-        QVERIFY(into.loadPacket(proxy.SepetVer2(carino())));
-    }
-};
 
 QList<int> column(ds::DataSet &set, const char *field)
 {
@@ -110,6 +84,7 @@ QStringList totals(const TForm1 &w)
 
 } // namespace
 
+using testsupport::Direct;
 using Lines = QList<std::tuple<int, double, double, double>>;
 Q_DECLARE_METATYPE(Lines)
 
@@ -128,9 +103,7 @@ private:
 
     std::unique_ptr<TForm1> makeWindow(const QString &ident, const std::function<void(TSonucBilgisi &)> &tweak = {})
     {
-        auto w = testsupport::newWindowSignedInAs(ident, tweak);
-        if (w->signedIn())
-            testsupport::showAndWaitForStartup(*w);
+        auto w = testsupport::shownWindowSignedInAs(ident, tweak);
         m_modals->clearSeen(); // the opening announcements of the start-up
         return w;
     }
@@ -327,6 +300,7 @@ private slots:
     void samePriceEverywhere_data();
     void samePriceEverywhere();
     void serverOutOfReach();
+    void stoppedServerDoesNotFreezeATick();
     void ticksDuringOutage();
     void ticksChangedElsewhere();
     void typicalRequest();
@@ -975,6 +949,24 @@ void TestBasket::serverOutOfReach()
     ds::DataSet lines;
     m_direct->basket(lines);
     QCOMPARE(column(lines, "SEC"), QList<int>{1});
+}
+
+// A server that accepts connections but never answers (stopped, hung) costs
+// a tick what a refused connection costs: the eleven attempts of the
+// open-with-retry routine, each far shorter than the 500 ms wait after it.
+void TestBasket::stoppedServerDoesNotFreezeATick()
+{
+    m_direct->add(81, 1, true);
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+    QCOMPARE(::kill(pid_t(m_server.pid()), SIGSTOP), 0);
+    const auto resume = qScopeGuard([this] { ::kill(pid_t(m_server.pid()), SIGCONT); });
+    QElapsedTimer t;
+    t.start();
+    doubleClickBasket(*w, 0, "SEC");
+    QVERIFY2(t.elapsed() < OpenRetryAttempts * OpenRetryWaitMs, qPrintable(u"%1 ms"_qs.arg(t.elapsed())));
+    QCOMPARE(m_answers->texts(), QStringList{u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_qs});
 }
 
 // One line ticked while the server runs, two during an outage: those two do

@@ -15,6 +15,7 @@
 #include "support/dialogs.h"
 #include "support/mainwindow.h"
 #include "support/network.h"
+#include "support/direct.h"
 #include "support/serverfixture.h"
 
 #include <QDir>
@@ -130,7 +131,7 @@ private:
 
     int serverCount(int column)
     {
-        const ServerSession session(m_server, m_dealer);
+        const testsupport::Direct session(m_server, m_dealer);
         TServerMethods1Client proxy(&session.connection());
         return proxy.BalonGetir(session.copy().release())->field(column)->asInteger(0);
     }
@@ -344,9 +345,15 @@ private slots:
         } else if (!warning.isEmpty()) {
             QCOMPARE(m_answers->texts(), QStringList{warning});
         } else {
-            // The page's show loads it.
-            QVERIFY(loaded.wait(20000));
-            QCOMPARE(loaded.at(0).at(0).value<QWidget *>()->objectName(), page);
+            // The page's show loads it (the page left may finish a load of its own).
+            const auto loadedPage = [&loaded, &page] {
+                for (const QList<QVariant> &args : loaded) {
+                    if (args.at(0).value<QWidget *>()->objectName() == page)
+                        return true;
+                }
+                return false;
+            };
+            QVERIFY(QTest::qWaitFor(loadedPage, 20000));
             QCOMPARE(started.count(), 0);
         }
         QCOMPARE(m_answers->count(), warning.isEmpty() ? 0 : 1);

@@ -180,15 +180,20 @@ int run(QCoreApplication &app)
                                   QStringLiteral("9090"));
     const QCommandLineOption save(QStringLiteral("save"), QStringLiteral("Write a stream result to this file."), QStringLiteral("FILE"));
     const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("List the methods and exit."));
+    const QCommandLineOption pin(QStringLiteral("pin"),
+                                 QStringLiteral("Speak TLS and accept only this server certificate: its SHA-256, or a PEM file "
+                                                "(dalmiro-server --print-certificate). Default: the build's deployment values."),
+                                 QStringLiteral("SHA256|FILE"));
+    
     const QCommandLineOption workstation(QStringLiteral("workstation"),
                                          QStringLiteral("Present this workstation identifier in the handshake."), QStringLiteral("ID"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Sign in as the workstation's user of this name."),
                                   QStringLiteral("NAME"));
     const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("The user's password."), QStringLiteral("PW"));
-    p.addOptions({host, port, save, list, workstation, user, password});
+    p.addOptions({host, port, save, list, pin, workstation, user, password});
     p.addPositionalArgument(QStringLiteral("METHOD"), QStringLiteral("Method name, e.g. StokAraGetir."));
     p.addPositionalArgument(QStringLiteral("ARG"), QStringLiteral("In-parameter values in order."), QStringLiteral("[ARG...]"));
-    p.process(withValuesLast(QCoreApplication::arguments(), {host, port, save, list, workstation, user, password}));
+    p.process(withValuesLast(QCoreApplication::arguments(), {host, port, save, list, pin, workstation, user, password}));
 
     const rpc::MethodCatalogue &cat = remote::catalogue();
     if (p.isSet(list)) {
@@ -220,6 +225,11 @@ int run(QCoreApplication &app)
     rpc::Connection connection;
     connection.setParam(QStringLiteral("HostName"), p.value(host));
     connection.setParam(QStringLiteral("Port"), p.value(port));
+    if (p.isSet(pin)) {
+        QFile pem(p.value(pin));
+        connection.setParam(QStringLiteral("TlsPins"),
+                            pem.open(QIODevice::ReadOnly) ? QString::fromLatin1(pem.readAll()) : p.value(pin));
+    }
     connection.setParam(QStringLiteral("Workstation"), p.value(workstation));
     connection.setParam(QStringLiteral("UserName"), p.value(user));
     connection.setParam(QStringLiteral("Password"), p.value(password));

@@ -9,6 +9,7 @@
 #include "platform/rpc/connection.h"
 #include "platform/ui/messagedialog.h"
 #include "screenshot/screenshots.h"
+#include "screenshot/signedin.h"
 #include "remote/proxim.h"
 #include "remote/signinidentity.h"
 
@@ -17,27 +18,10 @@
 
 namespace {
 
-const QString kDemoWorkstation = QStringLiteral("DEMO-1005");
-
 // The demo dealer's data, fetched once per picture.
-struct Demo
+struct Demo : DemoSession
 {
-    explicit Demo(const ui::ScreenshotContext &context)
-    {
-        con.setParam(QStringLiteral("HostName"), context.host);
-        con.setParam(QStringLiteral("Port"), QString::number(context.port));
-        PresentWorkstation(con, kDemoWorkstation);
-        con.open();
-        {
-            TServerMethods1Client proxy(&con);
-            if (TSonucBilgisi *found = proxy.BuyukGetir(kDemoWorkstation))
-                bilgi.Kopyala(*found);
-        }
-        // Signed in from here on, as the client is after its sign-in.
-        PresentSignIn(con, bilgi);
-        con.close();
-        con.open();
-    }
+    using DemoSession::DemoSession;
     // A search's rows, positioned on the first row that passes the test.
     bool search(const QString &text, ds::DataSet &into, const std::function<bool(ds::DataSet &)> &wanted)
     {
@@ -62,8 +46,6 @@ struct Demo
             pixmap.loadFromData(stream->readAll(), "JPEG");
         return pixmap;
     }
-    rpc::Connection con;
-    TSonucBilgisi bilgi;
 };
 
 int intOf(ds::DataSet &set, const char *name)

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "platform/rpc/frame.h"
+#include "platform/rpc/tls.h"
 
 #include <QCborMap>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -31,16 +33,28 @@ struct StreamSource
     bool pull();
 };
 
+/// How to reach the server (the connection's parameters, checked).
+struct TransportOptions
+{
+    QString host;
+    quint16 port = 0;
+    int connectTimeoutMs = 5000;   ///< name lookup and TCP connect
+    int handshakeTimeoutMs = 200;  ///< TLS and greeting: at least this, and ten times the connect time
+    int readTimeoutMs = 30000;     ///< without any byte while a reply is awaited
+    qint64 maxFrameSize = 256 << 20;
+    QCborMap hello;                ///< the first frame (docs/protocol.md, "Handshake")
+    QStringList pins;              ///< TLS with a certificate of one of these pins; empty: plain TCP
+    PlainTcp plainTcp = PlainTcp::Loopback;
+};
+
 /// One open connection to the server: the socket, its frames and the stream
 /// that may still have bytes on the wire.
 class Transport
 {
 public:
-    /// Connects and sends \a hello as the first frame (docs/protocol.md,
-    /// "Handshake"); throws rpc::Error when either fails or the server
-    /// refuses.
-    Transport(const QString &host, quint16 port, int connectTimeoutMs, int readTimeoutMs, qint64 maxFrameSize,
-              const QCborMap &hello);
+    /// Connects and exchanges the handshake, sending options.hello; throws
+    /// rpc::Error when either fails or the server refuses.
+    explicit Transport(const TransportOptions &options);
     ~Transport();
 
     QThread *thread() const;
