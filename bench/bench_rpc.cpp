@@ -130,7 +130,8 @@ const std::vector<QByteArray> &stockReplyFrames()
             QSqlDatabase db = server::store::database();
             server::store::createSchema(db);
             server::seedDemo(db, 6000);
-            auto found = server::searchStock(db, QStringLiteral("FREN"), nullptr);
+            auto found = std::make_unique<ds::DataSet>();
+            found->loadPacket(server::searchStock(db, QStringLiteral("FREN"), nullptr).packet);
             if (found->recordCount() == 0)
                 qFatal("no rows to build the packet from");
             ds::DataSet big;
@@ -276,9 +277,9 @@ void search(benchmark::State &state, bool prefix)
     for (auto _ : state) {
         const QString &code = codes[next++ % codes.size()];
         t.start();
-        auto found = server::searchStock(db, code, nullptr);
+        const server::SearchResult found = server::searchStock(db, code, nullptr);
         us.push_back(double(t.nsecsElapsed()) / 1000.0);
-        rows += found->recordCount();
+        rows += found.rows;
     }
     state.counters["p50_us"] = percentile(us, 0.50);
     state.counters["p95_us"] = percentile(us, 0.95);
@@ -314,25 +315,21 @@ void SearchEveryItem(benchmark::State &state)
     if (!server::store::isSeeded(db))
         server::seedDemo(db, 100000);
     qputenv("DALMIRO_MAX_SEARCH_ROWS", "200000");
-    double fill = 0, encode = 0;
+    double fill = 0;
     qint64 bytes = 0;
     int rows = 0;
     QElapsedTimer t;
     for (auto _ : state) {
         t.start();
-        auto found = server::searchStock(db, QStringLiteral("869"), nullptr);
+        const server::SearchResult found = server::searchStock(db, QStringLiteral("869"), nullptr);
         fill += t.nsecsElapsed() / 1e9;
-        t.start();
-        const QByteArray packet = found->toPacket();
-        encode += t.nsecsElapsed() / 1e9;
-        bytes = packet.size();
-        rows = found->recordCount();
+        bytes = found.packet.size();
+        rows = found.rows;
     }
     qunsetenv("DALMIRO_MAX_SEARCH_ROWS");
     state.counters["rows"] = rows;
     state.counters["packet_MB"] = bytes / 1e6;
     state.counters["search_fill_s"] = fill / double(state.iterations());
-    state.counters["to_packet_s"] = encode / double(state.iterations());
     server::store::closeThreadDatabase();
 }
 BENCHMARK(SearchEveryItem)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

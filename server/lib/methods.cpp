@@ -3,10 +3,13 @@
 
 #include "common/money.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/packetbuilder.h"
 #include "remote/baglantiu.h"
 #include "remote/catalogue.h"
 #include "remote/mobilstokunit.h"
 #include "server/lib/dispatcher.h"
+#include "server/lib/sqlrows.h"
+#include "server/lib/stocksearch.h"
 #include "server/lib/store.h"
 
 #include <QCborMap>
@@ -102,7 +105,8 @@ QString nowText()
 }
 
 // An answer has the columns the protocol document lists for its method.
-void addColumns(ds::DataSet &rows, const rpc::MethodDef &method)
+template<typename Rows>
+void addColumns(Rows &rows, const rpc::MethodDef &method)
 {
     for (const rpc::ResultColumn &column : method.columns)
         rows.addField(column.name, column.type);
@@ -257,7 +261,7 @@ void BalonGetir(Call &c)
 
 void StokAraGetir(Call &c)
 {
-    c.setResultRows(*searchStock(c.db(), c.text(0), c.signIn(1)));
+    c.setResultPacket(searchStock(c.db(), c.text(0), c.signIn(1)).packet);
 }
 
 void ResimVer5(Call &c)
@@ -577,68 +581,62 @@ void ReverseString(Call &c)
 
 } // namespace
 
-std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
+SearchResult searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
 {
-    auto rows = std::make_unique<ds::DataSet>();
-    addColumns(*rows, *remote::catalogue().find(QStringLiteral("StokAraGetir")));
-    const QString key = searchKey(text.trimmed());
-    if (key.isEmpty() || key.size() > 200) {
-        rows->open();
-        return rows;
-    }
-    const Discounts d = signIn ? discountsFor(db, signIn->CARINO()) : Discounts{};
-    const QString hi = key + QChar(0xFFFF);
+    ds::PacketBuilder rows;
+    addColumns(rows, *remote::catalogue().find(QStringLiteral("StokAraGetir")));
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() > 200)
+        return {rows.finish(), 0};
+    searchindex::catchUp(db);
     // Benchmarks of very large results raise the cap through the environment.
     const int limit = std::max(MaxSearchRows, qEnvironmentVariableIntValue("DALMIRO_MAX_SEARCH_ROWS"));
-    QSqlQuery &q = store::execPrepared(db,
-                       QStringLiteral("SELECT durum, oem1, oem2, oem3, barkod, adi, oem4, stokno, finishkod, ureticikodu,"
-                                      " resimvar, barkodno, digeradi, dpkod, oemno, birim, marka, model, anagrup, ozelkod,"
-                                      " kalan, pkod, kdv, alinansiparis, verilensiparis, fiyat, kampanyali, kampfiyat, yeni,"
-                                      " kod FROM stok WHERE stokno IN ("
-                                      " SELECT stokno FROM stok WHERE kod_ara >= ? AND kod_ara < ?"
-                                      " UNION SELECT stokno FROM stok WHERE barkod_ara >= ? AND barkod_ara < ?"
-                                      " UNION SELECT stokno FROM stok_anahtar WHERE anahtar >= ? AND anahtar < ?)"
-                                      " ORDER BY kod_ara LIMIT ?"),
-                       {key, hi, key, hi, key, hi, limit});
-    // Typed writes straight from the row's values: a large result runs to
-    // millions of values, and converting each through setValue() cost more
-    // than the query itself. Written by position, in the order the
+    const std::vector<qint64> found = searchindex::find(db, trimmed, limit);
+    if (found.empty())
+        return {rows.finish(), 0};
+
+    const Discounts d = signIn ? discountsFor(db, signIn->CARINO()) : Discounts{};
+    const QByteArray accountDiscounts = discountText(d.rate).toUtf8();
+    QStringList ids;
+    ids.reserve(qsizetype(found.size()));
+    for (qint64 stokno : found)
+        ids << QString::number(stokno);
+    const bool pg = store::config().isPostgres();
+    // The found items in the order found, in one statement.
+    const QString select = QStringLiteral(
+        "SELECT s.durum, s.oem1, s.oem2, s.oem3, s.barkod, s.adi, s.oem4, s.stokno, s.finishkod, s.ureticikodu,"
+        " s.resimvar, s.barkodno, s.digeradi, s.dpkod, s.oemno, s.birim, s.marka, s.model, s.anagrup, s.ozelkod,"
+        " s.kalan, s.pkod, s.kdv, s.alinansiparis, s.verilensiparis, s.fiyat, s.kampanyali, s.kampfiyat, s.yeni,"
+        " s.kod FROM ");
+    const QString from = pg ? QStringLiteral("unnest(CAST(? AS BIGINT[])) WITH ORDINALITY AS j (stokno, n)"
+                                             " JOIN stok s ON s.stokno = j.stokno ORDER BY j.n")
+                            : QStringLiteral("json_each(?) j JOIN stok s ON s.stokno = j.value ORDER BY j.key");
+    const QString list = pg ? QString(u'{' + ids.join(u',') + u'}') : QString(u'[' + ids.join(u',') + u']');
+    SqlRows q(db, select + from, {list});
+    rows.reserve(int(found.size()));
+    // Typed values straight into the packet's columns, in the order the
     // StokAraGetir columns are declared (src/remote/resultcolumns.cpp).
     while (q.next()) {
-        const int row = rows->appendRow();
-        for (int i = 0; i < 25; ++i) {
-            const QVariant v = q.value(i);
-            if (i == 0 || i == 7 || i == 10 || i == 11)
-                rows->setInteger(row, i, v.toInt());
-            else if (i == 20 || i == 22 || i == 23 || i == 24)
-                rows->setFloat(row, i, v.toDouble());
-            else
-                rows->setText(row, i, v.toString());
-        }
-        const double list = q.value(25).toDouble();
-        const int campaign = q.value(26).toInt();
-        const double campaignPrice = q.value(27).toDouble();
-        const double kdv = q.value(22).toDouble();
-        const ItemPrice p = priceOf(list, campaign, campaignPrice, d);
-        rows->setFloat(row, 25, list);
-        rows->setFloat(row, 26, campaign ? campaignPrice : 0.0);
-        rows->setFloat(row, 27, p.fiyat);
-        rows->setInteger(row, 28, q.value(28).toInt());
-        rows->setInteger(row, 29, p.k);
-        if (p.k)
-            rows->setText(row, 30, u"Kampanya");
-        else
-            rows->setText(row, 30, discountText(p.ind));
-        rows->setFloat(row, 31, p.net);
-        rows->setFloat(row, 32, RoundMoney(p.net * (1.0 + kdv / 100.0)));
+        rows.appendRow();
+        copyValues(q, rows, 25);
+        const double list = q.real(25);
+        const bool campaign = q.integer(26) != 0;
+        const double kdv = q.real(22);
+        const ItemPrice p = priceOf(list, campaign ? 1 : 0, q.real(27), d);
+        rows.setFloat(25, list);
+        rows.setFloat(26, campaign ? p.fiyat : 0.0);
+        rows.setFloat(27, p.fiyat);
+        rows.setInteger(28, q.integer(28));
+        rows.setInteger(29, p.k);
+        rows.setText(30, p.k ? QByteArrayView("Kampanya") : QByteArrayView(accountDiscounts));
+        rows.setFloat(31, p.net);
+        rows.setFloat(32, RoundMoney(p.net * (1.0 + kdv / 100.0)));
         for (int i = 0; i < 4; ++i)
-            rows->setFloat(row, 33 + i, p.ind[i]);
-        rows->setText(row, 37, q.value(29).toString());
+            rows.setFloat(33 + i, p.ind[i]);
+        rows.setText(37, q.utf8(29));
     }
-    // Ends the statement so it holds no read snapshot until the next search.
-    q.finish();
-    rows->open();
-    return rows;
+    const int count = rows.rowCount();
+    return {rows.finish(), count};
 }
 
 Dispatcher &defaultDispatcher()

@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #pragma once
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -18,10 +19,15 @@ class Dispatcher;
 /// Adds every method this server implements.
 void registerMethods(Dispatcher &dispatcher);
 
-/// The stock search behind StokAraGetir: code, barcode, OEM numbers and
-/// description words, each by prefix; prices for the signed-in account
-/// (list prices when signIn is nullptr). At most MaxSearchRows rows.
-std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn);
+/// The stock search behind StokAraGetir (docs/server.md, "Search"): the
+/// data packet of the matching items with prices for the signed-in account
+/// (list prices when signIn is nullptr), at most MaxSearchRows rows.
+struct SearchResult
+{
+    QByteArray packet;
+    int rows = 0;
+};
+SearchResult searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn);
 inline constexpr int MaxSearchRows = 5000;
 
 } // namespace server

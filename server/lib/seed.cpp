@@ -4,6 +4,7 @@
 #include "server/lib/call.h"
 #include "server/lib/gif.h"
 #include "server/lib/methods.h"
+#include "server/lib/stocksearch.h"
 #include "server/lib/store.h"
 
 #include <QBuffer>
@@ -114,12 +115,6 @@ QByteArray bannerGif()
     return encodeGif(frames, 50);
 }
 
-QString keyWithoutSeparators(const QString &text)
-{
-    static const QRegularExpression separators(QStringLiteral("[\\s\\-./]"));
-    return searchKey(text).remove(separators);
-}
-
 void insertCustomers(QSqlDatabase db)
 {
     exec(db, QStringLiteral("INSERT INTO satici (saticino, adi, mail, telefon) VALUES (?, ?, ?, ?)"),
@@ -187,8 +182,6 @@ void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)>
         " digeradi, marka, model, finishkod, ureticikodu, anagrup, altgrup, ozelkod, pkod, dpkod, birim, kdv, fiyat,"
         " kampanyali, kampfiyat, durum, kalan, alinansiparis, verilensiparis, yeni, resimvar)"
         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    QSqlQuery key(db);
-    key.prepare(QStringLiteral("INSERT INTO stok_anahtar (anahtar, stokno) VALUES (?, ?)"));
     QSqlQuery picture(db);
     picture.prepare(QStringLiteral("INSERT INTO stok_resim (stokno, resim) VALUES (?, ?)"));
     auto run = [](QSqlQuery &q) {
@@ -222,21 +215,6 @@ void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)>
         for (int v = 0; v < values.size(); ++v)
             item.bindValue(v, values[v].typeId() == QMetaType::QString && values[v].toString().isNull() ? QVariant(QStringLiteral("")) : values[v]);
         run(item);
-        QSet<QString> keys;
-        for (const QString &word : adi.split(u' ', Qt::SkipEmptyParts))
-            keys.insert(searchKey(word));
-        for (const QString &o : oem) {
-            if (!o.isEmpty()) {
-                keys.insert(searchKey(o));
-                keys.insert(keyWithoutSeparators(o));
-            }
-        }
-        keys.insert(QLatin1StringView(Brands[brand][1]));
-        for (const QString &k : std::as_const(keys)) {
-            key.bindValue(0, k);
-            key.bindValue(1, stokno);
-            run(key);
-        }
         if (hasPicture) {
             picture.bindValue(0, stokno);
             picture.bindValue(1, jpegOf(pictureOf(i, 320, 240)));
@@ -272,6 +250,8 @@ void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &p
              {i + 1, QString::fromUtf8(notices[i][0]), QString::fromUtf8(notices[i][1]), jpegOf(pictureOf(100 + i, 640, 400))});
     insertCustomers(db);
     insertStock(db, stockCount, progress);
+    // The triggers queued every item: index them in the same transaction.
+    searchindex::indexQueued(db, progress);
     // A started basket for the demo dealer, so the basket page has lines.
     const int dealer = demo::DealerAccount;
     for (int stokno : {2, 3, 11}) {

@@ -20,7 +20,9 @@
 namespace ds::packet {
 
 inline constexpr char kMagic[4] = {'D', 'S', 'P', 'K'};
-inline constexpr quint8 kVersion = 1;
+/// Version 1 carries text as UTF-16 (still read); version 2, written now, as UTF-8.
+inline constexpr quint8 kVersionUtf16 = 1;
+inline constexpr quint8 kVersion = 2;
 inline constexpr size_t kLargePage = 2u * 1024 * 1024;
 /// Column storage from this size on is aligned for large pages.
 inline constexpr size_t kLargeColumn = 2u * 1024 * 1024;
@@ -147,7 +149,7 @@ class Reader
 public:
     explicit Reader(const QByteArray &in) : m_p(in.constData()), m_end(in.constData() + in.size()) {}
 
-    bool header(quint32 &fields, quint32 &rows);
+    bool header(quint32 &fields, quint32 &rows, quint8 &version);
     bool fieldDef(quint8 &type, QString &name);
     bool atEnd() const { return m_p == m_end; }
     size_t remaining() const { return size_t(m_end - m_p); }
@@ -224,9 +226,9 @@ inline void Writer::fieldDef(quint8 type, const QString &name)
     bytes(utf8.constData(), size_t(utf8.size()));
 }
 
-inline bool Reader::header(quint32 &fields, quint32 &rows)
+inline bool Reader::header(quint32 &fields, quint32 &rows, quint8 &version)
 {
-    quint8 version = 0, flags = 0;
+    quint8 flags = 0;
     quint16 reserved = 0;
     if (remaining() < 4 || std::memcmp(m_p, kMagic, 4) != 0)
         return false;
@@ -235,7 +237,7 @@ inline bool Reader::header(quint32 &fields, quint32 &rows)
         return false;
     // A field definition takes at least 3 bytes and every row at least one
     // bit per field; anything larger than the bytes at hand is garbled.
-    return version == kVersion && rows <= 0x7FFFFFFF && fields <= remaining() / 3
+    return (version == kVersion || version == kVersionUtf16) && rows <= 0x7FFFFFFF && fields <= remaining() / 3
            && (fields == 0 || rows / 8 <= remaining());
 }
 
