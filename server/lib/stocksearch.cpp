@@ -315,9 +315,9 @@ private:
         m_page.clear();
         m_at = 0;
         SqlRows q(m_db,
-                  QStringLiteral("SELECT sira, stokno FROM stok_kelime WHERE kelime = ? AND (sira > ? OR (sira = ? AND stokno > ?))"
+                  QStringLiteral("SELECT sira, stokno FROM stok_kelime WHERE kelime = ? AND (sira, stokno) > (?, ?)"
                                  " ORDER BY sira, stokno LIMIT ?"),
-                  {m_word, after.sira, after.sira, after.stokno, m_pageSize});
+                  {m_word, after.sira, after.stokno, m_pageSize});
         while (q.next())
             m_page.push_back({q.text(0), q.integer(1)});
         m_done = int(m_page.size()) < m_pageSize;
@@ -594,9 +594,9 @@ std::vector<qint64> find(QSqlDatabase db, const QString &text, int limit)
         bool more = true;
         while (more && int(found.size()) < limit && walked < MaxWalk) {
             SqlRows q(db,
-                      QStringLiteral("SELECT sira, stokno, adlar, kodlar FROM stok_ara WHERE sira > ? OR (sira = ? AND stokno > ?)"
+                      QStringLiteral("SELECT sira, stokno, adlar, kodlar FROM stok_ara WHERE (sira, stokno) > (?, ?)"
                                      " ORDER BY sira, stokno LIMIT 2048"),
-                      {after.sira, after.sira, after.stokno});
+                      {after.sira, after.stokno});
             int rows = 0;
             while (q.next()) {
                 ++rows;
