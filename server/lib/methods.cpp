@@ -597,26 +597,15 @@ SearchResult searchStock(QSqlDatabase db, const QString &text, const TSonucBilgi
 
     const Discounts d = signIn ? discountsFor(db, signIn->CARINO()) : Discounts{};
     const QByteArray accountDiscounts = discountText(d.rate).toUtf8();
-    QStringList ids;
-    ids.reserve(qsizetype(found.size()));
-    for (qint64 stokno : found)
-        ids << QString::number(stokno);
-    const bool pg = store::config().isPostgres();
-    // The found items in the order found, in one statement.
     const QString select = QStringLiteral(
         "SELECT s.durum, s.oem1, s.oem2, s.oem3, s.barkod, s.adi, s.oem4, s.stokno, s.finishkod, s.ureticikodu,"
         " s.resimvar, s.barkodno, s.digeradi, s.dpkod, s.oemno, s.birim, s.marka, s.model, s.anagrup, s.ozelkod,"
         " s.kalan, s.pkod, s.kdv, s.alinansiparis, s.verilensiparis, s.fiyat, s.kampanyali, s.kampfiyat, s.yeni,"
         " s.kod FROM ");
-    const QString from = pg ? QStringLiteral("unnest(CAST(? AS BIGINT[])) WITH ORDINALITY AS j (stokno, n)"
-                                             " JOIN stok s ON s.stokno = j.stokno ORDER BY j.n")
-                            : QStringLiteral("json_each(?) j JOIN stok s ON s.stokno = j.value ORDER BY j.key");
-    const QString list = pg ? QString(u'{' + ids.join(u',') + u'}') : QString(u'[' + ids.join(u',') + u']');
-    SqlRows q(db, select + from, {list});
     rows.reserve(int(found.size()));
     // Typed values straight into the packet's columns, in the order the
     // StokAraGetir columns are declared (src/remote/resultcolumns.cpp).
-    while (q.next()) {
+    auto write = [&](const SqlRows &q) {
         rows.appendRow();
         copyValues(q, rows, 25);
         const double list = q.real(25);
@@ -634,6 +623,39 @@ SearchResult searchStock(QSqlDatabase db, const QString &text, const TSonucBilgi
         for (int i = 0; i < 4; ++i)
             rows.setFloat(33 + i, p.ind[i]);
         rows.setText(37, q.utf8(29));
+    };
+    // One statement for all, the rows in the order found.
+    QStringList ids;
+    ids.reserve(qsizetype(found.size()));
+    for (qint64 stokno : found)
+        ids << QString::number(stokno);
+    if (store::config().isPostgres()) {
+        const QString sql = select + QStringLiteral("unnest(CAST(? AS BIGINT[])) WITH ORDINALITY AS j (stokno, n)"
+                                                    " JOIN stok s ON s.stokno = j.stokno ORDER BY j.n");
+        SqlRows q(db, sql, {QString(u'{' + ids.join(u',') + u'}')});
+        while (q.next())
+            write(q);
+    } else {
+        // CROSS JOIN keeps SQLite's loops in this order, so the list comes
+        // out as given without sorting the wide rows; should a row ever come
+        // out of turn, the sorted form is used instead.
+        const QString list = u'[' + ids.join(u',') + u']';
+        bool inOrder = true;
+        {
+            SqlRows q(db, select + QStringLiteral("json_each(?) j CROSS JOIN stok s ON s.stokno = j.value"), {list});
+            for (size_t at = 0; inOrder && q.next(); ++at) {
+                inOrder = at < found.size() && q.integer(7) == found[at];
+                if (inOrder)
+                    write(q);
+            }
+        }
+        if (!inOrder) {
+            rows.clearRows();
+            SqlRows q(db, select + QStringLiteral("json_each(?) j JOIN stok s ON s.stokno = j.value ORDER BY j.key"),
+                      {list});
+            while (q.next())
+                write(q);
+        }
     }
     const int count = rows.rowCount();
     return {rows.finish(), count};

@@ -239,9 +239,11 @@ bool matches(const Word &w, const QString &adlar, const QString &kodlar)
     return w.longCode() ? kodlar.contains(w.code) : kodlar.contains(u' ' + w.code);
 }
 
+// sira is kept as the database's UTF-8: compared byte by byte it sorts as
+// the database sorts it (code point order), and needs no conversion.
 struct Hit
 {
-    QString sira;
+    QByteArray sira;
     qint64 stokno;
     bool operator<(const Hit &o) const { return sira != o.sira ? sira < o.sira : stokno < o.stokno; }
     bool operator==(const Hit &o) const { return stokno == o.stokno; }
@@ -281,7 +283,7 @@ std::vector<Hit> codesContaining(QSqlDatabase db, const QString &code, int cap)
                                             " WHERE f.kodlar GLOB ? LIMIT ?"),
               {isPostgres() ? likePattern(code) : globPattern(code), cap + 1});
     while (q.next())
-        hits.push_back({q.text(0), q.integer(1)});
+        hits.push_back({q.utf8(0).toByteArray(), q.integer(1)});
     return hits;
 }
 
@@ -291,7 +293,7 @@ std::vector<Hit> codesStartingWith(QSqlDatabase db, const QString &code, int cap
     SqlRows q(db, QStringLiteral("SELECT sira, stokno FROM stok_kodlari WHERE kod >= ? AND kod < ? LIMIT ?"),
               {code, QString(code + rangeEnd()), cap + 1});
     while (q.next())
-        hits.push_back({q.text(0), q.integer(1)});
+        hits.push_back({q.utf8(0).toByteArray(), q.integer(1)});
     return hits;
 }
 
@@ -311,15 +313,15 @@ public:
 private:
     void fill()
     {
-        const Hit after = m_page.empty() ? Hit{QString(), -1} : m_page.back();
+        const Hit after = m_page.empty() ? Hit{QByteArray(), -1} : m_page.back();
         m_page.clear();
         m_at = 0;
         SqlRows q(m_db,
                   QStringLiteral("SELECT sira, stokno FROM stok_kelime WHERE kelime = ? AND (sira, stokno) > (?, ?)"
                                  " ORDER BY sira, stokno LIMIT ?"),
-                  {m_word, after.sira, after.stokno, m_pageSize});
+                  {m_word, QString::fromUtf8(after.sira), after.stokno, m_pageSize});
         while (q.next())
-            m_page.push_back({q.text(0), q.integer(1)});
+            m_page.push_back({q.utf8(0).toByteArray(), q.integer(1)});
         m_done = int(m_page.size()) < m_pageSize;
         m_pageSize = std::min(m_pageSize * 4, 16384);
     }
@@ -589,18 +591,18 @@ std::vector<qint64> find(QSqlDatabase db, const QString &text, int limit)
             }
         }
     } else {
-        Hit after{QString(), -1};
+        Hit after{QByteArray(), -1};
         int walked = 0;
         bool more = true;
         while (more && int(found.size()) < limit && walked < MaxWalk) {
             SqlRows q(db,
                       QStringLiteral("SELECT sira, stokno, adlar, kodlar FROM stok_ara WHERE (sira, stokno) > (?, ?)"
                                      " ORDER BY sira, stokno LIMIT 2048"),
-                      {after.sira, after.stokno});
+                      {QString::fromUtf8(after.sira), after.stokno});
             int rows = 0;
             while (q.next()) {
                 ++rows;
-                after = {q.text(0), q.integer(1)};
+                after = {q.utf8(0).toByteArray(), q.integer(1)};
                 emitUpTo(&after);
                 const QString adlar = q.text(2), kodlar = q.text(3);
                 if (matches(driver->word, adlar, kodlar) && othersMatch(adlar, kodlar))

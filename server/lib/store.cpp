@@ -195,6 +195,9 @@ QSqlDatabase database()
         exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
         exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
+        // Pages are read through one shared map rather than copied into each
+        // connection's small cache: a large search touches thousands.
+        exec(db, QStringLiteral("PRAGMA mmap_size=4294967296"));
     }
     return db;
 }

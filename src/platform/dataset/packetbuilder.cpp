@@ -116,6 +116,17 @@ void PacketBuilder::reserve(int rows)
     }
 }
 
+void PacketBuilder::clearRows()
+{
+    for (Column &c : d->columns) {
+        c.nulls.clear();
+        c.values.clear();
+        c.blob.clear();
+        c.offsets.resize(c.width ? 0 : 1);
+    }
+    d->rows = 0;
+}
+
 void PacketBuilder::appendRow()
 {
     const size_t r = size_t(d->rows++);

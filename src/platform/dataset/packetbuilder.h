@@ -43,6 +43,8 @@ public:
     int rowCount() const;
     void reserve(int rows);
 
+    /// Drops every row, keeps the fields.
+    void clearRows();
     /// Starts a new row, every value null.
     void appendRow();
     /// Writes into the newest row; a write of the wrong kind for the field's
