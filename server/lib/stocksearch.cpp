@@ -25,6 +25,10 @@ const QString IndexLayout = QStringLiteral("2");
 // code part more items than CodeCap, is "broad": it never drives the plan.
 constexpr int MaxTokens = 64;
 constexpr int CodeCap = 100000;
+// A word other than the driver whose name words hold at most this many items
+// is read whole into memory instead of being checked item by item (its code
+// hits are at hand anyway).
+constexpr qint64 HoldCap = 20000;
 // The ordered walk over every item (all words broad) gives up after this
 // many items, so a text like "A 1" costs a bounded time.
 constexpr int MaxWalk = 300000;
@@ -273,18 +277,45 @@ QString likePattern(const QString &code)
 }
 
 // Items whose code keys contain code (three or more characters), through the
-// trigram index; at most cap + 1, unordered.
+// trigram index; at most cap + 1, unordered, without their sort keys.
 std::vector<Hit> codesContaining(QSqlDatabase db, const QString &code, int cap)
 {
+    QString sql, pattern;
+    if (isPostgres()) {
+        sql = QStringLiteral("SELECT stokno FROM stok_ara WHERE kodlar LIKE ? LIMIT ?");
+        pattern = likePattern(code);
+    } else if (codePoints(code) == 3) {
+        // One trigram is the whole answer: no second look at the text.
+        sql = QStringLiteral("SELECT rowid FROM stok_kodara WHERE stok_kodara MATCH ? LIMIT ?");
+        pattern = u'"' + QString(code).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    } else {
+        sql = QStringLiteral("SELECT rowid FROM stok_kodara WHERE kodlar GLOB ? LIMIT ?");
+        pattern = globPattern(code);
+    }
     std::vector<Hit> hits;
-    SqlRows q(db,
-              isPostgres() ? QStringLiteral("SELECT sira, stokno FROM stok_ara WHERE kodlar LIKE ? LIMIT ?")
-                           : QStringLiteral("SELECT a.sira, a.stokno FROM stok_kodara f JOIN stok_ara a ON a.stokno = f.rowid"
-                                            " WHERE f.kodlar GLOB ? LIMIT ?"),
-              {isPostgres() ? likePattern(code) : globPattern(code), cap + 1});
+    SqlRows q(db, sql, {pattern, cap + 1});
     while (q.next())
-        hits.push_back({q.utf8(0).toByteArray(), q.integer(1)});
+        hits.push_back({QByteArray(), q.integer(0)});
     return hits;
+}
+
+// The hits with their sort keys, in result order.
+void sortWithKeys(QSqlDatabase db, std::vector<Hit> &hits)
+{
+    if (!hits.empty() && hits.front().sira.isNull()) {
+        QStringList ids;
+        ids.reserve(qsizetype(hits.size()));
+        for (const Hit &h : hits)
+            ids << QString::number(h.stokno);
+        hits.clear();
+        SqlRows q(db,
+                  isPostgres() ? QStringLiteral("SELECT sira, stokno FROM stok_ara WHERE stokno = ANY (CAST(? AS BIGINT[]))")
+                               : QStringLiteral("SELECT sira, stokno FROM stok_ara WHERE stokno IN (SELECT value FROM json_each(?))"),
+                  {isPostgres() ? QString(u'{' + ids.join(u',') + u'}') : QString(u'[' + ids.join(u',') + u']')});
+        while (q.next())
+            hits.push_back({q.utf8(0).toByteArray(), q.integer(1)});
+    }
+    std::sort(hits.begin(), hits.end());
 }
 
 std::vector<Hit> codesStartingWith(QSqlDatabase db, const QString &code, int cap)
@@ -341,6 +372,10 @@ struct WordPlan
     std::vector<Hit> codeHits;
     qint64 estimate = 0;
     bool broad = false;
+    // Every item it matches, when few enough to hold: checking the driver's
+    // items then costs no database reads.
+    QSet<qint64> members;
+    bool held = false;
 };
 
 WordPlan planWord(QSqlDatabase db, const Word &w)
@@ -363,7 +398,6 @@ WordPlan planWord(QSqlDatabase db, const Word &w)
         p.codeHits = w.longCode() ? codesContaining(db, w.code, CodeCap) : codesStartingWith(db, w.code, CodeCap);
         if (int(p.codeHits.size()) > CodeCap)
             p.broad = true;
-        std::sort(p.codeHits.begin(), p.codeHits.end());
         p.estimate += qint64(p.codeHits.size());
     }
     if (p.broad)
@@ -499,6 +533,10 @@ int indexQueued(QSqlDatabase db, const std::function<void(int)> &progress)
         if (progress && ++done % 50000 == 0)
             progress(done);
     }
+    // Indexing item by item leaves the trigram index in many small segments,
+    // which slows every code search several times; merge them after a bulk.
+    if (!isPostgres() && queued.size() >= 10000)
+        exec(db, QStringLiteral("INSERT INTO stok_kodara (stok_kodara) VALUES ('optimize')"));
     return int(queued.size());
 }
 
@@ -543,7 +581,7 @@ std::vector<qint64> find(QSqlDatabase db, const QString &text, int limit)
     std::vector<Hit> wholeCode;
     if (words.size() > 1 && codePoints(whole) >= 3) {
         wholeCode = codesContaining(db, whole, CodeCap);
-        std::sort(wholeCode.begin(), wholeCode.end());
+        sortWithKeys(db, wholeCode);
     }
 
     // The plan: the word with the fewest matching keys drives; the others are
@@ -553,9 +591,35 @@ std::vector<qint64> find(QSqlDatabase db, const QString &text, int limit)
         plans.push_back(planWord(db, w));
     const auto driver = std::min_element(plans.begin(), plans.end(),
                                          [](const WordPlan &a, const WordPlan &b) { return a.estimate < b.estimate; });
+    if (!driver->broad)
+        sortWithKeys(db, driver->codeHits);
+    // The other words' items are held in memory when few (a code-only word's
+    // hits are at hand already); the rest are checked on the item's texts.
+    bool needTexts = false;
+    for (WordPlan &p : plans) {
+        if (&p == &*driver || p.broad || (!p.vocabulary.isEmpty() && p.estimate > HoldCap))
+            continue;
+        for (const Hit &h : p.codeHits)
+            p.members.insert(h.stokno);
+        for (const QString &w : std::as_const(p.vocabulary)) {
+            WordStream all(db, w);
+            for (const Hit *h = all.peek(); h; all.pop(), h = all.peek())
+                p.members.insert(h->stokno);
+        }
+        p.held = true;
+    }
+    for (const WordPlan &p : plans)
+        needTexts = needTexts || (&p != &*driver && !p.held);
+    auto othersHold = [&](qint64 stokno) {
+        for (const WordPlan &p : plans) {
+            if (&p != &*driver && p.held && !p.members.contains(stokno))
+                return false;
+        }
+        return true;
+    };
     auto othersMatch = [&](const QString &adlar, const QString &kodlar) {
         for (const WordPlan &p : plans) {
-            if (&p != &*driver && !matches(p.word, adlar, kodlar))
+            if (&p != &*driver && !p.held && !matches(p.word, adlar, kodlar))
                 return false;
         }
         return true;
@@ -578,10 +642,12 @@ std::vector<qint64> find(QSqlDatabase db, const QString &text, int limit)
             batch.clear();
             while (batch.size() < (check ? 512u : 4096u) && (more = stream.next(h)))
                 batch.push_back(h);
-            const auto itemTexts = check ? textsOf(db, batch) : QHash<qint64, std::pair<QString, QString>>();
+            if (check)
+                std::erase_if(batch, [&](const Hit &b) { return !othersHold(b.stokno); });
+            const auto itemTexts = needTexts ? textsOf(db, batch) : QHash<qint64, std::pair<QString, QString>>();
             for (const Hit &b : batch) {
                 emitUpTo(&b);
-                if (!check) {
+                if (!needTexts) {
                     take(b.stokno);
                     continue;
                 }
@@ -605,7 +671,7 @@ std::vector<qint64> find(QSqlDatabase db, const QString &text, int limit)
                 after = {q.utf8(0).toByteArray(), q.integer(1)};
                 emitUpTo(&after);
                 const QString adlar = q.text(2), kodlar = q.text(3);
-                if (matches(driver->word, adlar, kodlar) && othersMatch(adlar, kodlar))
+                if (matches(driver->word, adlar, kodlar) && othersHold(after.stokno) && othersMatch(adlar, kodlar))
                     take(after.stokno);
             }
             walked += rows;
