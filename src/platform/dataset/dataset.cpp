@@ -898,16 +898,16 @@ QByteArray DataSet::toPacket() const
         switch (f->type()) {
         case FieldType::Integer: size += rows * 4; break;
         case FieldType::LargeInt:
-        case FieldType::DateTime:
+        case FieldType::DateTime: size += rows * 8; break;
         case FieldType::Float:
-        case FieldType::Currency: size += rows * 8; break;
+        case FieldType::Currency: size += 1 + rows * 10; break; // at most: reserving touches no memory
         case FieldType::Boolean: size += rows; break;
         case FieldType::Text:
         case FieldType::Blob: {
             size_t units = 0;
             for (quint32 n : f->len)
                 units += n;
-            size += (rows + 1) * 4 + units;
+            size += rows * 5 + units;
             break;
         }
         }
@@ -925,7 +925,7 @@ QByteArray DataSet::toPacket() const
         case FieldType::LargeInt:
         case FieldType::DateTime: w.array(c.i64); break;
         case FieldType::Float:
-        case FieldType::Currency: w.array(c.f64); break;
+        case FieldType::Currency: w.floatColumn(c.f64.size(), [&c](size_t i) { return c.f64[i]; }); break;
         case FieldType::Boolean: w.bytes(c.b8.data(), c.b8.size()); break;
         case FieldType::Text:
         case FieldType::Blob: w.blobColumn(c.bytes, c.start, c.len); break;
@@ -968,19 +968,24 @@ bool DataSet::loadPacket(const QByteArray &bytes)
         case FieldType::LargeInt:
         case FieldType::DateTime: ok = ok && rd.array(c.i64, rowCount); break;
         case FieldType::Float:
-        case FieldType::Currency: ok = ok && rd.array(c.f64, rowCount); break;
+        case FieldType::Currency:
+            ok = ok && (version == packet::kVersionUtf16 ? rd.array(c.f64, rowCount) : rd.floatColumn(c.f64, rowCount));
+            break;
         case FieldType::Boolean: ok = ok && rd.array(c.b8, rowCount); break;
         case FieldType::Text:
             if (version == packet::kVersionUtf16) {
                 Column::Vector<char16_t> utf16;
-                ok = ok && rd.blobColumn(utf16, c.start, c.len, rowCount);
+                ok = ok && rd.blobColumnOffsets(utf16, c.start, c.len, rowCount);
                 if (ok)
                     c.takeUtf16(utf16);
                 break;
             }
             ok = ok && rd.blobColumn(c.bytes, c.start, c.len, rowCount);
             break;
-        case FieldType::Blob: ok = ok && rd.blobColumn(c.bytes, c.start, c.len, rowCount); break;
+        case FieldType::Blob:
+            ok = ok && (version == packet::kVersionUtf16 ? rd.blobColumnOffsets(c.bytes, c.start, c.len, rowCount)
+                                                           : rd.blobColumn(c.bytes, c.start, c.len, rowCount));
+            break;
         }
     }
     ok = ok && rd.atEnd() && (fieldCount > 0 || rowCount == 0);

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -103,29 +104,60 @@ public:
     {
         units(v.data(), v.size());
     }
-    /// Offsets (rows + 1, counted in units) then the packed units of every row.
+    void varint(quint64 v)
+    {
+        char b[10];
+        int n = 0;
+        do {
+            b[n++] = char((v & 0x7f) | (v > 0x7f ? 0x80 : 0));
+            v >>= 7;
+        } while (v);
+        m_out.append(b, n);
+    }
+    /// Each row's length in bytes (a varint), then the packed bytes of every row.
     template<typename Blob, typename Offsets>
     void blobColumn(const Blob &blob, const Offsets &start, const Offsets &len)
     {
         quint32 at = 0;
         bool inOrder = true; // rows follow one another in the blob: one copy will do
-        Vector<quint32> offsets;
-        offsets.reserve(start.size() + 1);
-        offsets.push_back(0);
         for (size_t r = 0; r < start.size(); ++r) {
             inOrder = inOrder && start[r] == at;
-            offsets.push_back(at += len[r]);
+            at += len[r];
+            varint(len[r]);
         }
-        array(offsets);
         if (inOrder) {
-            units(blob.data(), at);
+            bytes(blob.data(), at);
             return;
         }
-        Blob packed;
-        packed.reserve(at);
         for (size_t r = 0; r < start.size(); ++r)
-            packed.insert(packed.end(), blob.begin() + start[r], blob.begin() + start[r] + len[r]);
-        array(packed);
+            bytes(blob.data() + start[r], len[r]);
+    }
+    /// Float and Currency: in hundredths as zigzag varints when every value is
+    /// exactly some hundredths (prices, amounts, rates, quantities: nearly
+    /// always, and a third of the size), else as plain doubles.
+    template<typename Get>
+    void floatColumn(size_t n, Get value)
+    {
+        bool cents = true;
+        for (size_t i = 0; cents && i < n; ++i)
+            cents = isHundredths(value(i));
+        put<quint8>(cents ? 1 : 0);
+        for (size_t i = 0; i < n; ++i) {
+            const double v = value(i);
+            if (cents) {
+                const qint64 c = std::llround(v * 100.0);
+                varint((quint64(c) << 1) ^ quint64(c >> 63));
+            } else {
+                put(v);
+            }
+        }
+    }
+    static bool isHundredths(double v)
+    {
+        if (!(std::abs(v) < 1e15))
+            return false;
+        const double back = double(std::llround(v * 100.0)) / 100.0;
+        return std::memcmp(&back, &v, sizeof v) == 0; // -0.0 stays a double
     }
     QByteArray take() { return std::move(m_out); }
 
@@ -173,8 +205,44 @@ public:
         return true;
     }
 
+    bool varint(quint64 &v)
+    {
+        v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (m_p == m_end)
+                return false;
+            const quint8 b = quint8(*m_p++);
+            v |= quint64(b & 0x7f) << shift;
+            if (!(b & 0x80))
+                return true;
+        }
+        return false;
+    }
+
+    /// Version 2: each row's length as a varint, then the bytes.
     template<typename Blob, typename Offsets>
     bool blobColumn(Blob &blob, Offsets &start, Offsets &len, quint32 rows)
+    {
+        // Every length takes at least a byte.
+        if (rows > remaining())
+            return false;
+        start.resize(rows);
+        len.resize(rows);
+        quint64 total = 0;
+        for (quint32 r = 0; r < rows; ++r) {
+            quint64 n = 0;
+            if (!varint(n) || n > remaining() || total + n > std::numeric_limits<quint32>::max())
+                return false;
+            start[r] = quint32(total);
+            len[r] = quint32(n);
+            total += n;
+        }
+        return array(blob, size_t(total));
+    }
+
+    /// Version 1: rows + 1 offsets counted in units, then the units.
+    template<typename Blob, typename Offsets>
+    bool blobColumnOffsets(Blob &blob, Offsets &start, Offsets &len, quint32 rows)
     {
         if (!array(start, size_t(rows) + 1) || start[0] != 0)
             return false;
@@ -187,6 +255,28 @@ public:
         const quint32 total = start[rows];
         start.pop_back();
         return array(blob, total);
+    }
+
+    /// Version 2 Float and Currency (see Writer::floatColumn).
+    template<typename V>
+    bool floatColumn(V &v, quint32 rows)
+    {
+        quint8 form = 0;
+        if (!get(form) || form > 1)
+            return false;
+        if (form == 0)
+            return array(v, rows);
+        if (rows > remaining())
+            return false;
+        v.resize(rows);
+        for (quint32 r = 0; r < rows; ++r) {
+            quint64 z = 0;
+            if (!varint(z))
+                return false;
+            const qint64 c = qint64(z >> 1) ^ -qint64(z & 1);
+            v[r] = double(c) / 100.0;
+        }
+        return true;
     }
 
 private:

@@ -196,8 +196,9 @@ void PacketBuilder::setNull(int field)
 QByteArray PacketBuilder::finish()
 {
     size_t size = 16;
-    for (const Column &c : d->columns)
-        size += 3 + size_t(c.name.toUtf8().size()) + c.nulls.size() + c.values.size() + c.offsets.size() * 4 + c.blob.size();
+    for (const Column &c : d->columns) // at most: reserving touches no memory
+        size += 3 + size_t(c.name.toUtf8().size()) + c.nulls.size() + c.values.size() * 2 + 1 + c.offsets.size() * 5
+                + c.blob.size();
     packet::Writer w;
     w.reserve(size);
     w.header(fieldCount(), d->rows);
@@ -205,10 +206,13 @@ QByteArray PacketBuilder::finish()
         w.fieldDef(quint8(c.type), c.name);
     for (const Column &c : d->columns) {
         w.bytes(c.nulls.data(), c.nulls.size());
-        if (c.width) {
+        if (c.type == FieldType::Float || c.type == FieldType::Currency) {
+            w.floatColumn(size_t(d->rows), [&c](size_t i) { return qFromLittleEndian<double>(c.values.data() + i * 8); });
+        } else if (c.width) {
             w.bytes(c.values.data(), c.values.size());
         } else {
-            w.array(c.offsets);
+            for (int r = 0; r < d->rows; ++r)
+                w.varint(c.offsets[size_t(r) + 1] - c.offsets[size_t(r)]);
             w.bytes(c.blob.data(), c.blob.size());
         }
     }
