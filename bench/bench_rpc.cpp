@@ -456,7 +456,7 @@ void SearchNameLetters(benchmark::State &state)
     }
     searchTexts(state, texts);
 }
-BENCHMARK(SearchNameLetters)->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SearchNameLetters)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // The middle of an OEM number typed with its blank ("627 98"), of a barcode,
 // and of a part name ("ISKI"), in turn.
@@ -474,7 +474,7 @@ void SearchMiddle(benchmark::State &state)
     }
     searchTexts(state, texts);
 }
-BENCHMARK(SearchMiddle)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SearchMiddle)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // The server's half of a search that finds a whole 100,000-item catalogue
 // (every barcode starts with "869"): the query filling the result set, then
