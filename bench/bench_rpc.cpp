@@ -215,17 +215,23 @@ qint64 frameBytes()
     return n;
 }
 
-void DecodeStockPacket(benchmark::State &state)
+// The client's half of a reply: the announcing frame read, the chunks joined.
+QByteArray assembledStockPacket()
 {
     const std::vector<QByteArray> &frames = stockReplyFrames();
+    const QCborValue reply = rpc::decodeCbor(frames[0]);
+    const qint64 size = reply.toMap().value(QStringLiteral("values")).toArray().at(1).toMap().value(QStringLiteral("packet")).toInteger();
+    rpc::ChunkAssembler chunks(size);
+    for (size_t i = 1; i < frames.size(); ++i)
+        chunks.add(frames[i]);
+    return chunks.take();
+}
+
+void DecodeStockPacket(benchmark::State &state)
+{
     int rows = 0;
     for (auto _ : state) {
-        const QCborValue reply = rpc::decodeCbor(frames[0]);
-        const qint64 size = reply.toMap().value(QStringLiteral("values")).toArray().at(1).toMap().value(QStringLiteral("packet")).toInteger();
-        rpc::ChunkAssembler chunks(size);
-        for (size_t i = 1; i < frames.size(); ++i)
-            chunks.add(frames[i]);
-        const QByteArray packet = chunks.take();
+        const QByteArray packet = assembledStockPacket();
         ds::DataSet set;
         set.loadPacket(packet);
         rows = set.recordCount();
@@ -239,16 +245,9 @@ BENCHMARK(DecodeStockPacket)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The same into one result set again and again, as the stock list does.
 void DecodeStockPacketReused(benchmark::State &state)
 {
-    const std::vector<QByteArray> &frames = stockReplyFrames();
     ds::DataSet set;
-    for (auto _ : state) {
-        const QCborValue reply = rpc::decodeCbor(frames[0]);
-        const qint64 size = reply.toMap().value(QStringLiteral("values")).toArray().at(1).toMap().value(QStringLiteral("packet")).toInteger();
-        rpc::ChunkAssembler chunks(size);
-        for (size_t i = 1; i < frames.size(); ++i)
-            chunks.add(frames[i]);
-        set.loadPacket(chunks.take());
-    }
+    for (auto _ : state)
+        set.loadPacket(assembledStockPacket());
     state.counters["rows"] = set.recordCount();
     state.SetBytesProcessed(qint64(state.iterations()) * frameBytes());
 }

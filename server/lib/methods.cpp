@@ -625,21 +625,17 @@ SearchResult searchStock(QSqlDatabase db, const QString &text, const TSonucBilgi
         rows.setText(37, q.utf8(29));
     };
     // One statement for all, the rows in the order found.
-    QStringList ids;
-    ids.reserve(qsizetype(found.size()));
-    for (qint64 stokno : found)
-        ids << QString::number(stokno);
+    const QString list = store::idList(found);
     if (store::config().isPostgres()) {
         const QString sql = select + QStringLiteral("unnest(CAST(? AS BIGINT[])) WITH ORDINALITY AS j (stokno, n)"
                                                     " JOIN stok s ON s.stokno = j.stokno ORDER BY j.n");
-        SqlRows q(db, sql, {QString(u'{' + ids.join(u',') + u'}')});
+        SqlRows q(db, sql, {list});
         while (q.next())
             write(q);
     } else {
         // CROSS JOIN keeps SQLite's loops in this order, so the list comes
         // out as given without sorting the wide rows; should a row ever come
         // out of turn, the sorted form is used instead.
-        const QString list = u'[' + ids.join(u',') + u']';
         bool inOrder = true;
         {
             SqlRows q(db, select + QStringLiteral("json_each(?) j CROSS JOIN stok s ON s.stokno = j.value"), {list});

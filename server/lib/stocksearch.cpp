@@ -303,15 +303,13 @@ std::vector<Hit> codesContaining(QSqlDatabase db, const QString &code, int cap)
 void sortWithKeys(QSqlDatabase db, std::vector<Hit> &hits)
 {
     if (!hits.empty() && hits.front().sira.isNull()) {
-        QStringList ids;
-        ids.reserve(qsizetype(hits.size()));
+        std::vector<qint64> ids;
+        ids.reserve(hits.size());
         for (const Hit &h : hits)
-            ids << QString::number(h.stokno);
+            ids.push_back(h.stokno);
         hits.clear();
-        SqlRows q(db,
-                  isPostgres() ? QStringLiteral("SELECT sira, stokno FROM stok_ara WHERE stokno = ANY (CAST(? AS BIGINT[]))")
-                               : QStringLiteral("SELECT sira, stokno FROM stok_ara WHERE stokno IN (SELECT value FROM json_each(?))"),
-                  {isPostgres() ? QString(u'{' + ids.join(u',') + u'}') : QString(u'[' + ids.join(u',') + u']')});
+        SqlRows q(db, QStringLiteral("SELECT sira, stokno FROM stok_ara WHERE stokno ") + store::inIdList(),
+                  {store::idList(ids)});
         while (q.next())
             hits.push_back({q.utf8(0).toByteArray(), q.integer(1)});
     }
@@ -451,16 +449,13 @@ private:
 // The name and code texts of a batch of items, for checking the other words.
 QHash<qint64, std::pair<QString, QString>> textsOf(QSqlDatabase db, const std::vector<Hit> &batch)
 {
-    QStringList ids;
-    ids.reserve(qsizetype(batch.size()));
+    std::vector<qint64> ids;
+    ids.reserve(batch.size());
     for (const Hit &h : batch)
-        ids << QString::number(h.stokno);
+        ids.push_back(h.stokno);
     QHash<qint64, std::pair<QString, QString>> texts;
-    SqlRows q(db,
-              isPostgres() ? QStringLiteral("SELECT stokno, adlar, kodlar FROM stok_ara WHERE stokno = ANY (CAST(? AS BIGINT[]))")
-                           : QStringLiteral("SELECT stokno, adlar, kodlar FROM stok_ara WHERE stokno IN"
-                                            " (SELECT value FROM json_each(?))"),
-              {isPostgres() ? QString(u'{' + ids.join(u',') + u'}') : QString(u'[' + ids.join(u',') + u']')});
+    SqlRows q(db, QStringLiteral("SELECT stokno, adlar, kodlar FROM stok_ara WHERE stokno ") + store::inIdList(),
+              {store::idList(ids)});
     while (q.next())
         texts.insert(q.integer(0), {q.text(1), q.text(2)});
     return texts;

@@ -51,7 +51,11 @@ struct ThreadConnection
 
 thread_local ThreadConnection t_connection;
 
-void applyPgConnectionString(QSqlDatabase &db, const QString &text)
+} // namespace
+
+namespace store {
+
+void applyConnectionString(QSqlDatabase &db, const QString &text)
 {
     QStringList options;
     for (const QString &part : text.split(u' ', Qt::SkipEmptyParts)) {
@@ -75,10 +79,6 @@ void applyPgConnectionString(QSqlDatabase &db, const QString &text)
 
 // The one schema, written once with the few words SQLite and PostgreSQL spell
 // differently left as placeholders.
-} // namespace
-
-namespace store {
-
 QString dialect(QString sql)
 {
     const bool pg = g_config.isPostgres();
@@ -176,7 +176,7 @@ QSqlDatabase database()
     const QString name = QStringLiteral("dalmiro-%1").arg(++g_connectionCounter);
     QSqlDatabase db = QSqlDatabase::addDatabase(g_config.isPostgres() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
     if (g_config.isPostgres()) {
-        applyPgConnectionString(db, g_config.pgConnection);
+        applyConnectionString(db, g_config.pgConnection);
     } else {
         db.setDatabaseName(g_config.sqlitePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
@@ -255,6 +255,26 @@ QSqlQuery &execPrepared(QSqlDatabase db, const QString &sql, const QVariantList 
     if (!q.exec())
         throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(q.lastError().text()), QStringLiteral("EDatabaseError"));
     return q;
+}
+
+QString idList(const std::vector<qint64> &ids)
+{
+    QString list;
+    list.reserve(qsizetype(ids.size()) * 8 + 2);
+    list += g_config.isPostgres() ? u'{' : u'[';
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i)
+            list += u',';
+        list += QString::number(ids[i]);
+    }
+    list += g_config.isPostgres() ? u'}' : u']';
+    return list;
+}
+
+QString inIdList()
+{
+    return g_config.isPostgres() ? QStringLiteral("= ANY (CAST(? AS BIGINT[]))")
+                                 : QStringLiteral("IN (SELECT value FROM json_each(?))");
 }
 
 sqlite3_stmt *sqliteStatement(QSqlDatabase db, const QString &sql, bool *own)

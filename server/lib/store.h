@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <vector>
+
 struct sqlite3_stmt;
 
 namespace server {
@@ -45,6 +47,15 @@ sqlite3_stmt *sqliteStatement(QSqlDatabase db, const QString &sql, bool *own);
 void releaseSqliteStatement(sqlite3_stmt *stmt);
 /// The first column of the first row, or an invalid QVariant.
 QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &binds = {});
+
+/// Points a QPSQL connection at a libpq-style connection string.
+void applyConnectionString(QSqlDatabase &db, const QString &text);
+
+/// A list of ids as one bound value, for "stokno " + inIdList(): JSON for
+/// SQLite's json_each, an array literal for PostgreSQL.
+QString idList(const std::vector<qint64> &ids);
+/// "IN (...)" or "= ANY (...)" taking idList() as its one value.
+QString inIdList();
 
 /// A statement written once for both databases with the words they spell
 /// differently as placeholders: %PK%, %BLOB%, %KEY% (text compared byte by

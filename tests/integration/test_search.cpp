@@ -94,20 +94,7 @@ private slots:
         QStringList args;
         if (m_postgres) {
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, ProbeConnection);
-            // The server reads the same libpq-style string.
-            for (const QString &part : pgConnection().split(u' ', Qt::SkipEmptyParts)) {
-                const QString key = part.section(u'=', 0, 0), value = part.section(u'=', 1);
-                if (key == u"host"_s || key == u"hostaddr"_s)
-                    db.setHostName(value);
-                else if (key == u"dbname"_s)
-                    db.setDatabaseName(value);
-                else if (key == u"user"_s)
-                    db.setUserName(value);
-                else if (key == u"password"_s)
-                    db.setPassword(value);
-                else if (key == u"port"_s)
-                    db.setPort(value.toInt());
-            }
+            server::store::applyConnectionString(db, pgConnection());
             if (!db.open())
                 QSKIP(qPrintable(u"PostgreSQL not reachable: "_s + db.lastError().text()));
             sql(u"SET client_min_messages TO WARNING"_s);
@@ -186,6 +173,8 @@ private slots:
         *row("NEAR") << u"NEAR(FREN BALATASI)"_s << QString() << QString() << false << false << 0 << 5000;
         *row("minus") << u"FREN -BALATASI"_s << u"FREN BALATASI"_s << u"BALATASI"_s << false << false << 1 << 5000;
         *row("SQL quote") << u"x' OR '1'='1"_s << QString() << QString() << false << false << 0 << 5000;
+        *row("quote inside three letters") << u"a\"b"_s << QString() << QString() << false << false << 0 << 0;
+        *row("NEAR and OR as words") << u"NEAR OR"_s << QString() << QString() << false << false << 0 << 5000;
         *row("GLOB and LIKE signs") << u"[*]?%_\\"_s << QString() << QString() << false << false << 0 << 0;
         *row("emoji alone") << u"😀"_s << QString() << QString() << false << false << 0 << 0;
         *row("emoji beside a word") << u"FREN 😀"_s << u"FREN"_s << u"FREN"_s << false << false << 1 << 5000;
