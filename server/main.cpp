@@ -2,12 +2,16 @@
 #include "server/lib/app.h"
 #include "server/lib/stopsignal.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 int main(int argc, char *argv[])
 {
     // First of all: a stop signal from here on is kept until the server can act on it.
     server::catchStopSignals();
-    QCoreApplication app(argc, argv);
+    // A GUI application object without a display: the demo documents and
+    // pictures are drawn with fonts.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     return server::runServer(app);
 }

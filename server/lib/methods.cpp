@@ -7,7 +7,10 @@
 #include "remote/baglantiu.h"
 #include "remote/catalogue.h"
 #include "remote/mobilstokunit.h"
+#include "server/lib/catalogpages.h"
 #include "server/lib/dispatcher.h"
+#include "server/lib/orders.h"
+#include "server/lib/pricing.h"
 #include "server/lib/sqlrows.h"
 #include "server/lib/stocksearch.h"
 #include "server/lib/store.h"
@@ -28,65 +31,6 @@ using store::scalar;
 
 namespace {
 
-struct Discounts
-{
-    double rate[4] = {0, 0, 0, 0};
-};
-
-Discounts discountsFor(QSqlDatabase db, int carino)
-{
-    Discounts d;
-    QSqlQuery q = exec(db, QStringLiteral("SELECT isk1, isk2, isk3, isk4 FROM musteri WHERE carino = ?"), {carino});
-    if (q.next()) {
-        for (int i = 0; i < 4; ++i)
-            d.rate[i] = q.value(i).toDouble();
-    }
-    return d;
-}
-
-QString discountText(const double rate[4])
-{
-    QStringList parts;
-    for (int i = 0; i < 4; ++i) {
-        if (rate[i] > 0)
-            parts << QString::number(rate[i], 'g', 6);
-    }
-    return parts.join(u'+');
-}
-
-double netOf(double price, const double rate[4])
-{
-    double net = price;
-    for (int i = 0; i < 4; ++i)
-        net *= 1.0 - rate[i] / 100.0;
-    return RoundMoney(net);
-}
-
-// The price a customer pays for an item before tax: the campaign price with
-// no further discount for campaign items, else the list price less the
-// account's four discounts.
-struct ItemPrice
-{
-    double fiyat = 0;
-    double ind[4] = {0, 0, 0, 0};
-    double net = 0;
-    int k = 0;
-};
-
-ItemPrice priceOf(double listPrice, int campaign, double campaignPrice, const Discounts &d)
-{
-    ItemPrice p;
-    p.k = campaign > 0 ? 1 : 0;
-    if (p.k) {
-        p.fiyat = campaignPrice;
-    } else {
-        p.fiyat = listPrice;
-        std::copy(std::begin(d.rate), std::end(d.rate), std::begin(p.ind));
-    }
-    p.net = netOf(p.fiyat, p.ind);
-    return p;
-}
-
 void requireSignIn(const TSonucBilgisi *b)
 {
     if (!b)
@@ -102,14 +46,6 @@ void requireAmount(double value, const QString &what)
 QString nowText()
 {
     return QDateTime::currentDateTime().toString(Qt::ISODate);
-}
-
-// An answer has the columns the protocol document lists for its method.
-template<typename Rows>
-void addColumns(Rows &rows, const rpc::MethodDef &method)
-{
-    for (const rpc::ResultColumn &column : method.columns)
-        rows.addField(column.name, column.type);
 }
 
 // --- sign-in and requests
@@ -246,13 +182,8 @@ void BalonGetir(Call &c)
     rows.setValue(row, 1, scalar(db, QStringLiteral("SELECT COUNT(*) FROM stok WHERE yeni = 1")).toInt());
     rows.setValue(row, 2, scalar(db, QStringLiteral("SELECT COUNT(*) FROM stok WHERE kampanyali = 1")).toInt());
     rows.setValue(row, 3, scalar(db, QStringLiteral("SELECT COUNT(*) FROM duyuru")).toInt());
-    // Open order lines of the account: what the balances page lists.
-    rows.setValue(row, 4,
-                  scalar(db,
-                         QStringLiteral("SELECT COUNT(*) FROM siparis_satir l JOIN siparis s ON s.siparisno = l.siparisno"
-                                        " WHERE s.carino = ? AND l.kalan > 0"),
-                         {carino})
-                      .toDouble());
+    // Open order lines of the account, counted as the balances page lists them.
+    rows.setValue(row, 4, double(openBalanceCount(db, carino)));
     rows.open();
     c.setResultRows(rows);
 }
@@ -275,29 +206,6 @@ void ResimVer5(Call &c)
 }
 
 // --- basket
-
-struct BasketLine
-{
-    double miktar, birimfiyat, ind[4], kdv;
-    double tutar, netbirimfiyat, indirimtutar, vergitutari, nettutar;
-};
-
-// Line amounts that add up: TUTAR = MIKTAR x BIRIMFIYAT; the discount is what
-// the net unit price takes off it; tax is on the net amount.
-BasketLine computeLine(double miktar, double birimfiyat, const double ind[4], double kdv)
-{
-    BasketLine l{};
-    l.miktar = miktar;
-    l.birimfiyat = birimfiyat;
-    std::copy(ind, ind + 4, l.ind);
-    l.kdv = kdv;
-    l.tutar = RoundMoney(miktar * birimfiyat);
-    l.netbirimfiyat = netOf(birimfiyat, ind);
-    l.nettutar = RoundMoney(miktar * l.netbirimfiyat);
-    l.indirimtutar = RoundMoney(l.tutar - l.nettutar);
-    l.vergitutari = RoundMoney(l.nettutar * kdv / 100.0);
-    return l;
-}
 
 void SepetVer2(Call &c)
 {
@@ -411,18 +319,15 @@ void SepetEkle2(Call &c)
     requireAmount(miktar, QStringLiteral("Miktar"));
     double kdv = 0;
     const ItemPrice p = serverPrice(db, carino, stokno, &kdv);
+    // The same item twice in one basket becomes one line with both
+    // quantities; the unique line index makes that hold for concurrent adds.
     store::Transaction t(db);
-    // The same item twice in one basket becomes one line with both quantities.
-    const QVariant existing =
-        scalar(db, QStringLiteral("SELECT sirano FROM sepet WHERE carino = ? AND stokno = ?"), {carino, stokno});
-    if (existing.isValid()) {
-        exec(db, QStringLiteral("UPDATE sepet SET miktar = miktar + ? WHERE sirano = ?"), {miktar, existing});
-    } else {
-        exec(db,
-             QStringLiteral("INSERT INTO sepet (carino, stokno, miktar, kdv, birimfiyat, ind1, ind2, ind3, ind4, k,"
-                            " verenid, sec, tarih) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
-             {carino, stokno, miktar, kdv, p.fiyat, p.ind[0], p.ind[1], p.ind[2], p.ind[3], p.k, c.intArg(9), nowText()});
-    }
+    t.lockAccount(carino);
+    exec(db,
+         QStringLiteral("INSERT INTO sepet (carino, stokno, miktar, kdv, birimfiyat, ind1, ind2, ind3, ind4, k,"
+                        " verenid, sec, tarih) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"
+                        " ON CONFLICT (carino, stokno) DO UPDATE SET miktar = sepet.miktar + excluded.miktar"),
+         {carino, stokno, miktar, kdv, p.fiyat, p.ind[0], p.ind[1], p.ind[2], p.ind[3], p.k, c.intArg(9), nowText()});
     t.commit();
     c.setResult(1);
 }
@@ -436,30 +341,47 @@ void SepetGuncelle2(Call &c)
     QSqlDatabase db = c.db();
     checkAccount(db, b, carino);
     requireAmount(miktar, QStringLiteral("Miktar"));
+    store::Transaction t(db);
+    t.lockAccount(carino);
     QSqlQuery q = exec(db, QStringLiteral("UPDATE sepet SET miktar = ?, verenid = ? WHERE sirano = ? AND carino = ?"),
                        {miktar, c.intArg(9), sirano, carino});
-    c.setResult(q.numRowsAffected() > 0 ? 1 : 0);
+    const int changed = q.numRowsAffected();
+    t.commit();
+    c.setResult(changed > 0 ? 1 : 0);
 }
 
 void SepetSecimGuncelle(Call &c)
 {
-    exec(c.db(), QStringLiteral("UPDATE sepet SET sec = ? WHERE sirano = ?"), {c.intArg(1) == 1 ? 1 : 0, c.intArg(0)});
+    QSqlDatabase db = c.db();
+    store::Transaction t(db);
+    t.lockAccount(scalar(db, QStringLiteral("SELECT carino FROM sepet WHERE sirano = ?"), {c.intArg(0)}).toInt());
+    exec(db, QStringLiteral("UPDATE sepet SET sec = ? WHERE sirano = ?"), {c.intArg(1) == 1 ? 1 : 0, c.intArg(0)});
+    t.commit();
 }
 
 void SepetSatirSil(Call &c)
 {
     const TSonucBilgisi *b = c.signIn(0);
     requireSignIn(b);
-    QSqlQuery q = exec(c.db(), QStringLiteral("DELETE FROM sepet WHERE sirano = ? AND carino = ?"), {c.intArg(1), b->CARINO()});
-    c.setResult(q.numRowsAffected() > 0 ? 1 : 0);
+    QSqlDatabase db = c.db();
+    store::Transaction t(db);
+    t.lockAccount(b->CARINO());
+    const int removed =
+        exec(db, QStringLiteral("DELETE FROM sepet WHERE sirano = ? AND carino = ?"), {c.intArg(1), b->CARINO()}).numRowsAffected();
+    t.commit();
+    c.setResult(removed > 0 ? 1 : 0);
 }
 
 void SepetHepsiniSil(Call &c)
 {
     const TSonucBilgisi *b = c.signIn(0);
     requireSignIn(b);
-    QSqlQuery q = exec(c.db(), QStringLiteral("DELETE FROM sepet WHERE carino = ?"), {b->CARINO()});
-    c.setResult(q.numRowsAffected());
+    QSqlDatabase db = c.db();
+    store::Transaction t(db);
+    t.lockAccount(b->CARINO());
+    const int removed = exec(db, QStringLiteral("DELETE FROM sepet WHERE carino = ?"), {b->CARINO()}).numRowsAffected();
+    t.commit();
+    c.setResult(removed);
 }
 
 // --- orders
@@ -505,52 +427,46 @@ void SiparisKaydet(Call &c)
         return;
     }
     store::Transaction t(db);
+    t.lockAccount(carino);
     QSqlQuery lines = exec(db,
                            QStringLiteral("SELECT b.sirano, b.stokno, b.miktar, b.birimfiyat, b.ind1, b.ind2, b.ind3,"
                                           " b.ind4, b.kdv, b.k, s.durum FROM sepet b JOIN stok s ON s.stokno = b.stokno"
                                           " WHERE b.carino = ? AND b.sec = 1 ORDER BY b.sirano"),
                            {carino});
-    std::vector<std::pair<int, BasketLine>> taken;
-    std::vector<QVariantList> extra;
+    std::vector<int> taken;
+    std::vector<NewOrderLine> orderLines;
     while (lines.next()) {
         const double ind[4] = {lines.value(4).toDouble(), lines.value(5).toDouble(), lines.value(6).toDouble(),
                                lines.value(7).toDouble()};
-        taken.emplace_back(lines.value(0).toInt(),
-                           computeLine(lines.value(2).toDouble(), lines.value(3).toDouble(), ind, lines.value(8).toDouble()));
-        extra.push_back({lines.value(1), lines.value(9), lines.value(10)});
+        NewOrderLine l;
+        l.stokno = lines.value(1).toInt();
+        l.amounts = computeLine(lines.value(2).toDouble(), lines.value(3).toDouble(), ind, lines.value(8).toDouble());
+        l.k = lines.value(9).toInt();
+        l.durum = lines.value(10).toInt();
+        l.kalan = l.amounts.miktar;
+        taken.push_back(lines.value(0).toInt());
+        orderLines.push_back(l);
     }
     if (taken.empty()) {
         c.setResult(false);
         return;
     }
-    double toplam = 0, indirim = 0, vergi = 0;
-    for (const auto &[sirano, l] : taken) {
-        toplam = RoundMoney(toplam + l.tutar);
-        indirim = RoundMoney(indirim + l.indirimtutar);
-        vergi = RoundMoney(vergi + l.vergitutari);
-    }
-    qint64 orderNo = 0;
-    {
-        QSqlQuery order = exec(
-            db,
-            QStringLiteral("INSERT INTO siparis (carino, tarih, teslimid, kargoid, kargoyeni, aciklama, verenid, durum,"
-                           " bizim_mesaj, satici_notu, toplam, indirim, vergi, net)"
-                           " VALUES (?, ?, ?, ?, ?, ?, ?, 'Alındı', '', '', ?, ?, ?, ?) RETURNING siparisno"),
-            {carino, nowText(), c.intArg(2), c.intArg(3), c.intArg(6), c.text(4), c.intArg(5), toplam, indirim, vergi,
-             RoundMoney(toplam - indirim + vergi)});
-        if (!order.next())
-            throw ServerError(QStringLiteral("Sipariş kaydedilemedi."), QStringLiteral("EDatabaseError"));
-        orderNo = order.value(0).toLongLong();
-    }
-    for (size_t i = 0; i < taken.size(); ++i) {
-        const BasketLine &l = taken[i].second;
-        exec(db,
-             QStringLiteral("INSERT INTO siparis_satir (siparisno, stokno, miktar, birimfiyat, ind1, ind2, ind3, ind4,"
-                            " kdv, k, tutar, indirimtutar, netbirimfiyat, vergitutari, nettutar, kalan, durum)"
-                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {orderNo, extra[i][0], l.miktar, l.birimfiyat, l.ind[0], l.ind[1], l.ind[2], l.ind[3], l.kdv, extra[i][1],
-              l.tutar, l.indirimtutar, l.netbirimfiyat, l.vergitutari, l.nettutar, l.miktar, extra[i][2]});
-        exec(db, QStringLiteral("DELETE FROM sepet WHERE sirano = ?"), {taken[i].first});
+    NewOrder order;
+    order.carino = carino;
+    order.tarih = nowText();
+    order.teslimid = c.intArg(2);
+    order.kargoid = c.intArg(3);
+    order.kargoyeni = c.intArg(6);
+    order.aciklama = c.text(4);
+    // The giver is the signed-in user, whatever number the caller sends.
+    order.verenid = b->Sirano();
+    insertOrder(db, order, orderLines);
+    // A line that is gone was ordered by another send: this one must not
+    // order it again.
+    for (int sirano : taken) {
+        if (exec(db, QStringLiteral("DELETE FROM sepet WHERE sirano = ?"), {sirano}).numRowsAffected() != 1)
+            throw ServerError(QStringLiteral("Sepet bu sırada değişti; sipariş gönderilmedi. Lütfen sepetinizi kontrol edip tekrar deneyin."),
+                              QStringLiteral("EDatabaseError"));
     }
     t.commit();
     c.setResult(true);
@@ -581,80 +497,141 @@ void ReverseString(Call &c)
 
 } // namespace
 
-SearchResult searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
+template<typename Rows>
+void addDeclaredColumns(Rows &rows, const rpc::MethodDef &method)
+{
+    for (const rpc::ResultColumn &column : method.columns)
+        rows.addField(column.name, column.type);
+}
+
+void addColumns(ds::DataSet &rows, const rpc::MethodDef &method)
+{
+    addDeclaredColumns(rows, method);
+}
+
+void addColumns(ds::PacketBuilder &rows, const rpc::MethodDef &method)
+{
+    addDeclaredColumns(rows, method);
+}
+
+namespace {
+
+const QString StockSelect = QStringLiteral(
+    "SELECT s.durum, s.oem1, s.oem2, s.oem3, s.barkod, s.adi, s.oem4, s.stokno, s.finishkod, s.ureticikodu,"
+    " s.resimvar, s.barkodno, s.digeradi, s.dpkod, s.oemno, s.birim, s.marka, s.model, s.anagrup, s.ozelkod,"
+    " s.kalan, s.pkod, s.kdv, s.alinansiparis, s.verilensiparis, s.fiyat, s.kampanyali, s.kampfiyat, s.yeni,"
+    " s.kod FROM ");
+
+// Writes a row of StockSelect, priced for an account, as the next row of a
+// stock result: typed values straight into the packet's columns, in the
+// order the stock columns are declared (src/remote/resultcolumns.cpp), then
+// the campaign list's ESKIFIYAT (the list price) when the result has it.
+class StockRowWriter
+{
+public:
+    StockRowWriter(QSqlDatabase db, ds::PacketBuilder &rows, int carino)
+        : m_rows(rows)
+        , m_discounts(carino > 0 ? discountsFor(db, carino) : Discounts{})
+        , m_discountText(discountText(m_discounts.rate).toUtf8())
+        , m_listPrice(rows.fieldIndex(QStringLiteral("ESKIFIYAT")))
+    {
+    }
+
+    void write(const SqlRows &q)
+    {
+        m_rows.appendRow();
+        copyValues(q, m_rows, 25);
+        const double list = q.real(25);
+        const bool campaign = q.integer(26) != 0;
+        const ItemPrice p = priceOf(list, campaign ? 1 : 0, q.real(27), m_discounts);
+        m_rows.setFloat(25, list);
+        m_rows.setFloat(26, campaign ? p.fiyat : 0.0);
+        m_rows.setFloat(27, p.fiyat);
+        m_rows.setInteger(28, q.integer(28));
+        m_rows.setInteger(29, p.k);
+        m_rows.setText(30, p.k ? QByteArrayView("Kampanya") : QByteArrayView(m_discountText));
+        m_rows.setFloat(31, p.net);
+        m_rows.setFloat(32, PriceWithVat(p.net, q.real(22)));
+        for (int i = 0; i < 4; ++i)
+            m_rows.setFloat(33 + i, p.ind[i]);
+        m_rows.setText(37, q.utf8(29));
+        if (m_listPrice >= 0)
+            m_rows.setFloat(m_listPrice, list);
+    }
+
+private:
+    ds::PacketBuilder &m_rows;
+    const Discounts m_discounts;
+    const QByteArray m_discountText;
+    const int m_listPrice;
+};
+
+ResultPacket finished(ds::PacketBuilder &rows)
+{
+    const int count = rows.rowCount();
+    return {rows.finish(), count};
+}
+
+} // namespace
+
+ResultPacket stockRows(QSqlDatabase db, const rpc::MethodDef &method, const QString &where, const QVariantList &binds,
+                       int carino)
+{
+    ds::PacketBuilder rows;
+    addColumns(rows, method);
+    StockRowWriter writer(db, rows, carino);
+    SqlRows q(db, StockSelect + QStringLiteral("stok s WHERE ") + where, binds);
+    while (q.next())
+        writer.write(q);
+    return finished(rows);
+}
+
+ResultPacket searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
 {
     ds::PacketBuilder rows;
     addColumns(rows, *remote::catalogue().find(QStringLiteral("StokAraGetir")));
     const QString trimmed = text.trimmed();
     if (trimmed.size() > 200)
-        return {rows.finish(), 0};
+        return finished(rows);
     searchindex::catchUp(db);
     // Benchmarks of very large results raise the cap through the environment.
     const int limit = std::max(MaxSearchRows, qEnvironmentVariableIntValue("DALMIRO_MAX_SEARCH_ROWS"));
     const std::vector<qint64> found = searchindex::find(db, trimmed, limit);
     if (found.empty())
-        return {rows.finish(), 0};
-
-    const Discounts d = signIn ? discountsFor(db, signIn->CARINO()) : Discounts{};
-    const QByteArray accountDiscounts = discountText(d.rate).toUtf8();
-    const QString select = QStringLiteral(
-        "SELECT s.durum, s.oem1, s.oem2, s.oem3, s.barkod, s.adi, s.oem4, s.stokno, s.finishkod, s.ureticikodu,"
-        " s.resimvar, s.barkodno, s.digeradi, s.dpkod, s.oemno, s.birim, s.marka, s.model, s.anagrup, s.ozelkod,"
-        " s.kalan, s.pkod, s.kdv, s.alinansiparis, s.verilensiparis, s.fiyat, s.kampanyali, s.kampfiyat, s.yeni,"
-        " s.kod FROM ");
+        return finished(rows);
+    StockRowWriter writer(db, rows, signIn ? signIn->CARINO() : 0);
     rows.reserve(int(found.size()));
-    // Typed values straight into the packet's columns, in the order the
-    // StokAraGetir columns are declared (src/remote/resultcolumns.cpp).
-    auto write = [&](const SqlRows &q) {
-        rows.appendRow();
-        copyValues(q, rows, 25);
-        const double list = q.real(25);
-        const bool campaign = q.integer(26) != 0;
-        const double kdv = q.real(22);
-        const ItemPrice p = priceOf(list, campaign ? 1 : 0, q.real(27), d);
-        rows.setFloat(25, list);
-        rows.setFloat(26, campaign ? p.fiyat : 0.0);
-        rows.setFloat(27, p.fiyat);
-        rows.setInteger(28, q.integer(28));
-        rows.setInteger(29, p.k);
-        rows.setText(30, p.k ? QByteArrayView("Kampanya") : QByteArrayView(accountDiscounts));
-        rows.setFloat(31, p.net);
-        rows.setFloat(32, RoundMoney(p.net * (1.0 + kdv / 100.0)));
-        for (int i = 0; i < 4; ++i)
-            rows.setFloat(33 + i, p.ind[i]);
-        rows.setText(37, q.utf8(29));
-    };
     // One statement for all, the rows in the order found.
     const QString list = store::idList(found);
     if (store::config().isPostgres()) {
-        const QString sql = select + QStringLiteral("unnest(CAST(? AS BIGINT[])) WITH ORDINALITY AS j (stokno, n)"
-                                                    " JOIN stok s ON s.stokno = j.stokno ORDER BY j.n");
-        SqlRows q(db, sql, {list});
+        SqlRows q(db,
+                  StockSelect + QStringLiteral("unnest(CAST(? AS BIGINT[])) WITH ORDINALITY AS j (stokno, n)"
+                                               " JOIN stok s ON s.stokno = j.stokno ORDER BY j.n"),
+                  {list});
         while (q.next())
-            write(q);
-    } else {
-        // CROSS JOIN keeps SQLite's loops in this order, so the list comes
-        // out as given without sorting the wide rows; should a row ever come
-        // out of turn, the sorted form is used instead.
-        bool inOrder = true;
-        {
-            SqlRows q(db, select + QStringLiteral("json_each(?) j CROSS JOIN stok s ON s.stokno = j.value"), {list});
-            for (size_t at = 0; inOrder && q.next(); ++at) {
-                inOrder = at < found.size() && q.integer(7) == found[at];
-                if (inOrder)
-                    write(q);
-            }
-        }
-        if (!inOrder) {
-            rows.clearRows();
-            SqlRows q(db, select + QStringLiteral("json_each(?) j JOIN stok s ON s.stokno = j.value ORDER BY j.key"),
-                      {list});
-            while (q.next())
-                write(q);
+            writer.write(q);
+        return finished(rows);
+    }
+    // CROSS JOIN keeps SQLite's loops in this order, so the list comes out as
+    // given without sorting the wide rows; should a row ever come out of
+    // turn, the sorted form is used instead.
+    bool inOrder = true;
+    {
+        SqlRows q(db, StockSelect + QStringLiteral("json_each(?) j CROSS JOIN stok s ON s.stokno = j.value"), {list});
+        for (size_t at = 0; inOrder && q.next(); ++at) {
+            inOrder = at < found.size() && q.integer(7) == found[at];
+            if (inOrder)
+                writer.write(q);
         }
     }
-    const int count = rows.rowCount();
-    return {rows.finish(), count};
+    if (!inOrder) {
+        rows.clearRows();
+        SqlRows q(db, StockSelect + QStringLiteral("json_each(?) j JOIN stok s ON s.stokno = j.value ORDER BY j.key"),
+                  {list});
+        while (q.next())
+            writer.write(q);
+    }
+    return finished(rows);
 }
 
 Dispatcher &defaultDispatcher()
@@ -694,6 +671,8 @@ void registerMethods(Dispatcher &d)
     };
     for (const auto &[name, handler] : handlers)
         d.add(QLatin1StringView(name), handler);
+    registerOrderMethods(d);
+    registerCatalogueMethods(d);
 }
 
 } // namespace server

@@ -4,11 +4,16 @@
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 
 namespace ds {
 class DataSet;
+class PacketBuilder;
+}
+namespace rpc {
+struct MethodDef;
 }
 class TSonucBilgisi;
 
@@ -19,15 +24,29 @@ class Dispatcher;
 /// Adds every method this server implements.
 void registerMethods(Dispatcher &dispatcher);
 
-/// The stock search behind StokAraGetir (docs/server.md, "Search"): the
-/// data packet of the matching items with prices for the signed-in account
-/// (list prices when signIn is nullptr), at most MaxSearchRows rows.
-struct SearchResult
+/// A result made straight into its data packet (Call::setResultPacket).
+struct ResultPacket
 {
     QByteArray packet;
     int rows = 0;
 };
-SearchResult searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn);
+
+/// The stock search behind StokAraGetir (docs/server.md, "Search"): the
+/// matching items with prices for the signed-in account (list prices when
+/// signIn is nullptr), at most MaxSearchRows rows.
+ResultPacket searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn);
 inline constexpr int MaxSearchRows = 5000;
+
+/// An answer has the columns the protocol document lists for its method.
+void addColumns(ds::DataSet &rows, const rpc::MethodDef &method);
+void addColumns(ds::PacketBuilder &rows, const rpc::MethodDef &method);
+
+/// The stock rows of the items `where` selects (SQL after WHERE on `stok`,
+/// with its own ORDER BY and LIMIT; values only through `binds`), priced for
+/// the account `carino` (list prices for 0), with the columns declared for
+/// `method`: the stock row's, and the campaign list's ESKIFIYAT (the list
+/// price) after them.
+ResultPacket stockRows(QSqlDatabase db, const rpc::MethodDef &method, const QString &where, const QVariantList &binds,
+                       int carino);
 
 } // namespace server

@@ -2,6 +2,7 @@
 #include "server/lib/store.h"
 
 #include "server/lib/call.h"
+#include "server/lib/orders.h"
 #include "server/lib/stocksearch.h"
 
 #include <QAtomicInteger>
@@ -141,12 +142,31 @@ const char *const Schema[] = {
     " ind4 DOUBLE PRECISION NOT NULL, kdv DOUBLE PRECISION NOT NULL, k INTEGER NOT NULL,"
     " tutar DOUBLE PRECISION NOT NULL, indirimtutar DOUBLE PRECISION NOT NULL,"
     " netbirimfiyat DOUBLE PRECISION NOT NULL, vergitutari DOUBLE PRECISION NOT NULL,"
-    " nettutar DOUBLE PRECISION NOT NULL, kalan DOUBLE PRECISION NOT NULL, durum INTEGER NOT NULL)",
+    " nettutar DOUBLE PRECISION NOT NULL, kalan DOUBLE PRECISION NOT NULL, durum INTEGER NOT NULL,"
+    " teslimedilen DOUBLE PRECISION NOT NULL DEFAULT 0, ilkfiyat DOUBLE PRECISION NOT NULL DEFAULT 0,"
+    " stokhar_no BIGINT NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS siparis_satir_no ON siparis_satir (siparisno)",
+    // Orders after sending: cargo kinds and carriers, the item index of the
+    // order movements, each balance change with what it replaced, and the
+    // counter the lines' movement numbers come from.
+    "CREATE TABLE IF NOT EXISTS kargo_cinsi (id INTEGER PRIMARY KEY, adi TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS kargo_firma (id INTEGER PRIMARY KEY, adi TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS siparis_satir_stok ON siparis_satir (stokno)",
+    "CREATE TABLE IF NOT EXISTS bakiye_hareket (sirano %PK%, stokhar_no BIGINT NOT NULL, idno BIGINT NOT NULL,"
+    " islem TEXT NOT NULL, eski_kalan DOUBLE PRECISION NOT NULL, yeni_kalan DOUBLE PRECISION NOT NULL,"
+    " eski_fiyat DOUBLE PRECISION NOT NULL, yeni_fiyat DOUBLE PRECISION NOT NULL,"
+    " eski_ind DOUBLE PRECISION NOT NULL, yeni_ind DOUBLE PRECISION NOT NULL, kullanici INTEGER NOT NULL,"
+    " zaman TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS sayac (ad TEXT PRIMARY KEY, deger BIGINT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS duyuru (sirano INTEGER PRIMARY KEY, baslik TEXT NOT NULL, arama TEXT NOT NULL,"
     " resim %BLOB% NOT NULL)",
     "CREATE TABLE IF NOT EXISTS giden_posta (id %PK%, idsi TEXT NOT NULL, baslik TEXT NOT NULL,"
     " konu TEXT NOT NULL, alanlar TEXT NOT NULL, zaman TEXT NOT NULL)",
+    // Documents every dealer may download: the description the list shows, the
+    // path it had on the distributor's side (its extension tells the kind),
+    // the file name it is saved under, and its bytes.
+    "CREATE TABLE IF NOT EXISTS belge (sirano INTEGER PRIMARY KEY, aciklama TEXT NOT NULL, dosyayol TEXT NOT NULL,"
+    " adi TEXT NOT NULL, veri %BLOB% NOT NULL)",
 };
 
 } // namespace
@@ -193,7 +213,10 @@ QSqlDatabase database()
         exec(db, QStringLiteral("SET client_min_messages TO WARNING"));
     } else {
         exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-        exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // A commit is on disk before it is acknowledged ("Siparişiniz
+        // Gönderildi !"), also through a power failure; NORMAL would only
+        // survive a crash of the server itself.
+        exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
         exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
         // Pages are read through one shared map rather than copied into each
         // connection's small cache: a large search touches thousands.
@@ -323,6 +346,25 @@ void createSchema(QSqlDatabase db)
 {
     for (const char *statement : Schema)
         exec(db, dialect(QString::fromLatin1(statement)));
+    // A basket holds one line per item, which a unique index keeps true under
+    // concurrent adds; lines that an older database holds twice are merged
+    // into the first before the index is made.
+    const bool hasLineIndex =
+        scalar(db,
+               g_config.isPostgres() ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE indexname = ?")
+                                     : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+               {QStringLiteral("sepet_satir")})
+            .isValid();
+    if (!hasLineIndex) {
+        Transaction t(db);
+        exec(db, QStringLiteral("UPDATE sepet SET miktar = (SELECT SUM(d.miktar) FROM sepet d WHERE d.carino = sepet.carino"
+                                " AND d.stokno = sepet.stokno) WHERE sirano IN (SELECT MIN(sirano) FROM sepet"
+                                " GROUP BY carino, stokno HAVING COUNT(*) > 1)"));
+        exec(db, QStringLiteral("DELETE FROM sepet WHERE sirano NOT IN (SELECT MIN(sirano) FROM sepet GROUP BY carino, stokno)"));
+        exec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS sepet_satir ON sepet (carino, stokno)"));
+        t.commit();
+    }
+    upgradeOrderTables(db);
     searchindex::create(db);
 }
 
@@ -342,6 +384,13 @@ Transaction::Transaction(QSqlDatabase db)
     } else {
         exec(m_db, QStringLiteral("BEGIN IMMEDIATE"));
     }
+}
+
+void Transaction::lockAccount(int carino)
+{
+    // SQLite's write transactions run one at a time already (BEGIN IMMEDIATE).
+    if (g_config.isPostgres())
+        exec(m_db, QStringLiteral("SELECT carino FROM musteri WHERE carino = ? FOR UPDATE"), {carino});
 }
 
 Transaction::~Transaction()

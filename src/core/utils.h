@@ -25,6 +25,10 @@ class Stream;
 /// returns the modal result, Yes gives 6. Safe from a worker thread.
 inline int MessageDialog(const QString &text, int kind, int buttons, int defaultButton) { return ui::messageDialog(text, kind, buttons, defaultButton); }
 
+/// A number in its shortest general form with the user's decimal separator
+/// and no grouping: 3 gives "3", 2.5 gives "2,5" under a Turkish locale.
+QString GeneralNumber(double value);
+
 /// Text of the connection message shown after the last failed attempt.
 QString ConnectionFailedText();
 
@@ -42,6 +46,16 @@ bool OpenWithRetry(rpc::Connection &connection, int showMessage);
 /// the bytes in out) only when the announced size is not 0 and exactly that
 /// many bytes arrived; a shorter or longer stream is not used.
 bool ReadAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, QByteArray &out);
+
+/// The hexadecimal picture decoding: two hexadecimal digits per byte, either
+/// case; a last single digit is a byte of its own ("ABC" gives AB 0C). Throws
+/// rpc::Error on a pair that is not hexadecimal.
+QByteArray HexToBytes(const QString &text);
+
+/// An announcement picture as it is shown: no bytes for an empty text, the
+/// decoded bytes when they are a picture, else the "no picture" placeholder's
+/// bytes (a text that is not hexadecimal included). Safe on a worker.
+QByteArray AnnouncementPicture(const QString &hex);
 
 /// The same algorithm over any open and close operation; open signals a
 /// failure by throwing.

@@ -4,10 +4,14 @@
 // banner, the general menu and the search bar's buttons. The pages' own code
 // lives in Unit1_<page>.cpp.
 #include "mainwindow/Unit1.h"
+#include "mainwindow/statuslegend.h"
+#include "mainwindow/stockcolumns.h"
 
+#include "announcements/acilisreklamu.h"
 #include "core/beklesinu.h"
 #include "core/utils.h"
 #include "deployment.h"
+#include "orders/bakiyesiparisleru.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
 #include "platform/os/system.h"
@@ -44,13 +48,6 @@
 
 namespace {
 
-constexpr char kApplicationTitle[] = "dalmiroApplicationTitle";
-
-int &screenWidthOverride()
-{
-    static int width = 0;
-    return width;
-}
 
 TForm1::SignInRunner &signInRunner()
 {
@@ -98,11 +95,6 @@ void installStartupProbe(QWidget *dialog)
 
 } // namespace
 
-QString TForm1::applicationTitle()
-{
-    return qApp ? qApp->property(kApplicationTitle).toString() : QString();
-}
-
 void TForm1::setSignInRunner(SignInRunner runner)
 {
     signInRunner() = std::move(runner);
@@ -116,8 +108,19 @@ TForm1::TForm1(QWidget *parent)
     m_stokHolder = std::make_shared<ds::DataSet>();
     stok = m_stokHolder.get();
     stok->setObjectName(QStringLiteral("stok"));
-    for (ds::DataSet **set : {&sepet, &kargo, &ONCEKILER, &EKSTRE, &YENILER, &kampstok, &dosyatable})
+    // A load running in the background holds its own share of the previous
+    // orders, as a search does of the stock set.
+    m_oncekilerHolder = std::make_shared<ds::DataSet>();
+    ONCEKILER = m_oncekilerHolder.get();
+    for (ds::DataSet **set : {&sepet, &kargo, &EKSTRE, &duyurular})
         *set = new ds::DataSet(this);
+    // Sets that a page load fills on a worker are held shared, like the stock set.
+    m_yenilerHolder = std::make_shared<ds::DataSet>();
+    m_kampstokHolder = std::make_shared<ds::DataSet>();
+    m_dosyaHolder = std::make_shared<ds::DataSet>();
+    YENILER = m_yenilerHolder.get();
+    kampstok = m_kampstokHolder.get();
+    dosyatable = m_dosyaHolder.get();
     sepet->setObjectName(QStringLiteral("sepet"));
     kargo->setObjectName(QStringLiteral("kargo"));
     ONCEKILER->setObjectName(QStringLiteral("ONCEKILER"));
@@ -125,6 +128,7 @@ TForm1::TForm1(QWidget *parent)
     YENILER->setObjectName(QStringLiteral("YENILER"));
     kampstok->setObjectName(QStringLiteral("kampstok"));
     dosyatable->setObjectName(QStringLiteral("dosyatable"));
+    duyurular->setObjectName(QStringLiteral("duyurular"));
 
     buildWindow();
     FormCreate();
@@ -165,8 +169,7 @@ void TForm1::buildWindow()
     column->addWidget(sPageControl1, 1);
     buildPages();
 
-    buildLegend(central);
-    column->addWidget(findChild<QFrame *>(QStringLiteral("Panel3")));
+    column->addWidget(newStatusLegend(central));
 
     auto *panel5 = new QFrame(central);
     panel5->setObjectName(QStringLiteral("Panel5"));
@@ -355,45 +358,10 @@ void TForm1::buildPages()
     setupBasketPage();
     buildNewStockPage();
     buildCampaignPage();
+    buildAnnouncementPage();
+    buildDocumentPage();
+    setupPreviousOrdersPage();
     sPageControl1->setCurrentWidget(sstoklistesi);
-}
-
-void TForm1::buildLegend(QWidget *parent)
-{
-    auto *panel3 = new QFrame(parent);
-    panel3->setObjectName(QStringLiteral("Panel3"));
-    panel3->setFixedHeight(27);
-    panel3->setStyleSheet(QStringLiteral("#Panel3 { background-color: #f4f5f7; border-top: 1px solid #d3d7dc; }"));
-    auto *row = new QHBoxLayout(panel3);
-    row->setContentsMargins(6, 0, 6, 0);
-    row->setSpacing(2);
-    QFont legendFont(QStringLiteral("MS Sans Serif"));
-    legendFont.setPixelSize(11);
-    legendFont.setBold(true);
-    const auto label = [&](const QString &text, const QString &name) {
-        auto *l = new QLabel(text, panel3);
-        l->setObjectName(name);
-        l->setFont(legendFont);
-        l->setStyleSheet(QStringLiteral("color: #434c58;"));
-        row->addWidget(l);
-    };
-    label(QStringLiteral("Durum Açıklaması:    "), QStringLiteral("sLabel16"));
-    struct Item
-    {
-        int durum;
-        const char16_t *text;
-    };
-    static const Item items[] = {{1, u" Stok mevcut  "}, {2, u" Telefon Açınız  "}, {3, u" Yolda  "},
-                                 {5, u" Tedarik Sürecinde "}, {4, u" Özel Sipariş  "}, {0, u" Yok  "}};
-    int n = 0;
-    for (const Item &item : items) {
-        auto *picture = new QLabel(panel3);
-        picture->setObjectName(QStringLiteral("legendPicture%1").arg(++n));
-        picture->setPixmap(ui::legendPicture(item.durum).scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        row->addWidget(picture);
-        label(QString::fromUtf16(item.text), QStringLiteral("legendLabel%1").arg(n));
-    }
-    row->addStretch(1);
 }
 
 void TForm1::buildMenus()
@@ -439,13 +407,12 @@ void TForm1::FormCreate()
     _acilisadet = 0;
     _acilisgoruldu = false;
 
-    // Qt would append an application display name to every window title, so
-    // the application's title is kept as a property of its own.
-    qApp->setProperty(kApplicationTitle, QStringLiteral("Zelvar Otomotiv B2B Programı"));
+    // The application's title is its display name: plain message boxes, the
+    // general error report and the standard dialogs take their caption from it
+    // (and the desktop shows it beside window captions and on the taskbar).
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Zelvar Otomotiv B2B"));
     setWindowTitle(QStringLiteral("Zelvar Otomotiv B2B Programı"));
     ui::setMessageFontSize(15);
-    qApp->setProperty(kApplicationTitle, QStringLiteral("Zelvar Otomotiv B2B"));
-    setWindowTitle(QStringLiteral("Zelvar Otomotiv B2B Programı"));
 
     sbilgi = std::make_unique<TSonucBilgisi>();
     sbilgi->setBilgiSayarAdi(ComputerName());
@@ -631,19 +598,19 @@ void TForm1::BalonYaz(const QPointer<TForm1> &self, rpc::Connection &con, const 
 
 QString TForm1::BalanceText(double value)
 {
-    // The shortest general form, with the user's decimal separator and no
-    // grouping: 3 → "3", 2.5 → "2,5" under a Turkish locale.
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', QLocale::FloatingPointShortest);
+    return GeneralNumber(value);
 }
 
 void TForm1::AcilisReklamGoster()
 {
     if (_acilisgoruldu || _acilisadet == 0)
         return;
-    // The opening-announcement viewer comes with the announcements work; until
-    // then the step ends here.
+    std::unique_ptr<Tacilisreklam> viewer(Tacilisreklam::Ac(this, *bagc, *sbilgi));
+    const bool follow = ui::execModal(viewer.get()) == ui::mrOk;
+    const QString arama = viewer->arama;
+    viewer.reset();
+    if (follow)
+        FollowMarker(arama);
 }
 
 // ---------------------------------------------------------------- role rules
@@ -697,25 +664,17 @@ void TForm1::ShowColumn(grid::GridView *view, const char *objectName, bool shown
 
 int TForm1::ScreenWidth() const
 {
-    if (screenWidthOverride() > 0)
-        return screenWidthOverride();
-    const QScreen *s = screen();
-    return s ? s->geometry().width() : 0;
+    return stockcolumns::screenWidthOf(this);
 }
 
 void TForm1::setScreenWidthOverride(int width)
 {
-    screenWidthOverride() = width;
+    stockcolumns::setScreenWidthOverride(width);
 }
 
 void TForm1::FitListGrid(grid::GridView *view)
 {
-    if (!view)
-        return;
-    if (ScreenWidth() > 1152)
-        view->applyProportionalWidths(view->width());
-    else
-        view->bestFit();
+    stockcolumns::fitListGrid(view, ScreenWidth());
 }
 
 // ---------------------------------------------------------------- captions
@@ -849,6 +808,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 void TForm1::onPageChanged(int index)
 {
     QWidget *page = sPageControl1->widget(index);
+    if (page != sTabbakiyeler && benimbakiyesiparisler)
+        sTabbakiyelerHide();
     if (page == ssepet)
         ssepetShow();
     else if (page == sonceki)
@@ -870,9 +831,6 @@ void TForm1::onPageChanged(int index)
 }
 
 // Pages whose content comes with later work: present, loading nothing yet.
-void TForm1::soncekiShow() {}
 void TForm1::sccariekstreShow() {}
-void TForm1::sTabSheetduyuruShow() {}
-void TForm1::sTabbakiyelerShow() {}
 void TForm1::sanaltabShow() {}
-void TForm1::tabdosyaShow() {}
+

@@ -22,6 +22,8 @@ class QToolButton;
 class QFrame;
 
 class TSonucBilgisi;
+class TSiparisDipAyrinti;
+class Tbakiyesiparisler;
 
 namespace rpc {
 class Connection;
@@ -55,9 +57,6 @@ public:
     ~TForm1() override;
 
     bool signedIn() const { return m_signedIn; }
-    /// The application's title (what a taskbar would show); the window
-    /// caption stays "Zelvar Otomotiv B2B Programı".
-    static QString applicationTitle();
     /// True once the start-up chain's continuation has run.
     bool startupDone() const { return m_startupDone; }
 
@@ -161,11 +160,6 @@ public:
     void cxGrid6Resize();
     void cxkampanyaliResize();
 
-    /// The look the list grids share: red header, Arial 13 bold white, rows
-    /// alternating light grey and white (grey first unless told otherwise).
-    static grid::GridStyle ListGridStyle(const QString &family, int pixels, bool firstRowGrey);
-    /// Status, camera and flag columns get the built-in pictures.
-    static void PreparePictureColumns(grid::GridView *view);
     /// The basket, new-stock and campaign grids' width rule: proportional
     /// widths on a screen wider than 1152 pixels, else best fit.
     void FitListGrid(grid::GridView *view);
@@ -202,12 +196,37 @@ public:
     // --- other pages' show events (content in later work)
     void soncekiShow();
     void sccariekstreShow();
+    void sTabbakiyelerShow();
+    void sanaltabShow();
+
+    // --- new, campaign and announcement pages, opening announcements and
+    //     documents (Unit1_yeniler.cpp, Unit1_kampanyali.cpp, Unit1_duyuru.cpp,
+    //     Unit1_dosya.cpp, pageload.cpp)
+    grid::GridView *cxGridduyuruBandedDuyuru = nullptr;  ///< announcement grid
+    ds::DataSet *duyurular = nullptr;                     ///< its rows: picture, title, marker
+    grid::GridView *cxGridDBTableViewdosyalar = nullptr; ///< document grid
+
     void syenilerShow();
     void skampanyaliShow();
     void sTabSheetduyuruShow();
-    void sTabbakiyelerShow();
-    void sanaltabShow();
     void tabdosyaShow();
+    /// The list loaders (worker): fill \a set from the server over \a baglanti;
+    /// false when the connection did not open. Errors of the call leave them.
+    static bool YeniStokYukle(ds::DataSet &set, const TSonucBilgisi &bilgi, rpc::Connection &baglanti, int &adet);
+    static bool KampanyaliYukle(ds::DataSet &set, const TSonucBilgisi &bilgi, rpc::Connection &baglanti, int &adet);
+    static bool DosyaListesiYukle(ds::DataSet &set, rpc::Connection &baglanti, int &adet);
+    void cxGridduyuruBandedDuyuruDblClick();
+    /// Follows an announcement's marker: "#KAMPANYA#" the campaign page,
+    /// "#YENİ#" the new-stock page, any other text a stock search for it.
+    void FollowMarker(const QString &arama);
+    /// The document kind 0-6 of a file name, by its extension.
+    static int DocumentKind(const QString &fileName);
+    void cxGridDBTableViewdosyalarBUTTONPropertiesButtonClick(int AButtonIndex);
+    /// Downloads document \a sirano to the desktop folder and opens it.
+    void DownloadDocument(int sirano);
+    /// The name a server-given file name is saved under on the desktop (its
+    /// last path part); empty when it names no plain file there.
+    static QString SafeDocumentName(const QString &serverName);
 
     // --- basket page (Unit1_sepet.cpp) and stock detail entry points (Unit1_stokayrinti.cpp)
     // Owned by the basket/stock-detail work: add declarations here only.
@@ -223,6 +242,7 @@ public:
     QFrame *Panel4 = nullptr;
     class TRadioGroup *teslimbox = nullptr;
     class QPlainTextEdit *aciklamagir = nullptr;
+    class OrderTotalsBox *toplampanel = nullptr;
     QLabel *aratoplaml = nullptr;
     QLabel *indiriml = nullptr;
     QLabel *nettutarl = nullptr;
@@ -233,10 +253,14 @@ public:
 
     void setupBasketPage();
     void ssepetShow();
-    void LoadBasket();
+    /// False when the connection would not open (the user has been told).
+    bool LoadBasket();
     void ComputeBasketTotals();
     void LoadDeliveryOptions();
     bool SetBasketLineSelection(int sirano, int secim);
+    /// Ticks (1) or unticks (0) the current basket line and stores it; when
+    /// the server did not store it the line goes back to what it was. False then.
+    bool TickCurrentBasketLine(int secim);
     bool SaveOrder(int teslim);
     /// Asks the server over \a connection (opened and closed here, on the
     /// calling worker) whether orders of \a carino are accepted; the text
@@ -270,6 +294,38 @@ public:
     void UpdateBasketLine(int sirano, double q, double price);
     // --- end of basket page section
 
+    // --- previous orders page (Unit1_oncekiler.cpp) and the balances page
+    //     and window openers (Unit1_bakiyeler.cpp)
+    grid::GridView *cxGridDBTableView2 = nullptr; ///< previous-orders grid
+    QMenu *poponceki = nullptr;
+    QAction *S1 = nullptr;                   ///< "Siparişi İncele"
+    QAction *SipariBakiyeleriniz1 = nullptr; ///< "Sipariş Bakiyeleriniz"
+    QAction *T1 = nullptr;                   ///< "Tüm Siparişler"
+    /// The balances window while it is shown inside the "Bakiyeler" page.
+    QPointer<Tbakiyesiparisler> benimbakiyesiparisler;
+
+    void setupPreviousOrdersPage();
+    /// The previous-orders loader (worker): fills \a set from
+    /// OncekiSiparisler over \a baglanti; false when it could not.
+    static bool LoadPreviousOrders(ds::DataSet &set, rpc::Connection &baglanti, int carino);
+    /// True while the previous orders load (the grid is disabled meanwhile).
+    bool previousOrdersLoading() const;
+    void S1Click();
+    void cxGridDBTableView2DblClick();
+    void T1Click();
+    void SipariBakiyeleriniz1Click();
+    /// An order's lines and footer over bagc (opened with retries and their
+    /// message); false when the connection would not open.
+    bool LoadOrderLines(ds::DataSet &target, int idnosu);
+    bool LoadOrderFooter(TSiparisDipAyrinti &target, int siranosu);
+    /// The order movements of a stock item (0: every item), modally.
+    void ShowAllOrders(int stokno);
+    void OpenOrderBalances();
+    void sTabbakiyelerHide();
+    /// The "Bakiyeler" caption from a loaded balance list.
+    void BalancesLoaded(int count);
+    // --- end of previous orders and balances section
+
 signals:
     /// The start-up chain's continuation has run.
     void startupFinished();
@@ -277,6 +333,10 @@ signals:
     void searchStarted(const QString &text);
     /// A stock search has completed (successfully or not).
     void searchFinished(bool success);
+    /// A page's background load has ended (successfully or not).
+    void pageLoadFinished(QWidget *page);
+    /// A document download has ended, whatever its outcome.
+    void downloadFinished(int sirano);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -287,7 +347,6 @@ private:
     void buildTopBar(QWidget *parent);
     void buildSearchBar(QWidget *parent);
     void buildPages();
-    void buildLegend(QWidget *parent);
     void buildMenus();
     void buildStockPage();
     void buildNewStockPage();
@@ -302,7 +361,29 @@ private:
     void StartupChain();
     void onPageChanged(int index);
 
+    /// Runs one page load: the busy indicator shows and the grid is disabled
+    /// (and detached from its set when \a detach) while \a work runs on a
+    /// worker; then \a done gets work's answer on the user-interface thread.
+    /// Work that threw is reported by the background runner and done is not
+    /// called. While a page's load runs, its next showing loads nothing.
+    void LoadPage(QWidget *page, grid::GridView *view, ui::GifAnimator *gif, bool detach,
+                  std::function<bool()> work, std::function<void(bool)> done);
+    /// The usual end of a list load: the count caption, or the connection error.
+    void ListLoaded(QWidget *page, const QString &name, bool ok, int rows);
+    /// A stock list page's load: \a loader fills \a set on a worker with a
+    /// clone of bagc and a copy of sbilgi; the tab then reads
+    /// "<rows>=<name>"; \a after runs at the end of a successful load.
+    using ListLoader = bool (*)(ds::DataSet &, const TSonucBilgisi &, rpc::Connection &, int &);
+    void LoadListPage(QWidget *page, grid::GridView *view, ui::GifAnimator *gif, std::shared_ptr<ds::DataSet> set,
+                      const QString &name, ListLoader loader, std::function<void()> after = {});
+    void buildAnnouncementPage();
+    void buildDocumentPage();
+
     std::shared_ptr<ds::DataSet> m_stokHolder;
+    std::shared_ptr<ds::DataSet> m_yenilerHolder;
+    std::shared_ptr<ds::DataSet> m_kampstokHolder;
+    std::shared_ptr<ds::DataSet> m_dosyaHolder;
+    std::shared_ptr<ds::DataSet> m_oncekilerHolder;
     bool m_signedIn = false;
     bool m_startupDone = false;
     bool m_searchRunning = false;

@@ -4,11 +4,15 @@
 // spreadsheet export.
 #include "mainwindow/Unit1.h"
 #include "mainwindow/remotecall.h"
+#include "mainwindow/stockcolumns.h"
 
 #include "core/beklesinu.h"
 #include "core/datasetutils.h"
+#include "core/gridexcel.h"
+#include "core/ordertotals.h"
 #include "core/utils.h"
 #include "orders/ONAYSIPU.h"
+#include "orders/ordertotalsbox.h"
 #include "orders/radiogroup.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
@@ -19,7 +23,6 @@
 #include "remote/proxim.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -117,17 +120,6 @@ QList<ColumnSpec> basketColumns()
     return c;
 }
 
-QLabel *totalsLabel(const QString &name, const QString &text, bool bold, Qt::Alignment align, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setAlignment(align | Qt::AlignVCenter);
-    QFont f = label->font();
-    f.setBold(bold);
-    label->setFont(f);
-    return label;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- page structure
@@ -155,11 +147,11 @@ void TForm1::setupBasketPage()
     // The grid.
     cxGridDBTableView1 = new grid::GridView(ssepet);
     cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
-    grid::GridStyle style = ListGridStyle(QStringLiteral("Tahoma"), 13, false);
+    grid::GridStyle style = stockcolumns::listGridStyle(QStringLiteral("Tahoma"), 13, false);
     style.focusRect = false;
     cxGridDBTableView1->setGridStyle(style);
     cxGridDBTableView1->setColumns(basketColumns());
-    PreparePictureColumns(cxGridDBTableView1);
+    stockcolumns::setPictureColumns(cxGridDBTableView1);
     cxGridDBTableView1->setSummaries({
         {QStringLiteral("cxGridDBTableView1VERILISTARIHI"), grid::SummarySpec::Count, {}, {}},
         {QStringLiteral("cxGridDBTableView1MIKTAR"), grid::SummarySpec::Sum, {}, kMoneyFormat},
@@ -224,37 +216,15 @@ void TForm1::setupBasketPage()
     aciklamagir->setFont(noteFont);
     mesajRow->addWidget(aciklamagir, 1);
 
-    auto *totals = new QFrame(mesaj);
-    totals->setObjectName(QStringLiteral("toplampanel"));
-    totals->setFixedWidth(270);
-    auto *rows = new QGridLayout(totals);
-    rows->setContentsMargins(6, 0, 0, 0);
-    rows->setVerticalSpacing(0);
-    const struct
-    {
-        const char16_t *caption;
-        QLabel *TForm1::*value;
-        const char *name;
-        bool bold;
-    } lines[] = {
-        {u"Toplam:", &TForm1::aratoplaml, "aratoplaml", false},
-        {u"İndirim Toplam:", &TForm1::indiriml, "indiriml", false},
-        {u"Ara Toplam:", &TForm1::nettutarl, "nettutarl", false},
-        {u"Vergi:", &TForm1::vergil, "vergil", false},
-        {u"Genel Toplam:", &TForm1::geneltoplaml, "geneltoplaml", true},
-    };
-    int r = 0;
-    for (const auto &line : lines) {
-        rows->addWidget(totalsLabel(QStringLiteral("caption_") + QLatin1StringView(line.name),
-                                    QString::fromUtf16(line.caption), line.bold, Qt::AlignLeft, totals),
-                        r, 0);
-        // Placeholders until the first load.
-        this->*line.value = totalsLabel(QLatin1StringView(line.name), QStringLiteral("0,00"), line.bold,
-                                        Qt::AlignRight, totals);
-        rows->addWidget(this->*line.value, r, 1);
-        ++r;
-    }
-    mesajRow->addWidget(totals);
+    toplampanel = new OrderTotalsBox(mesaj);
+    toplampanel->setObjectName(QStringLiteral("toplampanel"));
+    toplampanel->setFixedWidth(270);
+    aratoplaml = toplampanel->aratoplaml;
+    indiriml = toplampanel->indiriml;
+    nettutarl = toplampanel->nettutarl;
+    vergil = toplampanel->vergil;
+    geneltoplaml = toplampanel->geneltoplaml;
+    mesajRow->addWidget(toplampanel);
     order->addWidget(mesaj, 1);
 
     auto *buttons = new QVBoxLayout;
@@ -307,7 +277,7 @@ void TForm1::ssepetShow()
     worker->start();
 }
 
-void TForm1::LoadBasket()
+bool TForm1::LoadBasket()
 {
     std::unique_ptr<rpc::Connection> clone = bagc->clone();
     const bool called = callRemote(*clone, [this](TServerMethods1Client &proxy) {
@@ -316,45 +286,21 @@ void TForm1::LoadBasket()
             throw rpc::Error(QStringLiteral("Sepet bilgisi okunamadı."));
         sepet->disableControls();
         FloatFormatUygula(*sepet);
+        // The order date alone fits its column; the time is under "Saat".
+        if (ds::Field *date = sepet->findField(QStringLiteral("VERILISTARIHI")))
+            date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         sepet->enableControls();
     });
     if (!called)
-        return;
+        return false;
     SetTabCaption(ssepet, CountCaption(sepet->recordCount(), QStringLiteral("Sepet")));
     ComputeBasketTotals();
+    return true;
 }
 
 void TForm1::ComputeBasketTotals()
 {
-    sepet->disableControls();
-    const int current = sepet->recNo();
-    double T = 0;
-    double I = 0;
-    if (sepet->active()) {
-        const ds::Field *sec = sepet->findField(QStringLiteral("SEC"));
-        const ds::Field *tutar = sepet->findField(QStringLiteral("TUTAR"));
-        const ds::Field *indirim = sepet->findField(QStringLiteral("INDIRIMTUTAR"));
-        for (int row = 0; sec && row < sepet->recordCount(); ++row) {
-            if (sec->asInteger(row) != 1)
-                continue;
-            T = RoundMoney(T + (tutar ? tutar->asFloat(row) : 0.0));
-            I = RoundMoney(I + (indirim ? indirim->asFloat(row) : 0.0));
-        }
-    }
-    const double N = RoundMoney(T - I);
-    aratoplaml->setText(ds::formatNumber(T, kMoneyFormat));
-    indiriml->setText(ds::formatNumber(I, kMoneyFormat));
-    // The tax is a fixed 18 % of the discounted subtotal, whatever the lines'
-    // own rates; the product is formed in extended precision.
-    const double K = RoundMoney(1.18L * N);
-    const double V = K - N;
-    vergil->setText(ds::formatNumber(V, kMoneyFormat));
-    const double G = RoundMoney(N + V);
-    nettutarl->setText(ds::formatNumber(N, kMoneyFormat));
-    geneltoplaml->setText(ds::formatNumber(G, kMoneyFormat));
-    if (current >= 0)
-        sepet->setRecNo(current);
-    sepet->enableControls();
+    toplampanel->Show(SumOrderLines(*sepet, true), kMoneyFormat);
 }
 
 void TForm1::LoadDeliveryOptions()
@@ -412,25 +358,42 @@ bool TForm1::SetBasketLineSelection(int sirano, int secim)
     try {
         return callRemote(*clone, [&](TServerMethods1Client &proxy) { proxy.SepetSecimGuncelle(sirano, secim); });
     } catch (...) {
+        // A connection that would not open has told the user already; an
+        // error of the call itself is told here.
+        ui::reportError(CurrentErrorText());
         return false;
     }
 }
 
+bool TForm1::TickCurrentBasketLine(int secim)
+{
+    ds::FieldRef sec = sepet->FieldByName(QStringLiteral("SEC"));
+    const int before = sec.AsInteger();
+    sepet->edit();
+    sec.setValue(secim);
+    sepet->post();
+    if (SetBasketLineSelection(sepet->FieldByName(QStringLiteral("SIRANO")).AsInteger(), secim))
+        return true;
+    // The order is made of the ticks the server holds: a tick it did not
+    // store must not show, or the totals would count a line it will not order.
+    sepet->edit();
+    sec.setValue(before);
+    sepet->post();
+    return false;
+}
+
 namespace {
 
-// Ticks or unticks every line, storing each tick on the server in turn.
+// Ticks or unticks every line, storing each tick on the server in turn; stops
+// at the first line the server could not store (the rest would fail alike).
 void selectAll(TForm1 &form, int secim)
 {
     ds::DataSet &sepet = *form.sepet;
     if (!sepet.active())
         return;
-    sepet.first();
-    while (!sepet.eof()) {
-        sepet.edit();
-        sepet.FieldByName(QStringLiteral("SEC")).setValue(secim);
-        sepet.post();
-        form.SetBasketLineSelection(sepet.FieldByName(QStringLiteral("SIRANO")).AsInteger(), secim);
-        sepet.next();
+    for (sepet.first(); !sepet.eof(); sepet.next()) {
+        if (!form.TickCurrentBasketLine(secim))
+            return;
     }
 }
 
@@ -475,11 +438,7 @@ void TForm1::Deitir1Click()
             ShowStockDetailForBasketLine(sirano);
             return;
         }
-        const int secim = sepet->FieldByName(QStringLiteral("SEC")).AsInteger() == 0 ? 1 : 0;
-        sepet->edit();
-        sepet->FieldByName(QStringLiteral("SEC")).setValue(secim);
-        sepet->post();
-        SetBasketLineSelection(sirano, secim);
+        TickCurrentBasketLine(sepet->FieldByName(QStringLiteral("SEC")).AsInteger() == 0 ? 1 : 0);
         ComputeBasketTotals();
     });
 }
@@ -541,9 +500,37 @@ QString TForm1::OrderSummary() const
            + QStringLiteral("Açıklama : ") + aciklamagir->toPlainText();
 }
 
+namespace {
+
+QList<int> tickedLines(ds::DataSet &sepet)
+{
+    QList<int> lines;
+    const ds::Field *sec = sepet.findField(QStringLiteral("SEC"));
+    const ds::Field *sirano = sepet.findField(QStringLiteral("SIRANO"));
+    for (int row = 0; sepet.active() && sec && sirano && row < sepet.recordCount(); ++row) {
+        if (sec->asInteger(row) == 1)
+            lines << sirano->asInteger(row);
+    }
+    return lines;
+}
+
+} // namespace
+
 void TForm1::Button1Click()
 {
     reportingErrors([this] {
+        // The server orders the lines it holds as ticked: reload them, so that
+        // the summary's amount is that of the lines that will be ordered.
+        const QList<int> shown = tickedLines(*sepet);
+        if (!LoadBasket()) {
+            MessageDialog(QStringLiteral("Sipariş Göndermede Hata"), ui::Error, ui::OkOnly, ui::Ok);
+            return;
+        }
+        if (tickedLines(*sepet) != shown) {
+            warn(QStringLiteral("Sepetteki seçimler sunucudakinden farklıydı, sepet yenilendi.\r\n"
+                                "Lütfen seçimleri kontrol edip tekrar gönderiniz !"));
+            return;
+        }
         if (!SeciliSatirVar(*sepet)) {
             warn(QStringLiteral("Gönderilecek Parça Yok "));
             return;
@@ -584,15 +571,5 @@ bool TForm1::SaveOrder(int teslim)
 
 void TForm1::Button2Click()
 {
-    QFileDialog dialog(this, QStringLiteral("Excel Kaydet"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilter(QStringLiteral("Excel (*.xls*)"));
-    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
-    dialog.setDirectory(DocumentsFolder());
-    if (ui::execModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    QString error;
-    if (!cxGridDBTableView1->exportToXlsx(dialog.selectedFiles().constFirst(), nullptr, &error))
-        MessageDialog(error, ui::Error, ui::OkOnly, ui::Ok);
+    SaveGridToExcel(this, *cxGridDBTableView1);
 }

@@ -8,15 +8,16 @@ namespace remote {
 namespace {
 
 // The columns of each rows or data-packet result, in the order the server
-// sends them. A method's name stands alone on a line; the indented lines
-// below it list NAME Type pairs, separated by commas. Types are the packet's:
+// sends them. A method's name stands alone on a line (several names, blank
+// separated, when they answer alike); the indented lines below it list NAME
+// Type pairs, separated by commas. Types are the packet's:
 // Integer, LargeInt, Float, Currency, Text, DateTime, Boolean, Blob.
 // Declaring a method here is what makes its columns part of the protocol
 // document; a test compares the server's answers with them.
 const char16_t Table[] = uR"(
 BalonGetir
     SEPET Integer, YENISTOK Integer, KAMPANYALI Integer, DUYURU Integer, BAKIYE Float
-StokAraGetir
+StokAraGetir YenilerVer YenilerVer2
     DURUM Integer, OEM1 Text, OEM2 Text, OEM3 Text, BARKOD Text, ADI Text, OEM4 Text, STOK_STOKNO Integer,
     FINISHKOD Text, URETICIKODU Text, RESIM Integer, BARKOD_BARKODNO Integer, DIGERADI Text, DPKOD Text,
     OEMNO Text, BIRIM Text, MARKA Text, MODEL Text, ANAGRUP Text, OZELKOD Text, KALAN Float, PKOD Text,
@@ -35,6 +36,30 @@ SepetVer2
     URETICIKODU Text, KALAN Float, KDVLITUTAR Float, K Integer
 TeslimVer
     ID Integer, ADI Text
+KampanyaliVer KampanyaliVer2
+    DURUM Integer, OEM1 Text, OEM2 Text, OEM3 Text, BARKOD Text, ADI Text, OEM4 Text, STOK_STOKNO Integer,
+    FINISHKOD Text, URETICIKODU Text, RESIM Integer, BARKOD_BARKODNO Integer, DIGERADI Text, DPKOD Text,
+    OEMNO Text, BIRIM Text, MARKA Text, MODEL Text, ANAGRUP Text, OZELKOD Text, KALAN Float, PKOD Text,
+    KDV Float, ALINANSIPARIS Float, VERILENSIPARIS Float, LISTEFIYAT1 Float, KAMPFIYAT Float, FIYAT Float,
+    Y Integer, K Integer, INDIRIMYAZI Text, NETFIYAT Float, KDVDAHIL Float, IND1 Float, IND2 Float,
+    IND3 Float, IND4 Float, KOD Text, ESKIFIYAT Float
+DosyaListesi DosyaListesi2
+    SIRANO Integer, ACIKLAMA Text, DOSYAYOL Text, TUR Integer, ILERI Integer
+OncekiSiparisler
+    CARINO Integer, IDNO Integer, TARIH DateTime, KUR Text, KURTL Float, VERENIDNO Integer, KARGO Text,
+    TESLIM Text, VEREN Text, CARIKOD Text, CARIADI Text, VERGI Float, NETTUTAR Float, TUTAR Float, DURUM Text,
+    KARGOADI Text, VERENINNOTU Text, ALANNOTU Text
+SiparisAyrintisi2 TumSiparislerVer BakiyelerVer2
+    VERILISTARIHI DateTime, BARKOD Text, FINISHKOD Text, OEMNO Text, STOKADI Text, MIKTAR Float,
+    BIRIMFIYAT Float, TUTAR Float, INDIRIMYAZI Text, NETBIRIMFIYAT Float, KDV Float, VERGITUTARI Float,
+    NETTUTAR Float, VEREN Text, TESLIMEDILEN Float, KALAN Float, DURUM Integer, SIPARISNO Integer,
+    TARIH DateTime, INDIRIMORANI1 Float, INDIRIMORANI2 Float, INDIRIMORANI3 Float, INDIRIMORANI4 Float,
+    KUR Text, SAAT Text, ACIKLAMA Text, OEM1 Text, OEM2 Text, OEM3 Text, OEM4 Text, DIGERADI Text,
+    DPKOD Text, MARKA Text, MODEL Text, ANAGRUP Text, OZELKOD Text, PKOD Text, SIRANO Integer,
+    CARINO Integer, AKTAR Integer, STOKNO Integer, ILKFIYAT Float, INDIRIMTUTAR Float, KURTL Float,
+    VERENIDNO Integer, TESLIMID Integer, KARGOID Integer, IDNO Integer, VERENSIRANO Integer, CARIKOD Text,
+    CARIADI Text, STOK_STOKNO Integer, URETICIKODU Text, TESLIM Text, KARGO Text, STOKHAR_NO Integer,
+    ELDEKI Float, ALINANSIPARIS Float, VERILENSIPARIS Float
 )";
 
 ds::FieldType typeOf(const QString &word)
@@ -49,18 +74,20 @@ ds::FieldType typeOf(const QString &word)
 QHash<QString, std::vector<rpc::ResultColumn>> parse()
 {
     QHash<QString, std::vector<rpc::ResultColumn>> table;
-    QString method;
+    QStringList methods;
     for (const QString &line : QString::fromUtf16(Table).split(u'\n', Qt::SkipEmptyParts)) {
         if (!line.front().isSpace()) {
-            method = line.trimmed();
-            table.insert(method, {});
+            methods = line.split(u' ', Qt::SkipEmptyParts);
+            for (const QString &method : std::as_const(methods))
+                table.insert(method, {});
             continue;
         }
         for (const QString &pair : line.split(u',', Qt::SkipEmptyParts)) {
             const QStringList nt = pair.simplified().split(u' ');
-            if (nt.size() != 2 || method.isEmpty())
+            if (nt.size() != 2 || methods.isEmpty())
                 qFatal("result columns: cannot read \"%s\"", qPrintable(pair));
-            table[method].push_back({nt[0], typeOf(nt[1])});
+            for (const QString &method : std::as_const(methods))
+                table[method].push_back({nt[0], typeOf(nt[1])});
         }
     }
     return table;

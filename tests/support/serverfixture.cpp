@@ -90,14 +90,31 @@ bool ServerFixture::start(const QStringList &extraArgs)
         m_log = QStringLiteral("cannot copy the seeded database");
         return false;
     }
+    m_extraArgs = extraArgs;
+    return launch(0, 0);
+}
+
+bool ServerFixture::restart()
+{
+    if (!m_dir)
+        return false;
+    stop();
+    return launch(m_port, m_webPort);
+}
+
+bool ServerFixture::launch(quint16 port, quint16 webPort)
+{
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->start(serverBinary(), QStringList{QStringLiteral("--database"), databasePath(), QStringLiteral("--files"),
                                                  filesDir(), QStringLiteral("--listen"), host(), QStringLiteral("--port"),
-                                                 QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0"),
-                                                 QStringLiteral("--exit-on-stdin-close")}
-                                         + extraArgs);
+                                                 QString::number(port), QStringLiteral("--web-port"),
+                                                 QString::number(webPort), QStringLiteral("--exit-on-stdin-close")}
+                                         + m_extraArgs);
     static const QRegularExpression listening(QStringLiteral("listening on port (\\d+), (?:web port (\\d+)|web side off)"));
+    // Only this launch's output counts: after a restart the log still holds
+    // the previous process's "listening" line.
+    const qsizetype from = m_log.size();
     QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         if (!m_process->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
@@ -106,7 +123,7 @@ bool ServerFixture::start(const QStringList &extraArgs)
             continue;
         }
         m_log += QString::fromUtf8(m_process->readAll());
-        const QRegularExpressionMatch m = listening.match(m_log);
+        const QRegularExpressionMatch m = listening.match(m_log, from);
         if (m.hasMatch()) {
             m_port = quint16(m.captured(1).toUInt());
             m_webPort = quint16(m.captured(2).toUInt());
@@ -146,6 +163,23 @@ void ServerFixture::kill()
 bool ServerFixture::isRunning() const
 {
     return m_process && m_process->state() == QProcess::Running;
+}
+
+qint64 ServerFixture::pid() const
+{
+    return isRunning() ? m_process->processId() : 0;
+}
+
+QString ServerFixture::certificate()
+{
+    QString out;
+    return runAdmin({QStringLiteral("--print-certificate")}, &out) ? out : QString();
+}
+
+QString ServerFixture::certificatePin()
+{
+    static const QRegularExpression sha(QStringLiteral("SHA-256: ([0-9a-f]{64})"));
+    return sha.match(certificate()).captured(1);
 }
 
 QString ServerFixture::log()
@@ -211,14 +245,18 @@ ServerFixture::Account ServerFixture::registerWorkstationFor(const QString &iden
     return a;
 }
 
-bool ServerFixture::runAdmin(const QStringList &args)
+bool ServerFixture::runAdmin(const QStringList &args, QString *output)
 {
     if (!m_dir)
         return false;
     QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
+    // What is asked for is the standard output alone; warnings go to the log.
+    p.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::MergedChannels);
     p.start(serverBinary(), QStringList{QStringLiteral("--database"), databasePath()} + args);
     const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    m_log += QString::fromUtf8(p.readAll());
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    m_log += text + QString::fromUtf8(p.readAllStandardError());
+    if (output)
+        *output = text;
     return ok;
 }

@@ -47,7 +47,12 @@ public:
     void stop();
     /// Ends it at once, as a crash would.
     void kill();
+    /// Starts a stopped (or killed) server again on the same database and
+    /// ports, as an operator would bring it back.
+    bool restart();
     bool isRunning() const;
+    /// The server's process id (0 when it is not running).
+    qint64 pid() const;
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return m_port; }
@@ -64,6 +69,11 @@ public:
     /// Points deployment() (public host, LAN address, ports, web hosts) at
     /// this server.
     void applyToDeployment() const;
+    /// The server's certificate (PEM, with its SHA-256 in a comment line), as
+    /// --print-certificate gives it; empty when that failed.
+    QString certificate();
+    /// The SHA-256 pin of that certificate.
+    QString certificatePin();
 
     /// The account number of a demo customer type (1-5).
     static int accountOfType(int customerType);
@@ -74,11 +84,13 @@ public:
     Account registerWorkstationFor(const QString &ident, int carino, const QString &user, const QString &password);
 
 private:
-    bool runAdmin(const QStringList &args);
+    bool runAdmin(const QStringList &args, QString *output = nullptr);
+    bool launch(quint16 port, quint16 webPort);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     QString m_log;
+    QStringList m_extraArgs;
     quint16 m_port = 0;
     quint16 m_webPort = 0;
 };

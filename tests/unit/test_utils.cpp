@@ -1,5 +1,6 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "core/utils.h"
+#include "platform/rpc/error.h"
 
 #include <QtTest>
 
@@ -69,6 +70,32 @@ private slots:
         QCOMPARE(RoundMoney(1.18L * subtotal), expected);
     }
 
+    // The price including VAT and the VAT on a net price, both decided on the
+    // extended product, so that net + VAT is the price including VAT.
+    void priceWithVat_data()
+    {
+        QTest::addColumn<double>("net");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("withVat");
+        QTest::addColumn<double>("vat");
+        QTest::newRow("half kuruş at 18 %") << 10.25 << 18.0 << 12.10 << 1.85;
+        QTest::newRow("small half at 18 %") << 0.25 << 18.0 << 0.30 << 0.05;
+        QTest::newRow("half kuruş at 1 %") << 10.50 << 1.0 << 10.61 << 0.11;
+        QTest::newRow("carry at 20 %") << 33.33 << 20.0 << 40.00 << 6.67;
+        QTest::newRow("whole at 8 %") << 100.0 << 8.0 << 108.0 << 8.0;
+        QTest::newRow("no VAT") << 12.34 << 0.0 << 12.34 << 0.0;
+    }
+    void priceWithVat()
+    {
+        QFETCH(double, net);
+        QFETCH(double, rate);
+        QFETCH(double, withVat);
+        QFETCH(double, vat);
+        QCOMPARE(PriceWithVat(net, rate), withVat);
+        QCOMPARE(VatOn(net, rate), vat);
+        QCOMPARE(RoundMoney(net + VatOn(net, rate)), PriceWithVat(net, rate));
+    }
+
     void urlEncode_data()
     {
         QTest::addColumn<QString>("url");
@@ -93,6 +120,33 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, expected);
         QCOMPARE(UrlEncode(url), expected);
+    }
+
+    void hexToBytes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("JPEG start") << QStringLiteral("FFD8FFE0") << QByteArray("\xFF\xD8\xFF\xE0") << true;
+        QTest::newRow("lower case") << QStringLiteral("ffd8") << QByteArray("\xFF\xD8") << true;
+        QTest::newRow("odd length: last digit alone") << QStringLiteral("ABC") << QByteArray("\xAB\x0C") << true;
+        QTest::newRow("empty") << QString() << QByteArray() << true;
+        QTest::newRow("zero byte") << QStringLiteral("00") << QByteArray(1, 0) << true;
+        QTest::newRow("not hexadecimal") << QStringLiteral("FFGG") << QByteArray() << false;
+        QTest::newRow("blank in a pair") << QStringLiteral("F ") << QByteArray() << false;
+        QTest::newRow("sign") << QStringLiteral("+F") << QByteArray() << false;
+        QTest::newRow("full-width digit") << QStringLiteral("\uFF11\uFF11") << QByteArray() << false;
+    }
+
+    void hexToBytes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, valid);
+        if (valid)
+            QCOMPARE(HexToBytes(text), bytes);
+        else
+            QVERIFY_THROWS_EXCEPTION(rpc::Error, HexToBytes(text));
     }
 
     void openWithRetry_data()

@@ -3,9 +3,10 @@
 // Renders the registered windows offscreen and writes DIR/NAME.png for each.
 // With --demo it starts a dalmiro-server of its own on a fresh database and
 // points the deployment values at it, so the windows fill from demo data.
+#include "core/Dalmiro.h"
 #include "deployment.h"
-#include "platform/ui/screenshots.h"
-#include "platform/ui/style.h"
+#include "platform/ui/messagedialog.h"
+#include "screenshot/screenshots.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -116,7 +117,11 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The windows are rendered as the client starts them: the same process
+    // settings (the web engine's sandbox as root), names, fonts and style.
+    core::prepareProcess();
     QApplication app(argc, argv);
+    core::setupApplication(app);
     // Windows are shown as a dealer sees them: Turkish number formats.
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     QApplication::setApplicationName(QStringLiteral("dalmiro-screenshot"));
@@ -177,8 +182,10 @@ int main(int argc, char *argv[])
         d.serverPort = QString::number(context.port);
     }
 
-    if (!ui::applyStyle(QStringLiteral("oskel")))
-        err << ui::styleErrorText(QStringLiteral("oskel")) << '\n';
+    // The tool never waits in a modal loop: a dialog that a window opens on
+    // its own (the opening announcements after sign-in) is answered with
+    // Cancel; dialogs with pictures of their own are built by their factories.
+    ui::setModalHook([](QDialog *) { return std::optional<int>(ui::mrCancel); });
 
     const QStringList wanted = parser.positionalArguments();
     for (const QString &name : wanted) {

@@ -165,15 +165,33 @@ public:
     template<typename Blob>
     void compact(Blob &blob)
     {
+        // Rows that share a text go on sharing it.
+        QHash<quint64, quint32> moved;
         Blob packed;
-        packed.reserve(blob.size() - garbage);
+        packed.reserve(garbage < blob.size() ? blob.size() - garbage : 0);
         for (int r = 0; r < rows; ++r) {
+            const quint64 key = quint64(start[size_t(r)]) << 32 | len[size_t(r)];
+            const auto done = moved.constFind(key);
+            if (done != moved.cend()) {
+                start[size_t(r)] = *done;
+                continue;
+            }
             const auto from = blob.begin() + start[size_t(r)];
             start[size_t(r)] = quint32(packed.size());
+            moved.insert(key, start[size_t(r)]);
             packed.insert(packed.end(), from, from + len[size_t(r)]);
         }
         blob.swap(packed);
         garbage = 0;
+    }
+
+    /// Units the rows refer to, counted once per row (shared ones included).
+    size_t referencedUnits() const
+    {
+        size_t units = 0;
+        for (quint32 n : len)
+            units += n;
+        return units;
     }
 
 private:
@@ -699,6 +717,19 @@ bool DataSet::setFloat(int row, int field, double value)
     return true;
 }
 
+bool DataSet::setDateTime(int row, int field, qint64 msecsSinceEpoch)
+{
+    if (row < 0 || row >= d->rows || field < 0 || field >= fieldCount())
+        return false;
+    Column &c = d->column(field);
+    if (c.type() != FieldType::DateTime)
+        return false;
+    c.i64[size_t(row)] = msecsSinceEpoch;
+    c.setNull(row, false);
+    emit valueChanged(row, field);
+    return true;
+}
+
 bool DataSet::setText(int row, int field, QStringView value)
 {
     if (row < 0 || row >= d->rows || field < 0 || field >= fieldCount())
@@ -710,6 +741,23 @@ bool DataSet::setText(int row, int field, QStringView value)
     if (!c.storeBlob(c.bytes, row, utf8.constData(), size_t(utf8.size())))
         return false;
     c.setNull(row, false);
+    emit valueChanged(row, field);
+    return true;
+}
+
+bool DataSet::shareText(int row, int field, int sourceRow)
+{
+    if (row < 0 || row >= d->rows || sourceRow < 0 || sourceRow >= d->rows || field < 0 || field >= fieldCount())
+        return false;
+    Column &c = d->column(field);
+    if (c.type() != FieldType::Text)
+        return false;
+    if (row == sourceRow)
+        return true;
+    c.garbage += c.len[size_t(row)];
+    c.start[size_t(row)] = c.start[size_t(sourceRow)];
+    c.len[size_t(row)] = c.len[size_t(sourceRow)];
+    c.setNull(row, c.nullAt(sourceRow));
     emit valueChanged(row, field);
     return true;
 }
@@ -893,6 +941,9 @@ QByteArray DataSet::toPacket() const
 {
     const size_t rows = size_t(d->rows);
     size_t size = 16;
+    // A text column whose rows share their texts goes in the shared form
+    // when that is the smaller one.
+    std::vector<bool> shared(d->fields.size(), false);
     for (const auto &f : d->fields) {
         size += 3 + size_t(f->name().toUtf8().left(0xFFFF).size()) + (rows + 7) / 8;
         switch (f->type()) {
@@ -904,10 +955,15 @@ QByteArray DataSet::toPacket() const
         case FieldType::Boolean: size += rows; break;
         case FieldType::Text:
         case FieldType::Blob: {
-            size_t units = 0;
+            size_t lengths = 0;
             for (quint32 n : f->len)
-                units += n;
-            size += rows * 5 + units;
+                lengths += n < 0x80 ? 1 : n < 0x4000 ? 2 : n < 0x200000 ? 3 : 5;
+            const size_t packed = lengths + f->referencedUnits();
+            size_t whole = packet::Writer::varintSize(f->bytes.size()) + f->bytes.size();
+            for (size_t r = 0; r < rows; ++r)
+                whole += packet::Writer::varintSize(f->start[r]) + packet::Writer::varintSize(f->len[r]);
+            shared[size_t(f->index())] = f->type() == FieldType::Text && whole < packed;
+            size += shared[size_t(f->index())] ? whole : packed;
             break;
         }
         }
@@ -916,7 +972,7 @@ QByteArray DataSet::toPacket() const
     w.reserve(size);
     w.header(fieldCount(), d->rows);
     for (const auto &f : d->fields)
-        w.fieldDef(quint8(f->type()), f->name());
+        w.fieldDef(shared[size_t(f->index())] ? packet::kSharedText : quint8(f->type()), f->name());
     for (const auto &f : d->fields) {
         const Column &c = *f;
         w.bytes(c.nulls.data(), c.nulls.size());
@@ -928,6 +984,11 @@ QByteArray DataSet::toPacket() const
         case FieldType::Currency: w.floatColumn(c.f64.size(), [&c](size_t i) { return c.f64[i]; }); break;
         case FieldType::Boolean: w.bytes(c.b8.data(), c.b8.size()); break;
         case FieldType::Text:
+            if (shared[size_t(c.index())]) {
+                w.sharedColumn(c.bytes, c.start, c.len);
+                break;
+            }
+            [[fallthrough]];
         case FieldType::Blob: w.blobColumn(c.bytes, c.start, c.len); break;
         }
     }
@@ -944,17 +1005,21 @@ bool DataSet::loadPacket(const QByteArray &bytes)
     // per 4 KB on first touch, more than the copy into it.
     std::vector<std::unique_ptr<Column>> previous = std::move(d->fields);
     std::vector<std::unique_ptr<Column>> fields;
+    std::vector<bool> sharedText;
     QHash<QString, int> byName;
     bool ok = rd.header(fieldCount, rowCount, version);
     for (quint32 i = 0; ok && i < fieldCount; ++i) {
         quint8 type = 0;
         QString name;
-        ok = rd.fieldDef(type, name) && type <= quint8(FieldType::Blob) && !name.isEmpty();
+        ok = rd.fieldDef(type, name) && (type <= quint8(FieldType::Blob) || type == packet::kSharedText)
+             && !name.isEmpty();
         const QString key = nameKey(name);
         ok = ok && !byName.contains(key);
         if (ok) {
             byName.insert(key, int(i));
-            fields.push_back(std::make_unique<Column>(name, FieldType(type), int(i)));
+            sharedText.push_back(type == packet::kSharedText);
+            fields.push_back(std::make_unique<Column>(name, sharedText.back() ? FieldType::Text : FieldType(type),
+                                                      int(i)));
             if (i < previous.size())
                 fields.back()->adoptMemory(*previous[i]);
         }
@@ -975,12 +1040,16 @@ bool DataSet::loadPacket(const QByteArray &bytes)
         case FieldType::Text:
             if (version == packet::kVersionUtf16) {
                 Column::Vector<char16_t> utf16;
-                ok = ok && rd.blobColumnOffsets(utf16, c.start, c.len, rowCount);
+                ok = ok
+                     && (sharedText[i] ? rd.sharedColumn(utf16, c.start, c.len, rowCount, false)
+                                       : rd.blobColumnOffsets(utf16, c.start, c.len, rowCount));
                 if (ok)
                     c.takeUtf16(utf16);
                 break;
             }
-            ok = ok && rd.blobColumn(c.bytes, c.start, c.len, rowCount);
+            ok = ok
+                 && (sharedText[i] ? rd.sharedColumn(c.bytes, c.start, c.len, rowCount, true)
+                                   : rd.blobColumn(c.bytes, c.start, c.len, rowCount));
             break;
         case FieldType::Blob:
             ok = ok && (version == packet::kVersionUtf16 ? rd.blobColumnOffsets(c.bytes, c.start, c.len, rowCount)
@@ -1010,22 +1079,43 @@ void DataSet::copyFrom(const DataSet &source)
 {
     if (&source == this)
         return;
-    bool sameShape = fieldCount() == source.fieldCount();
+    std::vector<std::unique_ptr<Field>> fields;
+    for (const auto &src : source.d->fields)
+        fields.push_back(std::make_unique<Column>(*src));
+    adopt(std::move(fields), source.d->rows);
+}
+
+void DataSet::takeOver(DataSet &source)
+{
+    if (&source == this)
+        return;
+    std::vector<std::unique_ptr<Field>> fields;
+    for (auto &src : source.d->fields)
+        fields.push_back(std::move(src));
+    const int rows = source.d->rows;
+    source.clear();
+    adopt(std::move(fields), rows);
+}
+
+void DataSet::adopt(std::vector<std::unique_ptr<Field>> fields, int rows)
+{
+    bool sameShape = fieldCount() == int(fields.size());
     for (int i = 0; sameShape && i < fieldCount(); ++i) {
-        sameShape = field(i)->type() == source.field(i)->type()
-                    && field(i)->name().compare(source.field(i)->name(), Qt::CaseInsensitive) == 0;
+        sameShape = field(i)->type() == fields[size_t(i)]->type()
+                    && field(i)->name().compare(fields[size_t(i)]->name(), Qt::CaseInsensitive) == 0;
     }
-    std::vector<std::unique_ptr<Column>> fields;
-    for (const auto &src : source.d->fields) {
-        auto c = std::make_unique<Column>(*src);
+    for (auto &f : fields) {
+        auto &c = static_cast<Column &>(*f);
         if (sameShape)
-            c->setDisplayFormat(d->fields[size_t(c->index())]->displayFormat());
-        if (c->garbage > 0)
-            c->compact(c->bytes);
-        fields.push_back(std::move(c));
+            c.setDisplayFormat(d->fields[size_t(c.index())]->displayFormat());
+        if (c.garbage > 0)
+            c.compact(c.bytes);
     }
-    d->setFields(std::move(fields));
-    d->rows = source.d->rows;
+    std::vector<std::unique_ptr<Column>> columns;
+    for (auto &f : fields)
+        columns.emplace_back(static_cast<Column *>(f.release()));
+    d->setFields(std::move(columns));
+    d->rows = rows;
     d->active = true;
     d->cur = d->rows > 0 ? 0 : -1;
     d->eof = d->bof = d->rows == 0;

@@ -24,6 +24,8 @@ inline constexpr char kMagic[4] = {'D', 'S', 'P', 'K'};
 /// Version 1 carries text as UTF-16 (still read); version 2, written now, as UTF-8.
 inline constexpr quint8 kVersionUtf16 = 1;
 inline constexpr quint8 kVersion = 2;
+/// The wire type of a Text column whose rows share their texts.
+inline constexpr quint8 kSharedText = 8;
 inline constexpr size_t kLargePage = 2u * 1024 * 1024;
 /// Column storage from this size on is aligned for large pages.
 inline constexpr size_t kLargeColumn = 2u * 1024 * 1024;
@@ -159,6 +161,25 @@ public:
         const double back = double(std::llround(v * 100.0)) / 100.0;
         return std::memcmp(&back, &v, sizeof v) == 0; // -0.0 stays a double
     }
+    /// Rows that share their texts: each row's start and length, then the
+    /// blob with every text once.
+    template<typename Blob, typename Offsets>
+    void sharedColumn(const Blob &blob, const Offsets &start, const Offsets &len)
+    {
+        for (quint32 x : start)
+            varint(x);
+        for (quint32 x : len)
+            varint(x);
+        varint(blob.size());
+        array(blob);
+    }
+    static size_t varintSize(quint64 v)
+    {
+        size_t n = 1;
+        while (v >>= 7)
+            ++n;
+        return n;
+    }
     QByteArray take() { return std::move(m_out); }
 
 private:
@@ -275,6 +296,41 @@ public:
                 return false;
             const qint64 c = qint64(z >> 1) ^ -qint64(z & 1);
             v[r] = double(c) / 100.0;
+        }
+        return true;
+    }
+
+    /// A Text column in the shared form: each row's start and length, then
+    /// the blob with every text once; version 2 writes the numbers as varints
+    /// and counts bytes, version 1 wrote 32-bit numbers counting UTF-16 units.
+    template<typename Blob, typename Offsets>
+    bool sharedColumn(Blob &blob, Offsets &start, Offsets &len, quint32 rows, bool varints)
+    {
+        quint64 units = 0;
+        if (varints) {
+            if (rows > remaining() / 2)
+                return false;
+            start.resize(rows);
+            len.resize(rows);
+            for (Offsets *v : {&start, &len}) {
+                for (quint32 r = 0; r < rows; ++r) {
+                    quint64 x = 0;
+                    if (!varint(x) || x > std::numeric_limits<quint32>::max())
+                        return false;
+                    (*v)[r] = quint32(x);
+                }
+            }
+            if (!varint(units) || units > remaining() || !array(blob, size_t(units)))
+                return false;
+        } else {
+            quint32 u = 0;
+            if (!array(start, rows) || !array(len, rows) || !get(u) || !array(blob, u))
+                return false;
+            units = u;
+        }
+        for (quint32 r = 0; r < rows; ++r) {
+            if (quint64(start[r]) + len[r] > units)
+                return false;
         }
         return true;
     }
