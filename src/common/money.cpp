@@ -12,6 +12,19 @@ double RoundMoney(long double x)
     if (x == 0.0L)
         return 0.0;
     const bool negative = x < 0;
+    // Away from a half the value and its eighteen digits round alike, so the
+    // digits need not be written out: the common case, and the costly part
+    // (a large search prices thousands of rows).
+    const long double hundredths = std::fabs(x) * 100.0L;
+    if (hundredths < 1e15L) {
+        const long double whole = std::floor(hundredths);
+        const long double fraction = hundredths - whole;
+        if (std::fabs(fraction - 0.5L) > 1e-15L * (hundredths + 1.0L)) {
+            const long long units = static_cast<long long>(whole) + (fraction > 0.5L ? 1 : 0);
+            const double result = static_cast<double>(units) / 100.0;
+            return negative && units != 0 ? -result : result;
+        }
+    }
     // The decision is taken on the value's first eighteen significant decimal
     // digits, as the amounts in the dealer's books are. A double converts to
     // long double exactly, so a double argument is decided on its own digits.
