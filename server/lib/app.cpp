@@ -63,6 +63,9 @@ int runServer(QCoreApplication &app)
     const QCommandLineOption orders(QStringLiteral("orders"),
                                     QStringLiteral("Extra orders of 20 lines for the demo dealer in a new demo database (default 0)."),
                                     QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption customers(QStringLiteral("customers"),
+                                       QStringLiteral("Extra customers in the first representative's portfolio in a new demo database (default 0)."),
+                                       QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("Create and initialise the database, then exit."));
     const QCommandLineOption demoData(QStringLiteral("demo"),
                                   QStringLiteral("A new database gets the demo data set, with the published demo workstations and passwords."));
@@ -81,7 +84,7 @@ int runServer(QCoreApplication &app)
                                       QStringLiteral("WHO"), QStringLiteral("loopback"));
     const QCommandLineOption printCertificate(QStringLiteral("print-certificate"),
                                               QStringLiteral("Print the server's TLS certificate and its SHA-256 (the clients' pin), then exit."));
-    p.addOptions({port, webPort, listenAddress, database, pg, files, size, orders, init, demoData, reg, user, password, customer, thisWorkstation,
+    p.addOptions({port, webPort, listenAddress, database, pg, files, size, orders, customers, init, demoData, reg, user, password, customer, thisWorkstation,
                   plainTcp, printCertificate, stdinWatch});
     p.addOptions(limitOptions());
     p.process(app);
@@ -116,7 +119,7 @@ int runServer(QCoreApplication &app)
                     if (stopRequested())
                         throw ServerError(QStringLiteral("Örnek veri yazımı durduruldu."));
                     print(QStringLiteral("  %1 stok yazıldı").arg(n));
-                }, std::max(0, p.value(orders).toInt()));
+                }, std::max(0, p.value(orders).toInt()), std::max(0, p.value(customers).toInt()));
             } else {
                 initialiseDatabase(db);
                 print(QStringLiteral("Veritabanı demo verisi olmadan kuruldu; cariler, kullanıcılar ve stoklar dağıtıcının"

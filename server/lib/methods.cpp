@@ -12,6 +12,8 @@
 #include "server/lib/dispatcher.h"
 #include "server/lib/orders.h"
 #include "server/lib/pricing.h"
+#include "server/lib/reports.h"
+#include "server/lib/salesrep.h"
 #include "server/lib/sqlrows.h"
 #include "server/lib/stocksearch.h"
 #include "server/lib/store.h"
@@ -750,6 +752,8 @@ void registerMethods(Dispatcher &d)
         d.add(QLatin1StringView(name), handler);
     registerOrderMethods(d);
     registerCatalogueMethods(d);
+    registerSalesRepMethods(d);
+    registerReportMethods(d);
 }
 
 } // namespace server

@@ -3,6 +3,7 @@
 
 #include "server/lib/call.h"
 #include "server/lib/orders.h"
+#include "server/lib/salesrep.h"
 #include "server/lib/stocksearch.h"
 
 #include <QAtomicInteger>
@@ -107,7 +108,7 @@ const char *const Schema[] = {
     " anagrup TEXT NOT NULL, altgrup TEXT NOT NULL, ozelkod TEXT NOT NULL,"
     " isk1 DOUBLE PRECISION NOT NULL, isk2 DOUBLE PRECISION NOT NULL, isk3 DOUBLE PRECISION NOT NULL,"
     " isk4 DOUBLE PRECISION NOT NULL, tlborc DOUBLE PRECISION NOT NULL, tlalacak DOUBLE PRECISION NOT NULL,"
-    " siparis_red TEXT NOT NULL)",
+    " siparis_red TEXT NOT NULL, vade INTEGER NOT NULL DEFAULT 30, ara TEXT NOT NULL DEFAULT '')",
     // saticino: the sales representative a user of a representative account
     // stands for; the accounts of that representative's portfolio are theirs.
     "CREATE TABLE IF NOT EXISTS kullanici (sirano %PK%, adi TEXT NOT NULL, sifre TEXT NOT NULL,"
@@ -143,6 +144,10 @@ const char *const Schema[] = {
     " toplam DOUBLE PRECISION NOT NULL, indirim DOUBLE PRECISION NOT NULL, vergi DOUBLE PRECISION NOT NULL,"
     " net DOUBLE PRECISION NOT NULL)",
     "CREATE INDEX IF NOT EXISTS siparis_carino ON siparis (carino)",
+    // The representatives' status board counts a portfolio's orders by
+    // status, and their reports take a date range.
+    "CREATE INDEX IF NOT EXISTS siparis_durum ON siparis (carino, durum)",
+    "CREATE INDEX IF NOT EXISTS siparis_tarih ON siparis (tarih)",
     "CREATE TABLE IF NOT EXISTS siparis_satir (idno %PK%, siparisno INTEGER NOT NULL, stokno INTEGER NOT NULL,"
     " miktar DOUBLE PRECISION NOT NULL, birimfiyat DOUBLE PRECISION NOT NULL,"
     " ind1 DOUBLE PRECISION NOT NULL, ind2 DOUBLE PRECISION NOT NULL, ind3 DOUBLE PRECISION NOT NULL,"
@@ -190,6 +195,10 @@ const AddedColumn AddedColumns[] = {
     // Who set a basket or order line's price when it is not the server's (0).
     {"sepet", "fiyatveren", "INTEGER NOT NULL DEFAULT 0", nullptr},
     {"siparis_satir", "fiyatveren", "INTEGER NOT NULL DEFAULT 0", nullptr},
+    // A customer's payment term in days, and the folded text a
+    // representative's customer search looks in (written by the server).
+    {"musteri", "vade", "INTEGER NOT NULL DEFAULT 30", nullptr},
+    {"musteri", "ara", "TEXT NOT NULL DEFAULT ''", nullptr},
 };
 
 bool hasTable(QSqlDatabase db, const QString &table)
@@ -276,6 +285,16 @@ void closeThreadDatabase()
     t_connection.name.clear();
 }
 
+namespace {
+
+// A null QString would bind as SQL NULL; texts are never NULL here.
+QVariant boundValue(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString && v.toString().isNull() ? QVariant(QStringLiteral("")) : v;
+}
+
+} // namespace
+
 QSqlQuery exec(QSqlDatabase db, const QString &sql, const QVariantList &binds)
 {
     QSqlQuery q(db);
@@ -288,13 +307,8 @@ QSqlQuery exec(QSqlDatabase db, const QString &sql, const QVariantList &binds)
     }
     if (!q.prepare(sql))
         throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(q.lastError().text()), QStringLiteral("EDatabaseError"));
-    for (const QVariant &v : binds) {
-        // A null QString would bind as SQL NULL; texts are never NULL here.
-        if (v.typeId() == QMetaType::QString && v.toString().isNull())
-            q.addBindValue(QStringLiteral(""));
-        else
-            q.addBindValue(v);
-    }
+    for (const QVariant &v : binds)
+        q.addBindValue(boundValue(v));
     if (!q.exec())
         throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(q.lastError().text()), QStringLiteral("EDatabaseError"));
     return q;
@@ -315,7 +329,7 @@ QSqlQuery &execPrepared(QSqlDatabase db, const QString &sql, const QVariantList 
     QSqlQuery &q = *it;
     q.finish();
     for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds[i]);
+        q.bindValue(i, boundValue(binds[i]));
     if (!q.exec())
         throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(q.lastError().text()), QStringLiteral("EDatabaseError"));
     return q;
@@ -420,6 +434,7 @@ void createSchema(QSqlDatabase db)
         if (c.fill)
             exec(db, QString::fromLatin1(c.fill));
     }
+    writeCustomerSearchKeys(db);
 }
 
 bool isInitialised(QSqlDatabase db)

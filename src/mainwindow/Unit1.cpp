@@ -491,13 +491,17 @@ void TForm1::StartupChain()
 void TForm1::AnaBilgiAl(const QPointer<TForm1> &self, const TSonucBilgisi &bilgi)
 {
     RunOnMainThread([self, &bilgi] {
-        if (!self)
-            return;
-        self->kullanicilbl->setText(bilgi.ADI());
-        self->cariadilbl->setText(bilgi.CariAdi());
-        self->saticilbl->setText(bilgi.SaticiAdi() + QStringLiteral(" Telefonu: ") + bilgi.SaticiTelefon()
-                                 + QStringLiteral(" email: ") + bilgi.SaticiMail());
+        if (self)
+            self->ShowSignInLabels(bilgi);
     });
+}
+
+void TForm1::ShowSignInLabels(const TSonucBilgisi &bilgi)
+{
+    kullanicilbl->setText(bilgi.ADI());
+    cariadilbl->setText(bilgi.CariAdi());
+    saticilbl->setText(bilgi.SaticiAdi() + QStringLiteral(" Telefonu: ") + bilgi.SaticiTelefon()
+                       + QStringLiteral(" email: ") + bilgi.SaticiMail());
 }
 
 void TForm1::KayanYaziAl(const QPointer<TForm1> &self, rpc::Connection &con)
@@ -745,16 +749,6 @@ void TForm1::N4Click()
 {
     std::unique_ptr<Tkullanicikayit> form(Tkullanicikayit::Ac(this, *bagc, *sbilgi));
     ui::execModal(form.get());
-}
-
-void TForm1::R1Click()
-{
-    // The reports window comes with the reports work.
-}
-
-void TForm1::musteritusClick()
-{
-    // The customer selection comes with the sales representative's work.
 }
 
 void TForm1::SpeedButton1Click()

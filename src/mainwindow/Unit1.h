@@ -140,6 +140,8 @@ public:
     // The start-up loaders run on the chain's worker with their own clone of
     // bagc; they reach the window only through hand-overs that check `self`.
     static void AnaBilgiAl(const QPointer<TForm1> &self, const TSonucBilgisi &bilgi);
+    /// The three top labels: user, customer account, representative.
+    void ShowSignInLabels(const TSonucBilgisi &bilgi);
     static void KayanYaziAl(const QPointer<TForm1> &self, rpc::Connection &con);
     static void BannerREsimAl(const QPointer<TForm1> &self, rpc::Connection &con);
     static void AcilisReklamAdetAl(const QPointer<TForm1> &self, rpc::Connection &con);
@@ -154,8 +156,14 @@ public:
     void G1Click();
     void M1Click();
     void N4Click();
+    // --- the representative's customer switch and reports (Unit1_temsilci.cpp)
     void R1Click();
     void musteritusClick();
+    /// Every page for the customer now in sbilgi: labels, basket, counts;
+    /// the stock list emptied and shown.
+    void CustomerChanged();
+    /// The notification counts again, on a worker, for the current customer.
+    void RefreshCounts();
     void cxGrid1Resize();
     void cxGrid6Resize();
     void cxkampanyaliResize();

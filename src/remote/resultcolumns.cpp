@@ -60,6 +60,19 @@ SiparisAyrintisi2 TumSiparislerVer BakiyelerVer2
     VERENIDNO Integer, TESLIMID Integer, KARGOID Integer, IDNO Integer, VERENSIRANO Integer, CARIKOD Text,
     CARIADI Text, STOK_STOKNO Integer, URETICIKODU Text, TESLIM Text, KARGO Text, STOKHAR_NO Integer,
     ELDEKI Float, ALINANSIPARIS Float, VERILENSIPARIS Float
+CariAra CariSepetVer
+    CARINO Integer, CARIKOD Text, CARIADI Text, SATICISI Text, TLBAKIYE Float, DURUM Text, YETKILI Text,
+    OZELKOD Text, ANAGRUP Text, ALTGRUP Text, ADRES1 Text, ADRES2 Text, ILCE Text, IL Text,
+    VERGIDAIRESI Text, VERGINO Text, TEL1 Text, TEL2 Text, FAX1 Text, FAX2 Text, GSM Text, EMAIL Text,
+    VADE Integer, INDIRIM Text, SEPET Integer, ALINDI Integer, ONAYLANDI Integer, GORULDU Integer,
+    HAZIRLANDI Integer, PARCALIHAZIRLANDI Integer, SEVKEDILDI Integer, KOD1 Text, KOD2 Text, KOD3 Text,
+    KOD4 Text, KOD5 Text, VADEKONTROLGUN Integer, VADEKONTROLAY Integer
+RaporAlinanSiparisler
+    SATICIADI Text, IDNO Float, CARINO Integer, TARIH DateTime, KUR Text, KURTL Float, VERENIDNO Integer,
+    KARGO Text, TESLIM Text, VEREN Text, CARIKOD Text, CARIADI Text, DURUM Text, KARGOADI Text, VERGI Float,
+    NETTUTAR Float, TUTAR Float
+RaporEnCokSatilanStoklar
+    BARKOD Text, KOD Text, ADI Text, DEPARTMAN Text, MIKTAR Float, NETTUTAR Float, TLVERGI Float, TUTAR Float
 )";
 
 ds::FieldType typeOf(const QString &word)

@@ -11,6 +11,7 @@
 #include "remote/catalogue.h"
 #include "remote/proxim.h"
 #include "remote/resultcolumns.h"
+#include "server/lib/access.h"
 #include "server/lib/dispatcher.h"
 #include "support/serverfixture.h"
 
@@ -91,14 +92,23 @@ private slots:
     {
         ServerFixture server;
         QVERIFY2(server.start(), qPrintable(server.log()));
+        // The dealer calls what dealers may; the type-2 representative, for
+        // the demo dealer it serves, the representatives' methods.
         auto connection = server.connectionAs(ServerFixture::demoAccount(ServerFixture::DealerAccount));
         connection->open();
         TServerMethods1Client signIn(connection.get());
         TSonucBilgisi dealer;
         dealer.Kopyala(*signIn.BuyukGetir(u"DEMO-1005"_s));
         QCOMPARE(dealer.CARINO(), ServerFixture::DealerAccount);
+        auto repConnection = server.connectionAs(ServerFixture::demoAccount(ServerFixture::accountOfType(2)));
+        repConnection->open();
+        TServerMethods1Client repSignIn(repConnection.get());
+        TSonucBilgisi representative;
+        representative.Kopyala(*repSignIn.BuyukGetir(u"DEMO-1002"_s));
+        representative.setCARINO(ServerFixture::DealerAccount);
 
-        rpc::ProxyBase proxy(connection.get(), false, remote::catalogue());
+        rpc::ProxyBase dealerProxy(connection.get(), false, remote::catalogue());
+        rpc::ProxyBase repProxy(repConnection.get(), false, remote::catalogue());
         int called = 0;
         for (int i = 0; i < remote::catalogue().count(); ++i) {
             const rpc::MethodDef &m = remote::catalogue().at(i);
@@ -106,6 +116,9 @@ private slots:
                 continue;
             QVERIFY2(!m.columns.empty(),
                      qPrintable(m.name + u" is served but its columns are not declared in src/remote/resultcolumns.cpp"_s));
+            const bool forRepresentatives = server::accessWho(m.name).startsWith(u"rep"_s);
+            rpc::ProxyBase &proxy = forRepresentatives ? repProxy : dealerProxy;
+            TSonucBilgisi &record = forRepresentatives ? representative : dealer;
             rpc::ServerMethodCommand &command = proxy.command(m.name);
             for (size_t o = 0; o < m.params.size(); ++o) {
                 const rpc::ParamDef &p = m.params[o];
@@ -124,7 +137,7 @@ private slots:
                                                                  : 1.0);
                     break;
                 case rpc::ValueType::Bool: command.setBool(ord, false); break;
-                case rpc::ValueType::Object: command.setObject(ord, p.factory ? &dealer : nullptr); break;
+                case rpc::ValueType::Object: command.setObject(ord, p.factory ? &record : nullptr); break;
                 default: command.setNull(ord); break;
                 }
             }

@@ -55,6 +55,9 @@ struct SummarySpec
 struct GridStyle
 {
     static QFont boldFont() { QFont f; f.setBold(true); return f; }
+    /// The toolkit's "VS2010" look: a pale blue header with dark text, white
+    /// and pale blue rows, an amber selection, compact rows.
+    static GridStyle vs2010();
 
     QFont font;
     QFont headerFont = boldFont();
@@ -74,6 +77,25 @@ struct GridStyle
     bool focusRect = false;
     bool footer = true;
     bool headerVisible = true;
+    /// A group's footer stays in view when the group is collapsed (under
+    /// its header row rather than under its last row).
+    bool groupFootersAlwaysVisible = false;
 };
+
+inline GridStyle GridStyle::vs2010()
+{
+    GridStyle s;
+    s.headerBackground = QColor(0xDD, 0xE7, 0xF4);
+    s.headerText = QColor(0x1E, 0x39, 0x5B);
+    s.evenRow = Qt::white;
+    s.oddRow = QColor(0xF3, 0xF7, 0xFC);
+    s.selectionBackground = QColor(0xFF, 0xE8, 0xA6);
+    s.selectionText = Qt::black;
+    s.gridLines = QColor(0xD5, 0xDF, 0xE9);
+    s.footerBackground = QColor(0xE9, 0xEF, 0xF7);
+    s.rowHeight = 24;
+    s.headerHeight = 26;
+    return s;
+}
 
 } // namespace grid

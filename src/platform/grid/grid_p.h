@@ -163,6 +163,8 @@ struct GridView::Private
     QStandardItemModel *groupModel = nullptr;
     bool groupsDirty = false;
     void rebuildGroups();
+    /// The header row of a top-level group in the tree.
+    QModelIndex groupIndex(int group) const;
     void ensureGroups() const;
     QString groupHeader(const detail::Group &group) const;
     double groupSummaryValue(const SummarySpec &summary, const QList<int> &rows) const;
