@@ -59,10 +59,11 @@ QList<grid::ColumnSpec> orderColumns(const QString &view)
 {
     const stockcolumns::ColumnMaker col(view, grid::CellKind::Text);
     QList<grid::ColumnSpec> c;
-    // The representative each group stands for; its name heads the group.
+    // The representative each group stands for: its name heads the group, on
+    // a line that starts in the first column, which is therefore a shown one.
     grid::ColumnSpec group = col("SATICIADI", {}, 1, false, false);
     group.groupIndex = 0;
-    c << group << col("TARIH", {}, 1, true, true);
+    c << col("TARIH", {}, 1, true, true) << group;
     for (const char *field : {"VERGI", "NETTUTAR", "TUTAR"})
         c << col(field, {}, 1, true, true, grid::CellKind::Text, kPrice);
     for (const char *field : {"KARGO", "TESLIM", "VEREN", "CARIKOD", "CARIADI", "DURUM", "KARGOADI"})
@@ -225,7 +226,9 @@ void Traporform::Yukle(bool orders)
                 target->first();
             target->enableControls();
             // Each representative first shows as one line with its footer.
-            (orders ? self->cxGrid1DBTableView1 : self->cxGrid2DBTableView1)->collapseAll();
+            grid::GridView *view = orders ? self->cxGrid1DBTableView1 : self->cxGrid2DBTableView1;
+            view->bestFit();
+            view->collapseAll();
         }
         emit self->reportLoaded(loaded);
     });

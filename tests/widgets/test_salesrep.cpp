@@ -515,7 +515,7 @@ private slots:
         const QAbstractItemModel *tree = orders.groupView()->model();
         QCOMPARE(tree->rowCount(), 4);
         QVERIFY(!orders.groupView()->isRowHidden(1, QModelIndex()));
-        QVERIFY(tree->index(1, 0).data().toString().isEmpty());
+        QCOMPARE(tree->index(1, 0).data().toString(), QString::number(orders.groupRowCount(0)));
 
         // The items sold load into their own tab and leave the orders alone;
         // one day in both pickers is that day's alone.

@@ -163,6 +163,8 @@ struct GridView::Private
     QStandardItemModel *groupModel = nullptr;
     bool groupsDirty = false;
     void rebuildGroups();
+    /// A column's width in the tree, given its width in the table.
+    int treeWidth(int column, int width) const;
     /// The header row of a top-level group in the tree.
     QModelIndex groupIndex(int group) const;
     void ensureGroups() const;

@@ -227,7 +227,7 @@ void GridView::Private::rebuildGroups()
     restore(QModelIndex());
     for (const auto &c : columns) {
         tree->setColumnHidden(c->index(), !c->visible());
-        tree->setColumnWidth(c->index(), c->width());
+        tree->setColumnWidth(c->index(), treeWidth(c->index(), c->width()));
     }
 }
 
@@ -284,7 +284,7 @@ void GridView::setGroupColumns(const QStringList &fields)
         });
         connect(d->header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
             if (d->tree && size > 0)
-                d->tree->setColumnWidth(logical, size);
+                d->tree->setColumnWidth(logical, d->treeWidth(logical, size));
         });
     }
     d->table->hide();
@@ -326,6 +326,12 @@ QString GridView::groupFooterText(int group, const QString &objectName) const
 {
     d->ensureGroups();
     return group >= 0 && group < groupCount() ? d->groupFooter(d->groups[size_t(group)], objectName) : QString();
+}
+
+int GridView::Private::treeWidth(int column, int width) const
+{
+    // The tree's first column also holds the groups' indentation.
+    return column == 0 && tree ? width + tree->indentation() : width;
 }
 
 QModelIndex GridView::Private::groupIndex(int group) const
