@@ -8,31 +8,24 @@
 // Run: bench_search [--benchmark_...]; DALMIRO_SERVER_BIN points at the
 // server (default: ../server/dalmiro-server next to this program),
 // DALMIRO_BENCH_DB at a catalogue to reuse (created when missing).
+#include "benchsupport.h"
 #include "mainwindow/Unit1.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
 #include "platform/rpc/connection.h"
-#include "platform/ui/messagedialog.h"
 #include "remote/proxim.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QProcess>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,111 +37,27 @@ constexpr int kCatalogue = 100000;
 const QString kSearch = QStringLiteral("869"); // every barcode starts with it
 const QString kWorkstation = QStringLiteral("DEMO-1005");
 
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = statm.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 struct Environment
 {
     QTemporaryDir dir;
-    QProcess server;
-    quint16 port = 0;
+    benchsupport::BenchServer server;
     std::unique_ptr<TForm1> window;
     QString error;
 
     bool start()
     {
-        QString bin = qEnvironmentVariable("DALMIRO_SERVER_BIN");
-        if (bin.isEmpty())
-            bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../server/dalmiro-server");
         QString db = qEnvironmentVariable("DALMIRO_BENCH_DB");
         if (db.isEmpty())
             db = dir.filePath(QStringLiteral("big.sqlite"));
-        port = freePort();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DALMIRO_MAX_SEARCH_ROWS"), QString::number(kCatalogue * 2));
-        server.setProcessEnvironment(env);
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(bin, {QStringLiteral("--database"), db, QStringLiteral("--size"), QString::number(kCatalogue),
-                           QStringLiteral("--port"), QString::number(port), QStringLiteral("--web-port"),
-                           QStringLiteral("-1"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1")});
-        if (!server.waitForStarted()) {
-            error = QStringLiteral("server did not start: ") + bin;
-            return false;
-        }
         std::fprintf(stderr, "seeding/starting the server with %d items...\n", kCatalogue);
-        const bool up = waitFor([this] {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, port);
-            return probe.waitForConnected(200);
-        }, 180000);
-        if (!up) {
-            error = QStringLiteral("server did not listen");
+        if (!server.start(db, {QStringLiteral("--size"), QString::number(kCatalogue)}, 180000, env)) {
+            error = server.error;
             return false;
         }
-
-        const quint16 p = port;
-        TForm1::setSignInRunner([p](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
-            bagim.setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
-            bagim.setParam(QStringLiteral("Port"), QString::number(p));
-            auto con = bagim.clone();
-            con->open();
-            TServerMethods1Client proxy(con.get());
-            if (TSonucBilgisi *found = proxy.BuyukGetir(kWorkstation))
-                Bilgim.Kopyala(*found);
-            Bilgim.setDisip(QStringLiteral("127.0.0.1"));
-            return int(ui::mrOk);
-        });
-        ui::setMessageAnswerer([](const ui::MessageRecord &m) {
-            std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
-            return int(ui::mrOk);
-        });
-        window = std::make_unique<TForm1>();
-        TForm1::setSignInRunner({});
-        if (!window->signedIn()) {
-            error = QStringLiteral("sign-in failed");
-            return false;
-        }
-        window->resize(1440, 860);
-        window->show();
-        if (!waitFor([this] { return window->startupDone(); }, 30000)) {
-            error = QStringLiteral("start-up chain did not finish");
-            return false;
-        }
-        return true;
-    }
-
-    ~Environment()
-    {
-        window.reset();
-        server.terminate();
-        if (!server.waitForFinished(5000))
-            server.kill();
+        window = benchsupport::signedInWindow(kWorkstation, &error);
+        return window != nullptr;
     }
 };
 
@@ -161,7 +70,7 @@ qint64 packetBytes(int *rows, double *callSeconds, double *decodeSeconds)
     timer.start();
     rpc::Connection con;
     con.setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
-    con.setParam(QStringLiteral("Port"), QString::number(env->port));
+    con.setParam(QStringLiteral("Port"), QString::number(env->server.port));
     con.open();
     TServerMethods1Client proxy(&con);
     auto *copy = new TSonucBilgisi;
@@ -183,7 +92,7 @@ void BM_SearchEnterToPainted(benchmark::State &state)
         w.SpeedButton1Click(); // start from an empty list
         QCoreApplication::processEvents();
         malloc_trim(0);
-        const qint64 before = residentBytes();
+        const qint64 before = benchsupport::resident();
         w.araedit->setText(kSearch);
         w.araedit->setFocus();
         bool finished = false;
@@ -192,14 +101,14 @@ void BM_SearchEnterToPainted(benchmark::State &state)
         timer.start();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QCoreApplication::sendEvent(w.araedit, &enter);
-        waitFor([&finished] { return finished; }, 60000);
+        benchsupport::waitFor([&finished] { return finished; }, 60000);
         const double loaded = timer.nsecsElapsed() / 1e9;
         QCoreApplication::processEvents();
         w.cxGrid1DBTableView1->view()->viewport()->repaint();
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.counters["paint_s"] = seconds - loaded;
         QObject::disconnect(c);
-        const qint64 growth = residentBytes() - before;
+        const qint64 growth = benchsupport::resident() - before;
         state.SetIterationTime(seconds);
 
         int rows = 0;

@@ -1,10 +1,13 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "server/lib/app.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The receipts are PDF files with text, which needs the font machinery of
+    // a GUI application; the server never shows anything.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     return server::runServer(app);
 }

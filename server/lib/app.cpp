@@ -52,6 +52,9 @@ int runServer(QCoreApplication &app)
                                   QStringLiteral("N"), QStringLiteral("9090"));
     const QCommandLineOption webPort(QStringLiteral("web-port"), QStringLiteral("Web side port (default 8080; 0 picks a free one; -1 turns it off)."),
                                      QStringLiteral("N"), QStringLiteral("8080"));
+    const QCommandLineOption webTlsPort(QStringLiteral("web-tls-port"),
+                                        QStringLiteral("Port of the web side over TLS, the payment page's (default 8443; 0 picks a free one; -1 turns it off)."),
+                                        QStringLiteral("N"), QStringLiteral("8443"));
     const QCommandLineOption listenAddress(QStringLiteral("listen"), QStringLiteral("Address to listen on (default: all)."),
                                            QStringLiteral("ADDRESS"));
     const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("SQLite database file (created and seeded when new)."),
@@ -74,7 +77,7 @@ int runServer(QCoreApplication &app)
                                         QStringLiteral("Stop when standard input closes (for a parent process that may die)."));
     const QCommandLineOption maxFrame(QStringLiteral("max-frame"), QStringLiteral("Largest request frame in bytes (default 16 MiB)."),
                                       QStringLiteral("BYTES"), QString::number(16 * 1024 * 1024));
-    p.addOptions({port, webPort, listenAddress, database, pg, files, size, init, reg, user, password, customer, thisWorkstation, maxFrame, stdinWatch});
+    p.addOptions({port, webPort, webTlsPort, listenAddress, database, pg, files, size, init, reg, user, password, customer, thisWorkstation, maxFrame, stdinWatch});
     p.process(app);
 
     StoreConfig config;
@@ -146,11 +149,19 @@ int runServer(QCoreApplication &app)
     }
     std::unique_ptr<WebSide> web;
     quint16 webBound = 0;
+    quint16 webTlsBound = 0;
     if (p.value(webPort).toInt() >= 0) {
-        web = std::make_unique<WebSide>(filesDir);
+        web = std::make_unique<WebSide>(filesDir, address);
         webBound = web->listen(quint16(p.value(webPort).toInt()));
         if (webBound == 0)
             printError(QStringLiteral("web portu %1 dinlenemiyor; web tarafı kapalı.").arg(p.value(webPort)));
+        if (p.value(webTlsPort).toInt() >= 0) {
+            QString why;
+            webTlsBound = web->listenTls(quint16(p.value(webTlsPort).toInt()), &why);
+            if (webTlsBound == 0)
+                printError(QStringLiteral("güvenli web portu %1 açılamadı (%2); ödeme sayfası yalnızca http ile.")
+                               .arg(p.value(webTlsPort), why));
+        }
     }
     if (p.isSet(stdinWatch)) {
         // A test or tool that started us and then died must not leave us behind.
@@ -163,9 +174,10 @@ int runServer(QCoreApplication &app)
     }
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    print(QStringLiteral("dalmiro-server: listening on port %1, web port %2, database %3")
+    print(QStringLiteral("dalmiro-server: listening on port %1, web port %2, secure web port %3, database %4")
               .arg(rpcServer.serverPort())
               .arg(webBound)
+              .arg(webTlsBound)
               .arg(config.isPostgres() ? QStringLiteral("PostgreSQL") : config.sqlitePath));
     const int rc = app.exec();
     rpcServer.shutdown();

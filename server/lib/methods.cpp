@@ -5,6 +5,7 @@
 #include "platform/dataset/dataset.h"
 #include "remote/baglantiu.h"
 #include "remote/mobilstokunit.h"
+#include "server/lib/account.h"
 #include "server/lib/dispatcher.h"
 #include "server/lib/store.h"
 
@@ -266,29 +267,6 @@ void ResimVer5(Call &c)
 }
 
 // --- basket
-
-struct BasketLine
-{
-    double miktar, birimfiyat, ind[4], kdv;
-    double tutar, netbirimfiyat, indirimtutar, vergitutari, nettutar;
-};
-
-// Line amounts that add up: TUTAR = MIKTAR x BIRIMFIYAT; the discount is what
-// the net unit price takes off it; tax is on the net amount.
-BasketLine computeLine(double miktar, double birimfiyat, const double ind[4], double kdv)
-{
-    BasketLine l{};
-    l.miktar = miktar;
-    l.birimfiyat = birimfiyat;
-    std::copy(ind, ind + 4, l.ind);
-    l.kdv = kdv;
-    l.tutar = RoundMoney(miktar * birimfiyat);
-    l.netbirimfiyat = netOf(birimfiyat, ind);
-    l.nettutar = RoundMoney(miktar * l.netbirimfiyat);
-    l.indirimtutar = RoundMoney(l.tutar - l.nettutar);
-    l.vergitutari = RoundMoney(l.nettutar * kdv / 100.0);
-    return l;
-}
 
 void SepetVer2(Call &c)
 {
@@ -582,6 +560,23 @@ void ReverseString(Call &c)
 
 } // namespace
 
+// Line amounts that add up: TUTAR = MIKTAR x BIRIMFIYAT; the discount is what
+// the net unit price takes off it; tax is on the net amount.
+BasketLine computeLine(double miktar, double birimfiyat, const double ind[4], double kdv)
+{
+    BasketLine l{};
+    l.miktar = miktar;
+    l.birimfiyat = birimfiyat;
+    std::copy(ind, ind + 4, l.ind);
+    l.kdv = kdv;
+    l.tutar = RoundMoney(miktar * birimfiyat);
+    l.netbirimfiyat = netOf(birimfiyat, ind);
+    l.nettutar = RoundMoney(miktar * l.netbirimfiyat);
+    l.indirimtutar = RoundMoney(l.tutar - l.nettutar);
+    l.vergitutari = RoundMoney(l.nettutar * kdv / 100.0);
+    return l;
+}
+
 std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
 {
     using T = ds::FieldType;
@@ -695,6 +690,7 @@ void registerMethods(Dispatcher &d)
     };
     for (const auto &[name, handler] : handlers)
         d.add(QLatin1StringView(name), handler);
+    registerAccountMethods(d);
 }
 
 } // namespace server

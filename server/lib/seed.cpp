@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "server/lib/seed.h"
 
+#include "server/lib/accountseed.h"
 #include "server/lib/call.h"
 #include "server/lib/gif.h"
 #include "server/lib/methods.h"
@@ -286,6 +287,9 @@ void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &p
               campaign ? s.value(2).toDouble() : s.value(0).toDouble(), campaign ? 0.0 : 40.0, campaign ? 0.0 : 10.0,
               campaign ? 0.0 : 5.0, campaign ? 1 : 0, QDateTime::currentDateTime().toString(Qt::ISODate)});
     }
+    // The account histories are made from the orders delivered so far, so
+    // they come last.
+    seedAccountHistories(db);
     exec(db, QStringLiteral("INSERT INTO ayar (anahtar, deger) VALUES ('seed', ?)"), {QString::number(stockCount)});
     t.commit();
 }

@@ -1,6 +1,8 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "server/lib/web.h"
 
+#include "server/lib/certificate.h"
+#include "server/lib/payment.h"
 #include "server/lib/requestform.h"
 #include "server/lib/seed.h"
 
@@ -10,11 +12,13 @@
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
+#include <QSslServer>
 
 namespace server {
 
-WebSide::WebSide(const QString &filesDir)
-    : m_filesDir(filesDir)
+WebSide::WebSide(const QString &filesDir, const QHostAddress &address)
+    : m_address(address)
+    , m_filesDir(filesDir)
 {
     QDir().mkpath(m_filesDir + QStringLiteral("/exe"));
     const QString setup = m_filesDir + QStringLiteral("/exe/ZelvarOtoSetup.exe");
@@ -42,11 +46,28 @@ WebSide::WebSide(const QString &filesDir)
         return QHttpServerResponse(QByteArray("application/octet-stream"), f.readAll());
     });
     registerRequestForm(m_http);
+    registerPaymentPage(m_http);
 }
 
 quint16 WebSide::listen(quint16 port)
 {
-    return m_http.listen(QHostAddress::Any, port);
+    return m_http.listen(m_address, port);
+}
+
+quint16 WebSide::listenTls(quint16 port, QString *error)
+{
+    const QSslConfiguration config = webTlsConfiguration(m_filesDir + QStringLiteral("/tls"), error);
+    if (config.isNull())
+        return 0;
+    auto *tls = new QSslServer(&m_http);
+    tls->setSslConfiguration(config);
+    if (!tls->listen(m_address, port)) {
+        *error = tls->errorString();
+        delete tls;
+        return 0;
+    }
+    m_http.bind(tls);
+    return tls->serverPort();
 }
 
 } // namespace server

@@ -116,7 +116,9 @@ TForm1::TForm1(QWidget *parent)
     m_stokHolder = std::make_shared<ds::DataSet>();
     stok = m_stokHolder.get();
     stok->setObjectName(QStringLiteral("stok"));
-    for (ds::DataSet **set : {&sepet, &kargo, &ONCEKILER, &EKSTRE, &YENILER, &kampstok, &dosyatable})
+    m_ekstreHolder = std::make_shared<ds::DataSet>();
+    EKSTRE = m_ekstreHolder.get();
+    for (ds::DataSet **set : {&sepet, &kargo, &ONCEKILER, &YENILER, &kampstok, &dosyatable})
         *set = new ds::DataSet(this);
     sepet->setObjectName(QStringLiteral("sepet"));
     kargo->setObjectName(QStringLiteral("kargo"));
@@ -353,6 +355,7 @@ void TForm1::buildPages()
     }
     buildStockPage();
     setupBasketPage();
+    buildStatementPage();
     buildNewStockPage();
     buildCampaignPage();
     sPageControl1->setCurrentWidget(sstoklistesi);
@@ -871,8 +874,6 @@ void TForm1::onPageChanged(int index)
 
 // Pages whose content comes with later work: present, loading nothing yet.
 void TForm1::soncekiShow() {}
-void TForm1::sccariekstreShow() {}
 void TForm1::sTabSheetduyuruShow() {}
 void TForm1::sTabbakiyelerShow() {}
-void TForm1::sanaltabShow() {}
 void TForm1::tabdosyaShow() {}

@@ -7,6 +7,7 @@
 
 #include "core/beklesinu.h"
 #include "core/datasetutils.h"
+#include "core/excelkaydet.h"
 #include "core/utils.h"
 #include "orders/ONAYSIPU.h"
 #include "orders/radiogroup.h"
@@ -19,7 +20,6 @@
 #include "remote/proxim.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -584,15 +584,5 @@ bool TForm1::SaveOrder(int teslim)
 
 void TForm1::Button2Click()
 {
-    QFileDialog dialog(this, QStringLiteral("Excel Kaydet"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilter(QStringLiteral("Excel (*.xls*)"));
-    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
-    dialog.setDirectory(DocumentsFolder());
-    if (ui::execModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    QString error;
-    if (!cxGridDBTableView1->exportToXlsx(dialog.selectedFiles().constFirst(), nullptr, &error))
-        MessageDialog(error, ui::Error, ui::OkOnly, ui::Ok);
+    ExcelKaydet(this, *cxGridDBTableView1);
 }

@@ -95,6 +95,7 @@ bool ServerFixture::start(const QStringList &extraArgs)
     m_process->start(serverBinary(), QStringList{QStringLiteral("--database"), databasePath(), QStringLiteral("--files"),
                                                  filesDir(), QStringLiteral("--listen"), host(), QStringLiteral("--port"),
                                                  QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0"),
+                                                 QStringLiteral("--web-tls-port"), QStringLiteral("0"),
                                                  QStringLiteral("--exit-on-stdin-close")}
                                          + extraArgs);
     static const QRegularExpression listening(QStringLiteral("listening on port (\\d+), web port (\\d+)"));
@@ -110,6 +111,8 @@ bool ServerFixture::start(const QStringList &extraArgs)
         if (m.hasMatch()) {
             m_port = quint16(m.captured(1).toUInt());
             m_webPort = quint16(m.captured(2).toUInt());
+            static const QRegularExpression secure(QStringLiteral("secure web port (\\d+)"));
+            m_webTlsPort = quint16(secure.match(m_log).captured(1).toUInt());
             return true;
         }
     }
@@ -177,6 +180,8 @@ void ServerFixture::applyToDeployment() const
     d.webPort = m_webPort;
     d.ipServiceHost = host();
     d.updateHost = host();
+    d.paymentHost = host();
+    d.paymentPort = m_webTlsPort;
 }
 
 int ServerFixture::accountOfType(int customerType)

@@ -52,6 +52,8 @@ public:
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return m_port; }
     quint16 webPort() const { return m_webPort; }
+    /// The web side over TLS (the payment page), with a self-signed certificate.
+    quint16 webTlsPort() const { return m_webTlsPort; }
     QString databasePath() const;
     QString filesDir() const;
     /// What the server wrote to stdout and stderr so far.
@@ -61,8 +63,8 @@ public:
     std::unique_ptr<rpc::Connection> connection() const;
     /// Points an existing connection at this server.
     void configure(rpc::Connection &connection) const;
-    /// Points deployment() (public host, LAN address, ports, web hosts) at
-    /// this server.
+    /// Points deployment() (public host, LAN address, ports, web hosts, the
+    /// payment page) at this server.
     void applyToDeployment() const;
 
     /// The account number of a demo customer type (1-5).
@@ -81,4 +83,5 @@ private:
     QString m_log;
     quint16 m_port = 0;
     quint16 m_webPort = 0;
+    quint16 m_webTlsPort = 0;
 };

@@ -55,6 +55,9 @@ struct SummarySpec
 struct GridStyle
 {
     static QFont boldFont() { QFont f; f.setBold(true); return f; }
+    /// The quieter "VS2010" look of the document windows: a pale blue-grey
+    /// header with dark text, white rows, light grid lines.
+    static GridStyle vs2010();
 
     QFont font;
     QFont headerFont = boldFont();

@@ -1,0 +1,138 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "benchsupport.h"
+
+#include "deployment.h"
+#include "mainwindow/Unit1.h"
+#include "platform/rpc/connection.h"
+#include "platform/ui/messagedialog.h"
+#include "remote/proxim.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace benchsupport {
+
+QString serverBinary()
+{
+    const QString fromEnv = qEnvironmentVariable("DALMIRO_SERVER_BIN");
+    return fromEnv.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../server/dalmiro-server")
+                             : fromEnv;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+qint64 resident()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = statm.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+BenchServer::~BenchServer()
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000))
+        m_process.kill();
+}
+
+bool BenchServer::admin(const QString &db, const QStringList &args)
+{
+    QProcess p;
+    p.start(serverBinary(), QStringList{QStringLiteral("--database"), db} + args);
+    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool BenchServer::start(const QString &db, const QStringList &extraArgs, int timeoutMs,
+                        const QProcessEnvironment &environment)
+{
+    port = freePort();
+    webPort = freePort();
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(serverBinary(), QStringList{QStringLiteral("--database"), db, QStringLiteral("--listen"),
+                                                QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                                                QString::number(port), QStringLiteral("--web-port"),
+                                                QString::number(webPort), QStringLiteral("--web-tls-port"),
+                                                QStringLiteral("-1")}
+                                        + extraArgs);
+    if (!m_process.waitForStarted()) {
+        error = QStringLiteral("the server did not start: ") + serverBinary();
+        return false;
+    }
+    const bool up = waitFor([this] {
+        if (m_process.state() != QProcess::Running)
+            return true;
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        return probe.waitForConnected(200);
+    }, timeoutMs);
+    if (!up || m_process.state() != QProcess::Running) {
+        error = QStringLiteral("the server did not listen");
+        return false;
+    }
+    Deployment &d = deployment();
+    d.publicHost = d.lanAddress = d.ipServiceHost = d.updateHost = QStringLiteral("127.0.0.1");
+    d.serverPort = QString::number(port);
+    d.webPort = webPort;
+    return true;
+}
+
+std::unique_ptr<TForm1> signedInWindow(const QString &ident, QString *error)
+{
+    TForm1::setSignInRunner([ident](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
+        auto con = bagim.clone();
+        con->open();
+        TServerMethods1Client proxy(con.get());
+        if (TSonucBilgisi *found = proxy.BuyukGetir(ident))
+            Bilgim.Kopyala(*found);
+        Bilgim.setDisip(QStringLiteral("127.0.0.1"));
+        return int(ui::mrOk);
+    });
+    ui::setMessageAnswerer([](const ui::MessageRecord &m) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
+        return int(ui::mrOk);
+    });
+    auto window = std::make_unique<TForm1>();
+    TForm1::setSignInRunner({});
+    if (!window->signedIn()) {
+        *error = QStringLiteral("sign-in failed");
+        return nullptr;
+    }
+    window->resize(1440, 860);
+    window->show();
+    if (!waitFor([&window] { return window->startupDone(); }, 30000)) {
+        *error = QStringLiteral("start-up chain did not finish");
+        return nullptr;
+    }
+    return window;
+}
+
+} // namespace benchsupport

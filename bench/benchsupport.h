@@ -1,0 +1,52 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+// What the end-to-end benchmarks share: a dalmiro-server process of their
+// own, a signed-in main window, waiting and the process's memory.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TForm1;
+
+namespace benchsupport {
+
+/// DALMIRO_SERVER_BIN, else the server built beside the benchmarks.
+QString serverBinary();
+/// A loopback port that was free a moment ago.
+quint16 freePort();
+/// The process's resident memory in bytes.
+qint64 resident();
+/// Processes events until \a done or \a ms have passed; whether done.
+bool waitFor(const std::function<bool()> &done, int ms);
+
+/// A dalmiro-server on loopback with the database \a db (created and seeded
+/// on first start), pointed at by deployment(); stopped when destroyed.
+class BenchServer
+{
+public:
+    ~BenchServer();
+    /// Starts it and waits (up to \a timeoutMs, seeding included) until it
+    /// listens; false with the reason in error.
+    bool start(const QString &db, const QStringList &extraArgs = {}, int timeoutMs = 60000,
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+    /// Runs the server's administration with \a args on \a db, e.g. "--init".
+    static bool admin(const QString &db, const QStringList &args);
+
+    quint16 port = 0;
+    quint16 webPort = 0;
+    QString error;
+
+private:
+    QProcess m_process;
+};
+
+/// The main window signed in as workstation \a ident, without the sign-in
+/// dialog, shown at 1440x860 with its start-up chain done; nullptr (and the
+/// reason) when that fails. Messages are answered and printed.
+std::unique_ptr<TForm1> signedInWindow(const QString &ident, QString *error);
+
+} // namespace benchsupport

@@ -1,0 +1,269 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+// The account statement page: its grid, the background load, the running
+// balance, and the invoice and collection windows a row opens.
+#include "mainwindow/Unit1.h"
+#include "mainwindow/remotecall.h"
+
+#include "account/ayrinti_faturau.h"
+#include "account/ayrinti_tahsilatu.h"
+#include "core/beklesinu.h"
+#include "core/datasetutils.h"
+#include "core/utils.h"
+#include "platform/dataset/dataset.h"
+#include "platform/grid/gridview.h"
+#include "platform/rpc/connection.h"
+#include "platform/ui/gifanimator.h"
+#include "platform/ui/messagedialog.h"
+#include "remote/proxim.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <atomic>
+
+using grid::ColumnSpec;
+
+namespace {
+
+constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
+
+// The statement grid's column table, in display order. The dates are given
+// room for the fonts at hand.
+QList<ColumnSpec> statementColumns()
+{
+    struct Row
+    {
+        const char *field;
+        const char16_t *caption;
+        bool shown;
+        Qt::Alignment alignment;
+        int width;
+    };
+    static const Row rows[] = {
+        {"CARINO", nullptr, false, kLeft, 84},        {"TARIH", u"Tarih", true, kLeft, 100},
+        {"TURADI", u"Tür Adı", true, kLeft, 244},     {"EVRAK", u"Evrak No", true, kLeft, 180},
+        {"BORC", u"Borç", true, kRight, 130},         {"ALACAK", u"Alacak", true, kRight, 130},
+        {"KUR", u"Kur", true, kLeft, 57},             {"BAKIYE", u"Bakiye", true, kRight, 130},
+        {"D", nullptr, true, Qt::AlignCenter, 51},    {"IDNO", nullptr, false, kLeft, 84},
+        {"ACIKLAMA", u"Açıklama", true, kLeft, 404},
+    };
+    QList<ColumnSpec> columns;
+    for (const Row &r : rows) {
+        ColumnSpec c;
+        c.field = QLatin1StringView(r.field);
+        c.objectName = QStringLiteral("cxGridDBTableView4") + c.field;
+        c.caption = r.caption ? QString::fromUtf16(r.caption) : QString();
+        c.shown = r.shown;
+        c.offered = r.shown;
+        c.alignment = r.alignment;
+        c.width = r.width;
+        // The side letter's column has no header text of its own.
+        c.captionHidden = c.field == QLatin1StringView("D");
+        columns << c;
+    }
+    return columns;
+}
+
+} // namespace
+
+void TForm1::buildStatementPage()
+{
+    auto *layout = new QVBoxLayout(sccariekstre);
+    layout->setContentsMargins(0, 0, 0, 0);
+    cxGridDBTableView4 = new grid::GridView(sccariekstre);
+    cxGridDBTableView4->setObjectName(QStringLiteral("cxGridDBTableView4"));
+    cxGridDBTableView4->setGridStyle(ListGridStyle(QStringLiteral("Tahoma"), 15, true));
+    cxGridDBTableView4->setColumns(statementColumns());
+    const QString money = QString::fromUtf16(kFloatDisplayFormat);
+    cxGridDBTableView4->setSummaries({{QStringLiteral("cxGridDBTableView4BORC"), grid::SummarySpec::Sum, {}, money},
+                                      {QStringLiteral("cxGridDBTableView4ALACAK"), grid::SummarySpec::Sum, {}, money}});
+    // The running balance follows the server's order; another order would
+    // make it meaningless.
+    cxGridDBTableView4->setSortingEnabled(false);
+    layout->addWidget(cxGridDBTableView4);
+
+    popekstre = new QMenu(this);
+    popekstre->setObjectName(QStringLiteral("popekstre"));
+    H1 = popekstre->addAction(QStringLiteral("Hareket İncele"));
+    H1->setObjectName(QStringLiteral("H1"));
+    connect(H1, &QAction::triggered, this, &TForm1::H1Click);
+    cxGridDBTableView4->setContextMenu(popekstre);
+    cxGridDBTableView4->setDataSet(EKSTRE);
+    connect(cxGridDBTableView4, &grid::GridView::doubleClicked, this, &TForm1::cxGridDBTableView4DblClick);
+}
+
+// ---------------------------------------------------------------- loading
+
+void TForm1::sccariekstreShow()
+{
+    // A load still running refills the set already; a second one would write
+    // into it at the same time.
+    if (m_ekstreLoading)
+        return;
+    m_ekstreLoading = true;
+    gifekstre->start();
+    cxGridDBTableView4->setEnabled(false);
+    cxGridDBTableView4->detach();
+    cxGridDBTableView4->beginUpdate();
+
+    const int carino = sbilgi->CARINO();
+    std::shared_ptr<rpc::Connection> baglanti = bagc->clone();
+    std::shared_ptr<ds::DataSet> set = m_ekstreHolder;
+    auto basarili = std::make_shared<std::atomic<bool>>(false);
+    const QPointer<TForm1> self(this);
+    RunInBackground([carino, baglanti, set, basarili] {
+        *basarili = EkstreYukle(*set, carino, *baglanti);
+    })->Await([self, basarili] {
+        if (self)
+            self->EkstreYuklendi(*basarili);
+    });
+}
+
+bool TForm1::EkstreYukle(ds::DataSet &set, int carino, rpc::Connection &baglanti)
+{
+    if (!OpenWithRetry(baglanti, 0))
+        return false;
+    try {
+        TServerMethods1Client proxy(&baglanti);
+        ds::DataSet *rows = proxy.CariEkstreVer(carino);
+        if (!rows)
+            throw rpc::Error(QStringLiteral("Cari ekstre okunamadı."));
+        set.disableControls();
+        set.copyFrom(*rows);
+        set.enableControls();
+    } catch (...) {
+        baglanti.close();
+        return false;
+    }
+    baglanti.close();
+    return true;
+}
+
+void TForm1::EkstreYuklendi(bool basarili)
+{
+    EkstreBakiyeHesapla(*EKSTRE);
+    FloatFormatUygula(*EKSTRE);
+    cxGridDBTableView4->attach();
+    cxGridDBTableView4->endUpdate();
+    cxGridDBTableView4->setEnabled(true);
+    gifekstre->stop();
+    m_ekstreLoading = false;
+    if (!basarili)
+        MessageDialog(ConnectionFailedText(), ui::Error, ui::OkOnly, ui::Ok);
+    emit statementLoaded(basarili);
+}
+
+void TForm1::EkstreBakiyeHesapla(ds::DataSet &set)
+{
+    ds::Field *borc = set.findField(QStringLiteral("BORC"));
+    ds::Field *alacak = set.findField(QStringLiteral("ALACAK"));
+    ds::Field *bakiye = set.findField(QStringLiteral("BAKIYE"));
+    ds::Field *d = set.findField(QStringLiteral("D"));
+    if (!set.active() || !borc || !alacak || !bakiye || !d)
+        return;
+    set.disableControls();
+    // Rounded to the kuruş after every row, so that movements adding up to
+    // zero in decimal give zero and no side letter, whatever binary doubles
+    // would have made of them.
+    double total = 0;
+    for (int row = 0; row < set.recordCount(); ++row) {
+        total = RoundMoney(static_cast<long double>(total) + borc->asFloat(row) - alacak->asFloat(row));
+        if (!set.setFloat(row, bakiye->index(), total))
+            set.setValue(row, bakiye->index(), total);
+        set.setValue(row, d->index(), total > 0 ? QStringLiteral("B") : total < 0 ? QStringLiteral("A") : QStringLiteral(" "));
+    }
+    set.first();
+    set.enableControls();
+}
+
+// ---------------------------------------------------------------- opening a row
+
+TForm1::HareketTuru TForm1::HareketTuruBul(const QString &turAdi)
+{
+    if (turAdi == QLatin1StringView("Tediye") || turAdi == QLatin1StringView("Tahsilat"))
+        return HareketTuru::Tahsilat;
+    if (turAdi.contains(QLatin1StringView("Fatura")))
+        return HareketTuru::Fatura;
+    return HareketTuru::Yok;
+}
+
+void TForm1::cxGridDBTableView4DblClick()
+{
+    H1Click();
+}
+
+void TForm1::H1Click()
+{
+    const int row = cxGridDBTableView4->focusedRow();
+    const ds::Field *turadi = EKSTRE->findField(QStringLiteral("TURADI"));
+    const ds::Field *idno = EKSTRE->findField(QStringLiteral("IDNO"));
+    if (row < 0 || !turadi || !idno)
+        return;
+    switch (HareketTuruBul(turadi->asString(row))) {
+    case HareketTuru::Fatura: FaturaAc(idno->asInteger(row)); break;
+    case HareketTuru::Tahsilat: TahsilatAc(idno->asInteger(row)); break;
+    case HareketTuru::Yok: break;
+    }
+}
+
+namespace {
+
+// The reader copy of a document window's load.
+void takeRows(ds::DataSet &set, ds::DataSet *rows)
+{
+    if (!rows)
+        throw rpc::Error(QStringLiteral("Sunucu satır döndürmedi."));
+    set.disableControls();
+    set.copyFrom(*rows);
+    set.enableControls();
+}
+
+} // namespace
+
+bool TForm1::FaturaSatirlariYukle(ds::DataSet &set, int idno)
+{
+    const int carino = sbilgi->CARINO();
+    return callRemote(*bagc, [&](TServerMethods1Client &proxy) { takeRows(set, proxy.FaturaGetir(carino, idno)); });
+}
+
+bool TForm1::FaturaAltYukle(ds::DataSet &set, int idno)
+{
+    return callRemote(*bagc, [&](TServerMethods1Client &proxy) { takeRows(set, proxy.FaturaAltGetir(idno)); });
+}
+
+int TForm1::TahsilatYukle(ds::DataSet &set, int idno)
+{
+    int sirano = 0;
+    callRemote(*bagc, [&](TServerMethods1Client &proxy) {
+        ds::DataSet *rows = proxy.Tahsilat(idno);
+        sirano = proxy.SanalposSiranoVer(idno);
+        takeRows(set, rows);
+    });
+    return sirano;
+}
+
+void TForm1::FaturaAc(int idno)
+{
+    reportingErrors([&] {
+        Tayrinti_fatura form(this);
+        if (!FaturaSatirlariYukle(*form.fatura, idno) || !FaturaAltYukle(*form.alt, idno) || !form.EnIyile())
+            throw rpc::Error(QStringLiteral("Fatura ayrıntısı alınamadı."));
+        ui::execModal(&form);
+    });
+}
+
+void TForm1::TahsilatAc(int idno)
+{
+    reportingErrors([&] {
+        Tayrinti_tahsilat form(this);
+        const int sirano = TahsilatYukle(*form.TAH, idno);
+        form.EnIyile();
+        form.belgeyaz()->setVisible(sirano > 0);
+        form.con = bagc.get();
+        form.sirano = sirano;
+        form.move(geometry().center() - form.rect().center());
+        ui::execModal(&form);
+    });
+}
