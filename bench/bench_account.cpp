@@ -38,6 +38,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <random>
@@ -129,6 +130,8 @@ void BM_StatementShowToPainted(benchmark::State &state)
         QCoreApplication::processEvents();
         bool loaded = false;
         auto c = QObject::connect(&w, &TForm1::statementLoaded, [&loaded] { loaded = true; });
+        const double serverCpu = benchsupport::cpuSeconds(env->server.pid());
+        const double clientCpu = benchsupport::cpuSeconds();
         QElapsedTimer timer;
         timer.start();
         w.sPageControl1->setCurrentWidget(w.sccariekstre);
@@ -140,6 +143,8 @@ void BM_StatementShowToPainted(benchmark::State &state)
         QObject::disconnect(c);
         state.SetIterationTime(seconds);
         state.counters["show_to_painted_s"] = seconds;
+        state.counters["server_cpu_s"] = benchsupport::cpuSeconds(env->server.pid()) - serverCpu;
+        state.counters["client_cpu_s"] = benchsupport::cpuSeconds() - clientCpu;
         state.counters["paint_s"] = seconds - loadedAt;
         state.counters["rows"] = w.EKSTRE->recordCount();
 
@@ -180,10 +185,14 @@ void BM_ReceiptDownload(benchmark::State &state)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
+        const double serverCpu = benchsupport::cpuSeconds(env->server.pid());
+        const double clientCpu = benchsupport::cpuSeconds();
         QElapsedTimer timer;
         timer.start();
         form.belgeyazClick();
         const double seconds = timer.nsecsElapsed() / 1e9;
+        const double serverUsed = benchsupport::cpuSeconds(env->server.pid()) - serverCpu;
+        const double clientUsed = benchsupport::cpuSeconds() - clientCpu;
         running = false;
         sampler.join();
         peak = std::max<qint64>(peak, benchsupport::resident());
@@ -194,6 +203,12 @@ void BM_ReceiptDownload(benchmark::State &state)
         }
         state.SetIterationTime(seconds);
         state.counters["MB_per_s"] = size / 1e6 / seconds;
+        // On a machine shared with other work the wall time is mostly
+        // waiting for a core; the CPU each side used tells what the transfer
+        // itself costs (the two run in parallel).
+        state.counters["server_cpu_s"] = serverUsed;
+        state.counters["client_cpu_s"] = clientUsed;
+        state.counters["cpu_bound_MB_per_s"] = size / 1e6 / std::max({serverUsed, clientUsed, 1e-3});
         state.counters["file_MB"] = size / 1e6;
         state.counters["rss_growth_MB"] = (peak - before) / 1e6;
         state.counters["growth_chunks_of_64KiB"] = double(peak - before) / 65536.0;

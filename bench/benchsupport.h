@@ -20,6 +20,9 @@ QString serverBinary();
 quint16 freePort();
 /// The process's resident memory in bytes.
 qint64 resident();
+/// CPU time (user and system) a process has used so far, in seconds; 0 for
+/// the pid of none (this process when \a pid is 0).
+double cpuSeconds(qint64 pid = 0);
 /// Processes events until \a done or \a ms have passed; whether done.
 bool waitFor(const std::function<bool()> &done, int ms);
 
@@ -35,6 +38,8 @@ public:
                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
     /// Runs the server's administration with \a args on \a db, e.g. "--init".
     static bool admin(const QString &db, const QStringList &args);
+
+    qint64 pid() const { return m_process.processId(); }
 
     quint16 port = 0;
     quint16 webPort = 0;

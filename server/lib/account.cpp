@@ -66,18 +66,19 @@ void statementRows(Call &c, const QString &from, const QString &to)
                        {carino, from, to});
     ds::DataSet rows;
     statementFields(rows);
-    // Movements of one day share their date; it is converted once.
+    // Movements of one day share their date; it is converted once (a local
+    // time conversion costs more than the rest of the row).
     QString lastDate;
-    QVariant lastDateTime;
+    qint64 lastMSecs = 0;
     while (q.next()) {
         const int row = rows.appendRow();
         const QString tarih = q.value(1).toString();
         if (tarih != lastDate) {
             lastDate = tarih;
-            lastDateTime = dateOf(tarih);
+            lastMSecs = dateOf(tarih).toMSecsSinceEpoch();
         }
         rows.setInteger(row, 0, carino);
-        rows.setValue(row, 1, lastDateTime);
+        rows.setDateTime(row, 1, lastMSecs);
         rows.setText(row, 2, q.value(2).toString());
         rows.setText(row, 3, q.value(3).toString());
         rows.setFloat(row, 4, q.value(4).toDouble());

@@ -11,6 +11,17 @@ double RoundMoney(long double x)
         return static_cast<double>(x);
     if (x == 0.0L)
         return 0.0;
+    // Most amounts are whole kuruş already (prices, sums of prices): a value
+    // within a millionth of a kuruş of a whole one has digits ...000 or
+    // ...999 after the second decimal, which the decimal decision below
+    // rounds to that kuruş, so it is answered without writing the digits out.
+    // Below 1e9 the product is exact enough for the test to hold.
+    if (std::fabs(x) < 1e9L) {
+        const long double cents = x * 100.0L;
+        const long double whole = std::nearbyint(cents);
+        if (std::fabs(cents - whole) < 1e-6L)
+            return whole == 0 ? 0.0 : static_cast<double>(whole) / 100.0;
+    }
     const bool negative = x < 0;
     // The decision is taken on the value's first eighteen significant decimal
     // digits, as the amounts in the dealer's books are. A double converts to

@@ -668,6 +668,19 @@ bool DataSet::setText(int row, int field, QStringView value)
     return true;
 }
 
+bool DataSet::setDateTime(int row, int field, qint64 msecsSinceEpoch)
+{
+    if (row < 0 || row >= d->rows || field < 0 || field >= fieldCount())
+        return false;
+    Column &c = d->column(field);
+    if (c.type() != FieldType::DateTime)
+        return false;
+    c.i64[size_t(row)] = msecsSinceEpoch;
+    c.setNull(row, false);
+    emit valueChanged(row, field);
+    return true;
+}
+
 QVariant DataSet::value(int row, int field) const
 {
     const Field *f = this->field(field);

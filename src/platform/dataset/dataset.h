@@ -141,6 +141,9 @@ public:
     bool setInteger(int row, int field, qint32 value);
     bool setFloat(int row, int field, double value);
     bool setText(int row, int field, QStringView value);
+    /// A date-time as milliseconds since the epoch (UTC): a large set of dates
+    /// is converted once per distinct date, not once per row.
+    bool setDateTime(int row, int field, qint64 msecsSinceEpoch);
     void deleteRow(int row);
     /// Removes every row, keeps the fields.
     void emptyDataSet();
