@@ -23,8 +23,8 @@
 #include "platform/ui/messagedialog.h"
 #include "remote/proxim.h"
 
-#include <QApplication>
 #include <QDate>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
@@ -218,26 +218,18 @@ void BM_ReceiptDownload(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_StatementShowToPainted)->Name("StatementShowToPainted/100k")->Iterations(3)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiptDownload)->Name("ReceiptDownload/256MiB")->Iterations(3)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 int main(int argc, char **argv)
 {
     static QTemporaryDir home; // the receipt goes to this home's Documents folder
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    benchsupport::Application app(argc, argv);
     Environment environment;
     env = &environment;
-    if (!environment.start()) {
-        std::fprintf(stderr, "bench_account: %s\n", qPrintable(environment.error));
-        return 1;
-    }
-    benchmark::RegisterBenchmark("StatementShowToPainted/100k", BM_StatementShowToPainted)
-        ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ReceiptDownload/256MiB", BM_ReceiptDownload)
-        ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return app.run("bench_account", environment.start(), environment.error);
 }

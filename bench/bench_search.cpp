@@ -15,7 +15,7 @@
 #include "platform/rpc/connection.h"
 #include "remote/proxim.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -162,23 +162,15 @@ void BM_ScrollTopToBottom(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BM_SearchEnterToPainted)->Name("SearchEnterToPainted/100k")->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollTopToBottom)->Name("ScrollTopToBottom/100k")->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    benchsupport::Application app(argc, argv);
     Environment environment;
     env = &environment;
-    if (!environment.start()) {
-        std::fprintf(stderr, "bench_search: %s\n", qPrintable(environment.error));
-        return 1;
-    }
-    benchmark::RegisterBenchmark("SearchEnterToPainted/100k", BM_SearchEnterToPainted)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ScrollTopToBottom/100k", BM_ScrollTopToBottom)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return app.run("bench_search", environment.start(), environment.error);
 }

@@ -3,16 +3,17 @@
 
 #include "deployment.h"
 #include "mainwindow/Unit1.h"
-#include "platform/rpc/connection.h"
 #include "platform/ui/messagedialog.h"
-#include "remote/proxim.h"
+#include "support/mainwindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+
+#include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
@@ -120,32 +121,43 @@ bool BenchServer::start(const QString &db, const QStringList &extraArgs, int tim
 
 std::unique_ptr<TForm1> signedInWindow(const QString &ident, QString *error)
 {
-    TForm1::setSignInRunner([ident](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
-        auto con = bagim.clone();
-        con->open();
-        TServerMethods1Client proxy(con.get());
-        if (TSonucBilgisi *found = proxy.BuyukGetir(ident))
-            Bilgim.Kopyala(*found);
-        Bilgim.setDisip(QStringLiteral("127.0.0.1"));
-        return int(ui::mrOk);
-    });
     ui::setMessageAnswerer([](const ui::MessageRecord &m) {
         std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
         return int(ui::mrOk);
     });
-    auto window = std::make_unique<TForm1>();
-    TForm1::setSignInRunner({});
+    std::unique_ptr<TForm1> window = testsupport::newWindowSignedInAs(ident);
     if (!window->signedIn()) {
         *error = QStringLiteral("sign-in failed");
         return nullptr;
     }
+    testsupport::showAndWaitForStartup(*window);
     window->resize(1440, 860);
-    window->show();
-    if (!waitFor([&window] { return window->startupDone(); }, 30000)) {
+    if (!window->startupDone()) {
         *error = QStringLiteral("start-up chain did not finish");
         return nullptr;
     }
     return window;
+}
+
+Application::Application(int &argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    m_app = std::make_unique<QApplication>(argc, argv);
+    benchmark::Initialize(&argc, argv);
+}
+
+Application::~Application() = default;
+
+int Application::run(const char *name, bool started, const QString &why)
+{
+    if (!started) {
+        std::fprintf(stderr, "%s: %s\n", name, qPrintable(why));
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace benchsupport

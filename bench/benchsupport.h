@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QApplication;
 class TForm1;
 
 namespace benchsupport {
@@ -53,5 +54,21 @@ private:
 /// dialog, shown at 1440x860 with its start-up chain done; nullptr (and the
 /// reason) when that fails. Messages are answered and printed.
 std::unique_ptr<TForm1> signedInWindow(const QString &ident, QString *error);
+
+/// The application of an end-to-end benchmark, offscreen unless told
+/// otherwise, with Google Benchmark's options taken from the command line.
+/// Create it first in main(), the benchmark's environment after it.
+class Application
+{
+public:
+    Application(int &argc, char **argv);
+    ~Application();
+    /// Runs the registered benchmarks, or prints why the environment did not
+    /// start and returns 1.
+    int run(const char *name, bool started, const QString &why);
+
+private:
+    std::unique_ptr<QApplication> m_app;
+};
 
 } // namespace benchsupport

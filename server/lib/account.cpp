@@ -392,7 +392,7 @@ void syncAccountTotals(QSqlDatabase db, int carino)
 
 void registerAccountMethods(Dispatcher &d)
 {
-    const std::pair<const char *, void (*)(Call &)> handlers[] = {
+    d.add({
         {"CariEkstreVer", CariEkstreVer},
         {"CariEkstreVer2", CariEkstreVer2},
         {"CariEkstreVer2Baslik", CariEkstreVer2Baslik},
@@ -402,9 +402,7 @@ void registerAccountMethods(Dispatcher &d)
         {"SanalposSiranoVer", SanalposSiranoVer},
         {"SAnalPosPdfVer", SAnalPosPdfVer},
         {"CariDurumVer", CariDurumVer},
-    };
-    for (const auto &[name, handler] : handlers)
-        d.add(QLatin1StringView(name), handler);
+    });
 }
 
 } // namespace server

@@ -665,7 +665,7 @@ Dispatcher &defaultDispatcher()
 
 void registerMethods(Dispatcher &d)
 {
-    const std::pair<const char *, void (*)(Call &)> handlers[] = {
+    d.add({
         {"BuyukGetir", BuyukGetir},
         {"MobilCariBilgisiGetir", MobilCariBilgisiGetir},
         {"MailGonserCari", [](Call &c) { storeMail(c, false); }},
@@ -687,9 +687,7 @@ void registerMethods(Dispatcher &d)
         {"SiparisAlinirmi", SiparisAlinirmi},
         {"EchoString", EchoString},
         {"ReverseString", ReverseString},
-    };
-    for (const auto &[name, handler] : handlers)
-        d.add(QLatin1StringView(name), handler);
+    });
     registerAccountMethods(d);
 }
 

@@ -10,62 +10,80 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QVBoxLayout>
 
 using grid::ColumnSpec;
 
 namespace {
 
-enum Shown { Yes, Chooser, No };
-
-// The invoice grid's column table, in display order.
+// The invoice grid's column table, in display order: shown, offered in the
+// column chooser.
 QList<ColumnSpec> invoiceColumns()
 {
-    struct Row
-    {
-        const char *field;
-        const char16_t *caption;
-        Shown shown;
-    };
-    static const Row rows[] = {
-        {"OEMNO", u"Oem No", Yes}, {"STOKADI", u"Açıklama", Yes}, {"FINISHKOD", u"Finish Kod", Yes},
-        {"MARKA", u"Marka", Yes}, {"MODEL", u"Model", Yes}, {"ANAGRUP", u"Ana Grup", Yes},
-        {"OZELKOD", u"Özel Kod", Chooser}, {"BIRIM", u"Birim", Yes}, {"BARKOD", u"Barkod", Chooser},
-        {"STOKHAR_HAREKETTARIHI", u"Tarih", Chooser}, {"STOKHAR_HAREKETTIPI2", u"Türü", Chooser},
-        {"EVRAKNO", u"Evrak No", Chooser}, {"STOKHAR_MIKTAR", u"Miktar", Yes},
-        {"STOKHAR_TLBIRIMFIYATI", u"Birim Fiyat", Yes}, {"STOKHAR_TLVERGI", u"Vergi", Chooser},
-        {"STOKHAR_TLTUTAR", u"Tutar", Yes}, {"STOKHAR_INDIRIM1", u"%İnd1 ", Yes}, {"STOKHAR_INDIRIM2", u"%İnd2", Yes},
-        {"STOKHAR_INDIRIM3", u"%İnd3", No}, {"STOKHAR_INDIRIM4", u"%İnd4", No}, {"STOKHAR_INDIRIM5", u"%İnd5", No},
-        {"STOKHAR_INDIRIM6", u"%İnd6", No}, {"STOKHAR_INDIRIM7", u"%İnd7", No}, {"STOKHAR_INDIRIM8", u"%İnd8", No},
-        {"STOKHAR_DOVIZBIRIMFIYATI", u"Döviz Birim Fiyat", No}, {"STOKHAR_DOVIZVERGI", u"Döviz Vergi", No},
-        {"STOKHAR_DOVIZTUTAR", u"Döviz Tutar", No}, {"IRSALIYEEVRAKNO", u"İrsaliye No", Chooser},
-        {"STOKHAR_IRSTARIHI", u"İrsaliye Tarihi", Chooser}, {"KDV", u"Kdv", Yes}, {"STOKHAR_PARTI", u"Parti", No},
-        {"STOKHAR_BEDEN", u"Beden", No}, {"STOKHAR_RENK", u"Renk", No}, {"SATIRACIKLMASI", u"Açıklama", Chooser},
-        {"STOKHAR_TOPLAMINDIRIM", u"İndirim Tutarı", Yes}, {"STOKHAR_MASRAF1", u"%Masraf1", No},
-        {"STOKHAR_MASRAF2", u"%Masraf2", No}, {"STOKHAR_TOPLAMMASRAF", u"Masraf Toplamı", Yes},
-        {"STOKHAR_DOVIZTOPLAMINDIRIM", u"Döviz İndirim Tutar", No},
-        {"STOKHAR_DOVIZTOPLAMMASRAF", u"Döviz Masraf Tutarı", No}, {"STOKHAR_SAAT", u"Saat", Chooser},
-        {"STOKHAR_NETTLBIRIMFIYATI", u"Net Birim Fiyat", Yes},
-        {"STOKHAR_NETDOVIZBIRIMFIYATI", u"Net Döviz Birim Fiyat", No}, {"STOKHAR_NETTLTUTAR", u"Net Tutar", Yes},
-        {"STOKHAR_NETDOVIZTUTAR", u"Net Döviz Tutar", No}, {"STOKHAR_KURTL", u"KurTL", No},
-        {"STOKHAR_VADE", u"Vade(Gün)", Chooser}, {"SIPARISTIPI", nullptr, No},
-        {"SIPARISEVRAKNO", u"Sipariş EvrakNo", Chooser}, {"SIPARISTARIHI", u"Sipariş Tarihi", Chooser},
-        {"IRSALIYETIPINO", nullptr, No}, {"IRSALIYETIP2", u"İrsaliye Tipi", Chooser}, {"STOKCARIKOD", nullptr, No},
-        {"SUBE_NO", nullptr, No}, {"STOKHAR_CARINO", nullptr, No}, {"KUR_KURSIMGE", nullptr, No},
-        {"SATICIADI", u"Satıcısı", No}, {"URETICIKODU", nullptr, No}, {"DPKOD", nullptr, No}, {"ENADI", nullptr, No},
-        {"PKOD", nullptr, No}, {"BELGENO", nullptr, No}, {"IDNO", nullptr, No},
-    };
-    QList<ColumnSpec> columns;
-    for (const Row &r : rows) {
-        ColumnSpec c;
-        c.field = QLatin1StringView(r.field);
-        c.objectName = QStringLiteral("cxGridDBTableView1") + c.field;
-        c.caption = r.caption ? QString::fromUtf16(r.caption) : QString();
-        c.shown = r.shown == Yes;
-        c.offered = r.shown != No;
-        columns << c;
-    }
-    return columns;
+    return grid::columnTable(QStringLiteral("cxGridDBTableView1"), {
+        {u"OEMNO", u"Oem No", true, true},
+        {u"STOKADI", u"Açıklama", true, true},
+        {u"FINISHKOD", u"Finish Kod", true, true},
+        {u"MARKA", u"Marka", true, true},
+        {u"MODEL", u"Model", true, true},
+        {u"ANAGRUP", u"Ana Grup", true, true},
+        {u"OZELKOD", u"Özel Kod", false, true},
+        {u"BIRIM", u"Birim", true, true},
+        {u"BARKOD", u"Barkod", false, true},
+        {u"STOKHAR_HAREKETTARIHI", u"Tarih", false, true},
+        {u"STOKHAR_HAREKETTIPI2", u"Türü", false, true},
+        {u"EVRAKNO", u"Evrak No", false, true},
+        {u"STOKHAR_MIKTAR", u"Miktar", true, true},
+        {u"STOKHAR_TLBIRIMFIYATI", u"Birim Fiyat", true, true},
+        {u"STOKHAR_TLVERGI", u"Vergi", false, true},
+        {u"STOKHAR_TLTUTAR", u"Tutar", true, true},
+        {u"STOKHAR_INDIRIM1", u"%İnd1 ", true, true},
+        {u"STOKHAR_INDIRIM2", u"%İnd2", true, true},
+        {u"STOKHAR_INDIRIM3", u"%İnd3", false, false},
+        {u"STOKHAR_INDIRIM4", u"%İnd4", false, false},
+        {u"STOKHAR_INDIRIM5", u"%İnd5", false, false},
+        {u"STOKHAR_INDIRIM6", u"%İnd6", false, false},
+        {u"STOKHAR_INDIRIM7", u"%İnd7", false, false},
+        {u"STOKHAR_INDIRIM8", u"%İnd8", false, false},
+        {u"STOKHAR_DOVIZBIRIMFIYATI", u"Döviz Birim Fiyat", false, false},
+        {u"STOKHAR_DOVIZVERGI", u"Döviz Vergi", false, false},
+        {u"STOKHAR_DOVIZTUTAR", u"Döviz Tutar", false, false},
+        {u"IRSALIYEEVRAKNO", u"İrsaliye No", false, true},
+        {u"STOKHAR_IRSTARIHI", u"İrsaliye Tarihi", false, true},
+        {u"KDV", u"Kdv", true, true},
+        {u"STOKHAR_PARTI", u"Parti", false, false},
+        {u"STOKHAR_BEDEN", u"Beden", false, false},
+        {u"STOKHAR_RENK", u"Renk", false, false},
+        {u"SATIRACIKLMASI", u"Açıklama", false, true},
+        {u"STOKHAR_TOPLAMINDIRIM", u"İndirim Tutarı", true, true},
+        {u"STOKHAR_MASRAF1", u"%Masraf1", false, false},
+        {u"STOKHAR_MASRAF2", u"%Masraf2", false, false},
+        {u"STOKHAR_TOPLAMMASRAF", u"Masraf Toplamı", true, true},
+        {u"STOKHAR_DOVIZTOPLAMINDIRIM", u"Döviz İndirim Tutar", false, false},
+        {u"STOKHAR_DOVIZTOPLAMMASRAF", u"Döviz Masraf Tutarı", false, false},
+        {u"STOKHAR_SAAT", u"Saat", false, true},
+        {u"STOKHAR_NETTLBIRIMFIYATI", u"Net Birim Fiyat", true, true},
+        {u"STOKHAR_NETDOVIZBIRIMFIYATI", u"Net Döviz Birim Fiyat", false, false},
+        {u"STOKHAR_NETTLTUTAR", u"Net Tutar", true, true},
+        {u"STOKHAR_NETDOVIZTUTAR", u"Net Döviz Tutar", false, false},
+        {u"STOKHAR_KURTL", u"KurTL", false, false},
+        {u"STOKHAR_VADE", u"Vade(Gün)", false, true},
+        {u"SIPARISTIPI", nullptr, false, false},
+        {u"SIPARISEVRAKNO", u"Sipariş EvrakNo", false, true},
+        {u"SIPARISTARIHI", u"Sipariş Tarihi", false, true},
+        {u"IRSALIYETIPINO", nullptr, false, false},
+        {u"IRSALIYETIP2", u"İrsaliye Tipi", false, true},
+        {u"STOKCARIKOD", nullptr, false, false},
+        {u"SUBE_NO", nullptr, false, false},
+        {u"STOKHAR_CARINO", nullptr, false, false},
+        {u"KUR_KURSIMGE", nullptr, false, false},
+        {u"SATICIADI", u"Satıcısı", false, false},
+        {u"URETICIKODU", nullptr, false, false},
+        {u"DPKOD", nullptr, false, false},
+        {u"ENADI", nullptr, false, false},
+        {u"PKOD", nullptr, false, false},
+        {u"BELGENO", nullptr, false, false},
+        {u"IDNO", nullptr, false, false},
+    });
 }
 
 QString floatText(ds::DataSet &set, const char *field)
@@ -86,19 +104,14 @@ Tayrinti_fatura::Tayrinti_fatura(QWidget *parent)
     fatura->setObjectName(QStringLiteral("fatura"));
     alt->setObjectName(QStringLiteral("alt"));
 
-    auto *holder = new QVBoxLayout(ui->gridHolder);
-    holder->setContentsMargins(0, 0, 0, 0);
-    cxGridDBTableView1 = new grid::GridView(ui->gridHolder);
-    cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
-    cxGridDBTableView1->setGridStyle(grid::GridStyle::vs2010());
-    cxGridDBTableView1->setColumns(invoiceColumns());
+    cxGridDBTableView1 = grid::GridView::filling(ui->gridHolder, QStringLiteral("cxGridDBTableView1"),
+                                                 grid::GridStyle::vs2010(), invoiceColumns());
     cxGridDBTableView1->setSummaries(
         {{QStringLiteral("cxGridDBTableView1OEMNO"), grid::SummarySpec::Count, {}, {}},
          {QStringLiteral("cxGridDBTableView1STOKHAR_MIKTAR"), grid::SummarySpec::Sum, {},
           QString::fromUtf16(kFloatDisplayFormat)}});
     cxGridDBTableView1->setAutoWidth(true);
     cxGridDBTableView1->setDataSet(fatura);
-    holder->addWidget(cxGridDBTableView1);
 
     connect(ui->Kapat, &QPushButton::clicked, this, &Tayrinti_fatura::KapatClick);
     connect(ui->Button2, &QPushButton::clicked, this, &Tayrinti_fatura::Button2Click);

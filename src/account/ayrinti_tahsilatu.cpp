@@ -14,40 +14,23 @@
 
 #include <QDir>
 #include <QFile>
-#include <QVBoxLayout>
 
 using grid::ColumnSpec;
 
 namespace {
 
-// The collection grid shows each field's own name as its header.
+// The collection grid shows each field's own name as its header: shown,
+// offered in the column chooser, width.
 QList<ColumnSpec> collectionColumns()
 {
-    struct Row
-    {
-        const char16_t *field;
-        int width;
-        bool shown;
-        bool offered;
-    };
-    static const Row rows[] = {
-        {u"Tarih", 90, true, true},        {u"Türü", 214, true, true},      {u"Cins", 179, true, true},
-        {u"EvrakNo", 123, false, true},    {u"Vade", 90, true, true},       {u"Tutar", 107, true, true},
-        {u"Kur", 74, false, false},        {u"KurTL", 74, false, false},    {u"Açıklama", 354, true, true},
-        {u"Döviz Tutar", 74, false, false}, {u"Ref", 179, false, true},     {u"Saat", 39, false, true},
-    };
-    QList<ColumnSpec> columns;
-    int n = 0;
-    for (const Row &r : rows) {
-        ColumnSpec c;
-        c.field = QString::fromUtf16(r.field);
-        c.objectName = QStringLiteral("cxGridDBTableView1Column%1").arg(++n);
-        c.width = r.width;
-        c.shown = r.shown;
-        c.offered = r.offered;
-        columns << c;
-    }
-    return columns;
+    return grid::columnTable(QStringLiteral("cxGridDBTableView1"), {
+        {u"Tarih", nullptr, true, true, 90},         {u"Türü", nullptr, true, true, 214},
+        {u"Cins", nullptr, true, true, 179},         {u"EvrakNo", nullptr, false, true, 123},
+        {u"Vade", nullptr, true, true, 90},          {u"Tutar", nullptr, true, true, 107},
+        {u"Kur", nullptr, false, false, 74},         {u"KurTL", nullptr, false, false, 74},
+        {u"Açıklama", nullptr, true, true, 354},     {u"Döviz Tutar", nullptr, false, false, 74},
+        {u"Ref", nullptr, false, true, 179},         {u"Saat", nullptr, false, true, 39},
+    });
 }
 
 } // namespace
@@ -60,14 +43,9 @@ Tayrinti_tahsilat::Tayrinti_tahsilat(QWidget *parent)
     ui->setupUi(this);
     TAH->setObjectName(QStringLiteral("TAH"));
 
-    auto *holder = new QVBoxLayout(ui->gridHolder);
-    holder->setContentsMargins(0, 0, 0, 0);
-    cxGridDBTableView1 = new grid::GridView(ui->gridHolder);
-    cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
-    cxGridDBTableView1->setGridStyle(grid::GridStyle::vs2010());
-    cxGridDBTableView1->setColumns(collectionColumns());
+    cxGridDBTableView1 = grid::GridView::filling(ui->gridHolder, QStringLiteral("cxGridDBTableView1"),
+                                                 grid::GridStyle::vs2010(), collectionColumns());
     cxGridDBTableView1->setDataSet(TAH);
-    holder->addWidget(cxGridDBTableView1);
 
     connect(ui->Kapat, &QPushButton::clicked, this, &Tayrinti_tahsilat::KapatClick);
     connect(ui->Button2, &QPushButton::clicked, this, &Tayrinti_tahsilat::Button2Click);

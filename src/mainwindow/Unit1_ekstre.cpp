@@ -18,7 +18,6 @@
 
 #include <QMenu>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <atomic>
 
@@ -29,40 +28,26 @@ namespace {
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
-// The statement grid's column table, in display order. The dates are given
-// room for the fonts at hand.
+// The statement grid's column table, in display order: shown (and offered
+// in the column chooser), width, alignment. The dates are given room for the
+// fonts at hand.
 QList<ColumnSpec> statementColumns()
 {
-    struct Row
-    {
-        const char *field;
-        const char16_t *caption;
-        bool shown;
-        Qt::Alignment alignment;
-        int width;
-    };
-    static const Row rows[] = {
-        {"CARINO", nullptr, false, kLeft, 84},        {"TARIH", u"Tarih", true, kLeft, 100},
-        {"TURADI", u"Tür Adı", true, kLeft, 244},     {"EVRAK", u"Evrak No", true, kLeft, 180},
-        {"BORC", u"Borç", true, kRight, 130},         {"ALACAK", u"Alacak", true, kRight, 130},
-        {"KUR", u"Kur", true, kLeft, 57},             {"BAKIYE", u"Bakiye", true, kRight, 130},
-        {"D", nullptr, true, Qt::AlignCenter, 51},    {"IDNO", nullptr, false, kLeft, 84},
-        {"ACIKLAMA", u"Açıklama", true, kLeft, 404},
-    };
-    QList<ColumnSpec> columns;
-    for (const Row &r : rows) {
-        ColumnSpec c;
-        c.field = QLatin1StringView(r.field);
-        c.objectName = QStringLiteral("cxGridDBTableView4") + c.field;
-        c.caption = r.caption ? QString::fromUtf16(r.caption) : QString();
-        c.shown = r.shown;
-        c.offered = r.shown;
-        c.alignment = r.alignment;
-        c.width = r.width;
-        // The side letter's column has no header text of its own.
-        c.captionHidden = c.field == QLatin1StringView("D");
-        columns << c;
-    }
+    QList<ColumnSpec> columns = grid::columnTable(QStringLiteral("cxGridDBTableView4"), {
+        {u"CARINO", nullptr, false, false, 84, kLeft},
+        {u"TARIH", u"Tarih", true, true, 100, kLeft},
+        {u"TURADI", u"Tür Adı", true, true, 244, kLeft},
+        {u"EVRAK", u"Evrak No", true, true, 180, kLeft},
+        {u"BORC", u"Borç", true, true, 130, kRight},
+        {u"ALACAK", u"Alacak", true, true, 130, kRight},
+        {u"KUR", u"Kur", true, true, 57, kLeft},
+        {u"BAKIYE", u"Bakiye", true, true, 130, kRight},
+        {u"D", nullptr, true, true, 51, Qt::AlignCenter},
+        {u"IDNO", nullptr, false, false, 84, kLeft},
+        {u"ACIKLAMA", u"Açıklama", true, true, 404, kLeft},
+    });
+    // The side letter's column has no header text of its own.
+    columns[8].captionHidden = true;
     return columns;
 }
 
@@ -70,19 +55,14 @@ QList<ColumnSpec> statementColumns()
 
 void TForm1::buildStatementPage()
 {
-    auto *layout = new QVBoxLayout(sccariekstre);
-    layout->setContentsMargins(0, 0, 0, 0);
-    cxGridDBTableView4 = new grid::GridView(sccariekstre);
-    cxGridDBTableView4->setObjectName(QStringLiteral("cxGridDBTableView4"));
-    cxGridDBTableView4->setGridStyle(ListGridStyle(QStringLiteral("Tahoma"), 15, true));
-    cxGridDBTableView4->setColumns(statementColumns());
+    cxGridDBTableView4 = grid::GridView::filling(sccariekstre, QStringLiteral("cxGridDBTableView4"),
+                                                 ListGridStyle(QStringLiteral("Tahoma"), 15, true), statementColumns());
     const QString money = QString::fromUtf16(kFloatDisplayFormat);
     cxGridDBTableView4->setSummaries({{QStringLiteral("cxGridDBTableView4BORC"), grid::SummarySpec::Sum, {}, money},
                                       {QStringLiteral("cxGridDBTableView4ALACAK"), grid::SummarySpec::Sum, {}, money}});
     // The running balance follows the server's order; another order would
     // make it meaningless.
     cxGridDBTableView4->setSortingEnabled(false);
-    layout->addWidget(cxGridDBTableView4);
 
     popekstre = new QMenu(this);
     popekstre->setObjectName(QStringLiteral("popekstre"));

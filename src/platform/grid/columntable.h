@@ -3,8 +3,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QString>
 #include <Qt>
+
+#include <initializer_list>
 
 namespace grid {
 
@@ -40,6 +43,23 @@ struct ColumnSpec
     bool filterable = true;      ///< false: no filter button in the header
     int groupIndex = -1;         ///< 0, 1, ...: rows are grouped by this column at that level; -1: not
 };
+
+/// One line of a column table given as a list: the field, its caption
+/// (nullptr: none, the header shows the field's name), shown, offered in the
+/// column chooser, width in pixels (0: the view's default) and alignment.
+struct ColumnRow
+{
+    const char16_t *field;
+    const char16_t *caption = nullptr;
+    bool shown = true;
+    bool offered = true;
+    int width = 0;
+    Qt::Alignment alignment = {};
+};
+
+/// The column table of the grid \a gridName from its rows; each column's
+/// object name is the grid's name followed by the field.
+QList<ColumnSpec> columnTable(const QString &gridName, std::initializer_list<ColumnRow> rows);
 
 /// A footer value under a column.
 struct SummarySpec

@@ -18,6 +18,37 @@ using namespace Qt::StringLiterals;
 
 namespace grid {
 
+GridView *GridView::filling(QWidget *holder, const QString &name, const GridStyle &style,
+                            const QList<ColumnSpec> &columns)
+{
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *view = new GridView(holder);
+    view->setObjectName(name);
+    view->setGridStyle(style);
+    view->setColumns(columns);
+    layout->addWidget(view);
+    return view;
+}
+
+QList<ColumnSpec> columnTable(const QString &gridName, std::initializer_list<ColumnRow> rows)
+{
+    QList<ColumnSpec> columns;
+    columns.reserve(qsizetype(rows.size()));
+    for (const ColumnRow &r : rows) {
+        ColumnSpec c;
+        c.field = QString::fromUtf16(r.field);
+        c.objectName = gridName + c.field;
+        c.caption = r.caption ? QString::fromUtf16(r.caption) : QString();
+        c.shown = r.shown;
+        c.offered = r.offered;
+        c.width = r.width;
+        c.alignment = r.alignment;
+        columns << c;
+    }
+    return columns;
+}
+
 GridStyle GridStyle::vs2010()
 {
     GridStyle style;

@@ -100,6 +100,11 @@ public:
     explicit GridView(QWidget *parent = nullptr);
     ~GridView() override;
 
+    /// A grid filling \a holder (in a margin-free layout of its own), with its
+    /// object name, look and column table set.
+    static GridView *filling(QWidget *holder, const QString &name, const GridStyle &style,
+                             const QList<ColumnSpec> &columns);
+
     // --- set-up
     void setColumns(const QList<ColumnSpec> &columns);
     void setSummaries(const QList<SummarySpec> &summaries);
