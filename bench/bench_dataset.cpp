@@ -82,6 +82,33 @@ void BM_LoadPacket(benchmark::State &state)
 }
 BENCHMARK(BM_LoadPacket)->Unit(benchmark::kMillisecond);
 
+// A packet as wide as the argument, two rows: decoding must stay linear in
+// the column count (names are checked for repeats as they are read).
+void BM_LoadWidePacket(benchmark::State &state)
+{
+    const int columns = int(state.range(0));
+    ds::DataSet wide;
+    for (int f = 0; f < columns; ++f)
+        wide.addField(u"SUTUN%1"_s.arg(f), f % 2 ? FieldType::Float : FieldType::Text);
+    for (int r = 0; r < 2; ++r)
+        wide.appendRow();
+    const QByteArray packet = wide.toPacket();
+    for (auto _ : state) {
+        ds::DataSet set;
+        if (!set.loadPacket(packet))
+            state.SkipWithError("packet refused");
+        benchmark::DoNotOptimize(set.fieldCount());
+    }
+    state.SetComplexityN(columns);
+    state.counters["ns_per_column"] = benchmark::Counter(double(state.iterations()) * columns,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["packet_bytes"] = double(packet.size());
+}
+BENCHMARK(BM_LoadWidePacket)
+    ->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_CopyFromReader(benchmark::State &state)
 {
     const ds::DataSet &src = source();

@@ -5,6 +5,7 @@
 #include "platform/dataset/dataset.h"
 #include "server/lib/call.h"
 #include "server/lib/dispatcher.h"
+#include "server/lib/methods.h"
 #include "server/lib/store.h"
 
 #include <QDate>
@@ -14,7 +15,6 @@ namespace server {
 
 using store::exec;
 using store::scalar;
-using T = ds::FieldType;
 
 namespace {
 
@@ -31,13 +31,6 @@ QString storedDate(double dayNumber)
     return QDate(1899, 12, 30).addDays(qint64(std::floor(dayNumber))).toString(Qt::ISODate);
 }
 
-ds::DataSet &addFields(ds::DataSet &rows, std::initializer_list<std::pair<const char *, T>> fields)
-{
-    for (const auto &[name, type] : fields)
-        rows.addField(QString::fromUtf8(name), type);
-    return rows;
-}
-
 void requireAccount(QSqlDatabase db, int carino)
 {
     if (!scalar(db, QStringLiteral("SELECT carino FROM musteri WHERE carino = ?"), {carino}).isValid())
@@ -45,15 +38,6 @@ void requireAccount(QSqlDatabase db, int carino)
 }
 
 // --- statement
-
-// The statement's columns; BAKIYE and D are the client's to fill, sent
-// empty so that it can write them.
-void statementFields(ds::DataSet &rows)
-{
-    addFields(rows, {{"CARINO", T::Integer}, {"TARIH", T::DateTime}, {"TURADI", T::Text}, {"EVRAK", T::Text},
-                     {"BORC", T::Float}, {"ALACAK", T::Float}, {"KUR", T::Text}, {"BAKIYE", T::Float},
-                     {"D", T::Text}, {"IDNO", T::Integer}, {"ACIKLAMA", T::Text}});
-}
 
 void statementRows(Call &c, const QString &from, const QString &to)
 {
@@ -64,8 +48,10 @@ void statementRows(Call &c, const QString &from, const QString &to)
                        QStringLiteral("SELECT idno, tarih, turadi, evrak, borc, alacak, kur, aciklama FROM cari_hareket"
                                       " WHERE carino = ? AND tarih >= ? AND tarih <= ? ORDER BY tarih, idno"),
                        {carino, from, to});
+    // BAKIYE and D are the client's to fill; they are sent empty so that it
+    // can write them.
     ds::DataSet rows;
-    statementFields(rows);
+    addColumns(rows, c.method());
     // Movements of one day share their date; it is converted once (a local
     // time conversion costs more than the rest of the row).
     QString lastDate;
@@ -119,7 +105,7 @@ void CariEkstreVer2Baslik(Call &c)
     const double alacak = RoundMoney(q.value(1).toDouble());
     const double bakiye = RoundMoney(static_cast<long double>(borc) - alacak);
     ds::DataSet rows;
-    statementFields(rows);
+    addColumns(rows, c.method());
     const int row = rows.appendRow();
     rows.setInteger(row, 0, carino);
     rows.setValue(row, 1, dateOf(from));
@@ -163,28 +149,7 @@ void FaturaGetir(Call &c)
                        " LEFT JOIN musteri m ON m.carino = f.carino WHERE l.idno = ? ORDER BY l.sirano"),
         {idno});
     ds::DataSet rows;
-    addFields(rows,
-              {{"OEMNO", T::Text}, {"STOKADI", T::Text}, {"FINISHKOD", T::Text}, {"MARKA", T::Text}, {"MODEL", T::Text},
-               {"ANAGRUP", T::Text}, {"OZELKOD", T::Text}, {"BIRIM", T::Text}, {"BARKOD", T::Text},
-               {"STOKHAR_HAREKETTARIHI", T::DateTime}, {"STOKHAR_HAREKETTIPI2", T::Text}, {"EVRAKNO", T::Text},
-               {"STOKHAR_MIKTAR", T::Float}, {"STOKHAR_TLBIRIMFIYATI", T::Float}, {"STOKHAR_TLVERGI", T::Float},
-               {"STOKHAR_TLTUTAR", T::Float}, {"STOKHAR_INDIRIM1", T::Float}, {"STOKHAR_INDIRIM2", T::Float},
-               {"STOKHAR_INDIRIM3", T::Float}, {"STOKHAR_INDIRIM4", T::Float}, {"STOKHAR_INDIRIM5", T::Float},
-               {"STOKHAR_INDIRIM6", T::Float}, {"STOKHAR_INDIRIM7", T::Float}, {"STOKHAR_INDIRIM8", T::Float},
-               {"STOKHAR_DOVIZBIRIMFIYATI", T::Float}, {"STOKHAR_DOVIZVERGI", T::Float},
-               {"STOKHAR_DOVIZTUTAR", T::Float}, {"IRSALIYEEVRAKNO", T::Text}, {"STOKHAR_IRSTARIHI", T::DateTime},
-               {"KDV", T::Float}, {"STOKHAR_PARTI", T::Text}, {"STOKHAR_BEDEN", T::Text}, {"STOKHAR_RENK", T::Text},
-               {"SATIRACIKLMASI", T::Text}, {"STOKHAR_TOPLAMINDIRIM", T::Float}, {"STOKHAR_MASRAF1", T::Float},
-               {"STOKHAR_MASRAF2", T::Float}, {"STOKHAR_TOPLAMMASRAF", T::Float},
-               {"STOKHAR_DOVIZTOPLAMINDIRIM", T::Float}, {"STOKHAR_DOVIZTOPLAMMASRAF", T::Float},
-               {"STOKHAR_SAAT", T::Text}, {"STOKHAR_NETTLBIRIMFIYATI", T::Float},
-               {"STOKHAR_NETDOVIZBIRIMFIYATI", T::Float}, {"STOKHAR_NETTLTUTAR", T::Float},
-               {"STOKHAR_NETDOVIZTUTAR", T::Float}, {"STOKHAR_KURTL", T::Float}, {"STOKHAR_VADE", T::Integer},
-               {"SIPARISTIPI", T::Text}, {"SIPARISEVRAKNO", T::Text}, {"SIPARISTARIHI", T::DateTime},
-               {"IRSALIYETIPINO", T::Integer}, {"IRSALIYETIP2", T::Text}, {"STOKCARIKOD", T::Text},
-               {"SUBE_NO", T::Integer}, {"STOKHAR_CARINO", T::Integer}, {"KUR_KURSIMGE", T::Text},
-               {"SATICIADI", T::Text}, {"URETICIKODU", T::Text}, {"DPKOD", T::Text}, {"ENADI", T::Text},
-               {"PKOD", T::Text}, {"BELGENO", T::Text}, {"IDNO", T::Integer}});
+    addColumns(rows, c.method());
     auto set = [&rows](int row, const char *name, const QVariant &v) {
         rows.setValue(row, rows.fieldIndex(QLatin1StringView(name)), v);
     };
@@ -251,8 +216,7 @@ void FaturaAltGetir(Call &c)
     QSqlQuery q = exec(db, QStringLiteral("SELECT toplam, indirim, matrah, kdvtutar, kdvdahil FROM fatura WHERE idno = ?"),
                        {idno});
     ds::DataSet rows;
-    addFields(rows, {{"TOPLAM", T::Float}, {"TOPLAMINDIRIM", T::Float}, {"MATRAH", T::Float}, {"KDVTUTAR", T::Float},
-                     {"KDVDAHIL", T::Float}});
+    addColumns(rows, c.method());
     if (q.next()) {
         const int row = rows.appendRow();
         for (int i = 0; i < 5; ++i)
@@ -281,9 +245,7 @@ void Tahsilat(Call &c)
                        {idno});
     ds::DataSet rows;
     // The window shows these names as its headers.
-    addFields(rows, {{"Tarih", T::DateTime}, {"Türü", T::Text}, {"Cins", T::Text}, {"EvrakNo", T::Text},
-                     {"Vade", T::DateTime}, {"Tutar", T::Float}, {"Kur", T::Text}, {"KurTL", T::Float},
-                     {"Açıklama", T::Text}, {"Döviz Tutar", T::Float}, {"Ref", T::Text}, {"Saat", T::Text}});
+    addColumns(rows, c.method());
     while (q.next()) {
         const int row = rows.appendRow();
         rows.setValue(row, 0, dateOf(q.value(0).toString()));

@@ -7,6 +7,7 @@
 #include "server/lib/methods.h"
 #include "server/lib/rpcserver.h"
 #include "server/lib/seed.h"
+#include "server/lib/stopsignal.h"
 #include "server/lib/store.h"
 #include "server/lib/web.h"
 
@@ -16,7 +17,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <csignal>
 #include <thread>
 #include <cstdio>
 
@@ -33,11 +33,6 @@ void print(const QString &text)
 void printError(const QString &text)
 {
     std::fputs(qPrintable(QStringLiteral("dalmiro-server: ") + text + u'\n'), stderr);
-}
-
-void onSignal(int)
-{
-    QCoreApplication::quit();
 }
 
 } // namespace
@@ -98,7 +93,12 @@ int runServer(QCoreApplication &app)
         if (!store::isSeeded(db)) {
             const int items = std::max(1, p.value(size).toInt());
             print(QStringLiteral("Örnek veriler yazılıyor (%1 stok)...").arg(items));
-            seedDemo(db, items, [](int n) { print(QStringLiteral("  %1 stok yazıldı").arg(n)); });
+            seedDemo(db, items, [](int n) {
+                // Stopping mid-seed rolls the seed back; the next start seeds afresh.
+                if (stopRequested())
+                    throw ServerError(QStringLiteral("Örnek veri yazımı durduruldu."));
+                print(QStringLiteral("  %1 stok yazıldı").arg(n));
+            });
         }
         if (p.isSet(init)) {
             print(QStringLiteral("Veritabanı hazır."));
@@ -128,9 +128,9 @@ int runServer(QCoreApplication &app)
         }
     } catch (const ServerError &e) {
         printError(e.message());
-        return 1;
+        return stopRequested() ? 0 : 1;
     }
-    return -1;
+    return stopRequested() ? 0 : -1;
     }();
     if (adminResult >= 0) {
         store::closeThreadDatabase();
@@ -172,12 +172,13 @@ int runServer(QCoreApplication &app)
             QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
         }).detach();
     }
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    print(QStringLiteral("dalmiro-server: listening on port %1, web port %2, secure web port %3, database %4")
+    quitOnStopSignal(app);
+    const QString webPorts = !webBound ? QStringLiteral("web side off")
+                             : webTlsBound ? QStringLiteral("web port %1, secure web port %2").arg(webBound).arg(webTlsBound)
+                                           : QStringLiteral("web port %1").arg(webBound);
+    print(QStringLiteral("dalmiro-server: listening on port %1, %2, database %3")
               .arg(rpcServer.serverPort())
-              .arg(webBound)
-              .arg(webTlsBound)
+              .arg(webPorts)
               .arg(config.isPostgres() ? QStringLiteral("PostgreSQL") : config.sqlitePath));
     const int rc = app.exec();
     rpcServer.shutdown();

@@ -4,6 +4,7 @@
 #include "common/money.h"
 #include "platform/dataset/dataset.h"
 #include "remote/baglantiu.h"
+#include "remote/catalogue.h"
 #include "remote/mobilstokunit.h"
 #include "server/lib/account.h"
 #include "server/lib/dispatcher.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlRecord>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -52,9 +54,11 @@ QString discountText(const double rate[4])
 
 double netOf(double price, const double rate[4])
 {
-    double net = price;
+    // Formed in extended precision, like every money product, so that a net
+    // price on a half kuruş is decided on its own digits.
+    long double net = price;
     for (int i = 0; i < 4; ++i)
-        net *= 1.0 - rate[i] / 100.0;
+        net *= 1.0L - rate[i] / 100.0L;
     return RoundMoney(net);
 }
 
@@ -228,11 +232,7 @@ void BalonGetir(Call &c)
     const int carino = b ? b->CARINO() : 0;
     QSqlDatabase db = c.db();
     ds::DataSet rows;
-    rows.addField(QStringLiteral("SEPET"), ds::FieldType::Integer);
-    rows.addField(QStringLiteral("YENISTOK"), ds::FieldType::Integer);
-    rows.addField(QStringLiteral("KAMPANYALI"), ds::FieldType::Integer);
-    rows.addField(QStringLiteral("DUYURU"), ds::FieldType::Integer);
-    rows.addField(QStringLiteral("BAKIYE"), ds::FieldType::Float);
+    addColumns(rows, c.method());
     const int row = rows.appendRow();
     rows.setValue(row, 0, scalar(db, QStringLiteral("SELECT COUNT(*) FROM sepet WHERE carino = ?"), {carino}).toInt());
     rows.setValue(row, 1, scalar(db, QStringLiteral("SELECT COUNT(*) FROM stok WHERE yeni = 1")).toInt());
@@ -282,25 +282,8 @@ void SepetVer2(Call &c)
                                       " LEFT JOIN kullanici k ON k.sirano = b.verenid"
                                       " WHERE b.carino = ? ORDER BY b.sirano"),
                        {carino});
-    using T = ds::FieldType;
-    static const std::pair<const char *, T> columns[] = {
-        {"SEC", T::Integer}, {"VERILISTARIHI", T::DateTime}, {"BARKOD", T::Text}, {"FINISHKOD", T::Text},
-        {"OEMNO", T::Text}, {"STOKADI", T::Text}, {"MIKTAR", T::Float}, {"BIRIMFIYAT", T::Float},
-        {"TUTAR", T::Float}, {"INDIRIMYAZI", T::Text}, {"NETBIRIMFIYAT", T::Float}, {"KDV", T::Float},
-        {"VERGITUTARI", T::Float}, {"NETTUTAR", T::Float}, {"VEREN", T::Text}, {"DURUM", T::Integer},
-        {"SIPARISNO", T::Integer}, {"TARIH", T::DateTime}, {"KUR", T::Text}, {"SAAT", T::Text},
-        {"ACIKLAMA", T::Text}, {"OEM1", T::Text}, {"OEM2", T::Text}, {"OEM3", T::Text}, {"OEM4", T::Text},
-        {"DIGERADI", T::Text}, {"DPKOD", T::Text}, {"MARKA", T::Text}, {"MODEL", T::Text}, {"ANAGRUP", T::Text},
-        {"OZELKOD", T::Text}, {"PKOD", T::Text}, {"INDIRIMORANI1", T::Float}, {"INDIRIMORANI2", T::Float},
-        {"INDIRIMORANI3", T::Float}, {"INDIRIMORANI4", T::Float}, {"INDIRIMTUTAR", T::Float}, {"KURTL", T::Float},
-        {"SIRANO", T::Integer}, {"CARINO", T::Integer}, {"AKTAR", T::Integer}, {"STOKNO", T::Integer},
-        {"VERENIDNO", T::Integer}, {"TESLIMID", T::Integer}, {"KARGOID", T::Integer}, {"IDNO", T::Integer},
-        {"VERENSIRANO", T::Integer}, {"CARIKOD", T::Text}, {"CARIADI", T::Text}, {"STOK_STOKNO", T::Integer},
-        {"URETICIKODU", T::Text}, {"KALAN", T::Float}, {"KDVLITUTAR", T::Float}, {"K", T::Integer},
-    };
     ds::DataSet rows;
-    for (const auto &[name, type] : columns)
-        rows.addField(QLatin1StringView(name), type);
+    addColumns(rows, c.method());
     auto set = [&rows](int row, const char *name, const QVariant &v) {
         rows.setValue(row, rows.fieldIndex(QLatin1StringView(name)), v);
     };
@@ -454,8 +437,7 @@ void TeslimVer(Call &c)
 {
     QSqlQuery q = exec(c.db(), QStringLiteral("SELECT id, adi FROM teslim ORDER BY id"));
     ds::DataSet rows;
-    rows.addField(QStringLiteral("ID"), ds::FieldType::Integer);
-    rows.addField(QStringLiteral("ADI"), ds::FieldType::Text);
+    addColumns(rows, c.method());
     while (q.next()) {
         const int row = rows.appendRow();
         rows.setValue(row, 0, q.value(0).toInt());
@@ -548,17 +530,31 @@ void EchoString(Call &c)
     c.setResult(c.text(0));
 }
 
+// Reverses by user-perceived characters, so a character outside the BMP
+// (two UTF-16 units), an accent after its letter or a flag stays whole.
 void ReverseString(Call &c)
 {
     const QString s = c.text(0);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, s);
     QString r;
     r.reserve(s.size());
-    for (auto it = s.crbegin(); it != s.crend(); ++it)
-        r += *it;
+    graphemes.toEnd();
+    qsizetype end = s.size();
+    while (end > 0) {
+        const qsizetype start = graphemes.toPreviousBoundary();
+        r += QStringView(s).sliced(start, end - start);
+        end = start;
+    }
     c.setResult(r);
 }
 
 } // namespace
+
+void addColumns(ds::DataSet &rows, const rpc::MethodDef &method)
+{
+    for (const rpc::ResultColumn &column : method.columns)
+        rows.addField(column.name, column.type);
+}
 
 // Line amounts that add up: TUTAR = MIKTAR x BIRIMFIYAT; the discount is what
 // the net unit price takes off it; tax is on the net amount.
@@ -573,27 +569,14 @@ BasketLine computeLine(double miktar, double birimfiyat, const double ind[4], do
     l.netbirimfiyat = netOf(birimfiyat, ind);
     l.nettutar = RoundMoney(miktar * l.netbirimfiyat);
     l.indirimtutar = RoundMoney(l.tutar - l.nettutar);
-    l.vergitutari = RoundMoney(l.nettutar * kdv / 100.0);
+    l.vergitutari = VatOn(l.nettutar, kdv);
     return l;
 }
 
 std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
 {
-    using T = ds::FieldType;
-    static const std::pair<const char *, T> columns[] = {
-        {"DURUM", T::Integer}, {"OEM1", T::Text}, {"OEM2", T::Text}, {"OEM3", T::Text}, {"BARKOD", T::Text},
-        {"ADI", T::Text}, {"OEM4", T::Text}, {"STOK_STOKNO", T::Integer}, {"FINISHKOD", T::Text},
-        {"URETICIKODU", T::Text}, {"RESIM", T::Integer}, {"BARKOD_BARKODNO", T::Integer}, {"DIGERADI", T::Text},
-        {"DPKOD", T::Text}, {"OEMNO", T::Text}, {"BIRIM", T::Text}, {"MARKA", T::Text}, {"MODEL", T::Text},
-        {"ANAGRUP", T::Text}, {"OZELKOD", T::Text}, {"KALAN", T::Float}, {"PKOD", T::Text}, {"KDV", T::Float},
-        {"ALINANSIPARIS", T::Float}, {"VERILENSIPARIS", T::Float}, {"LISTEFIYAT1", T::Float}, {"KAMPFIYAT", T::Float},
-        {"FIYAT", T::Float}, {"Y", T::Integer}, {"K", T::Integer}, {"INDIRIMYAZI", T::Text}, {"NETFIYAT", T::Float},
-        {"KDVDAHIL", T::Float}, {"IND1", T::Float}, {"IND2", T::Float}, {"IND3", T::Float}, {"IND4", T::Float},
-        {"KOD", T::Text},
-    };
     auto rows = std::make_unique<ds::DataSet>();
-    for (const auto &[name, type] : columns)
-        rows->addField(QLatin1StringView(name), type);
+    addColumns(*rows, *remote::catalogue().find(QStringLiteral("StokAraGetir")));
     const QString key = searchKey(text.trimmed());
     if (key.isEmpty() || key.size() > 200) {
         rows->open();
@@ -615,7 +598,8 @@ std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, c
                        {key, hi, key, hi, key, hi, limit});
     // Typed writes straight from the row's values: a large result runs to
     // millions of values, and converting each through setValue() cost more
-    // than the query itself.
+    // than the query itself. Written by position, in the order the
+    // StokAraGetir columns are declared (src/remote/resultcolumns.cpp).
     while (q.next()) {
         const int row = rows->appendRow();
         for (int i = 0; i < 25; ++i) {
@@ -642,7 +626,7 @@ std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, c
         else
             rows->setText(row, 30, discountText(p.ind));
         rows->setFloat(row, 31, p.net);
-        rows->setFloat(row, 32, RoundMoney(p.net * (1.0 + kdv / 100.0)));
+        rows->setFloat(row, 32, PriceWithVat(p.net, kdv));
         for (int i = 0; i < 4; ++i)
             rows->setFloat(row, 33 + i, p.ind[i]);
         rows->setText(row, 37, q.value(29).toString());

@@ -9,6 +9,9 @@
 namespace ds {
 class DataSet;
 }
+namespace rpc {
+struct MethodDef;
+}
 class TSonucBilgisi;
 
 namespace server {
@@ -21,6 +24,10 @@ void registerMethods(Dispatcher &dispatcher);
 /// The stock search behind StokAraGetir: code, barcode, OEM numbers and
 /// description words, each by prefix; prices for the signed-in account
 /// (list prices when signIn is nullptr). At most MaxSearchRows rows.
+/// An answer has the columns the protocol document lists for its method
+/// (src/remote/resultcolumns.cpp).
+void addColumns(ds::DataSet &rows, const rpc::MethodDef &method);
+
 /// The amounts of an order, basket or invoice line.
 struct BasketLine
 {

@@ -49,3 +49,13 @@ double RoundMoney(long double x)
     const double result = static_cast<double>(units) / 100.0;
     return negative && units != 0 ? -result : result;
 }
+
+double PriceWithVat(double net, double vatRate)
+{
+    return RoundMoney(static_cast<long double>(net) * (vatRate / 100.0L + 1.0L));
+}
+
+double VatOn(double net, double vatRate)
+{
+    return RoundMoney(static_cast<long double>(net) * vatRate / 100.0L);
+}

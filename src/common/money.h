@@ -11,3 +11,12 @@
 /// Client and server both round with this one routine, so a price never
 /// differs by a kuruş between two windows or between a window and the server.
 double RoundMoney(long double x);
+
+/// The price including VAT of a net price, R(net × (rate / 100 + 1)), the
+/// product formed in extended precision: 10,25 at 18 % gives 12,10.
+double PriceWithVat(double net, double vatRate);
+
+/// The VAT on a net amount, R(net × rate / 100), formed in extended
+/// precision: 10,25 at 18 % gives 1,85, so a line's net amount and its VAT
+/// add up to the price including VAT that the lists and dialogs show.
+double VatOn(double net, double vatRate);

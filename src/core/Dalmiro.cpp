@@ -56,10 +56,15 @@ void setupApplication(QApplication &app)
     QCoreApplication::setApplicationName(QStringLiteral("dalmiro"));
     QCoreApplication::setApplicationVersion(QStringLiteral("14"));
 
-    // The windows were laid out for these families; map them to the metric
-    // compatible (or closest) fonts a Linux desktop has.
-    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"));
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
+    // The windows were laid out for these families; where they are missing,
+    // the metric compatible (or closest) fonts a Linux desktop has. DejaVu Sans
+    // Condensed comes within 2 % of Tahoma's widths, regular and bold, with
+    // every Turkish letter; DejaVu Sans, the last resort, is 11-14 % wider.
+    // (The Tahoma of fonts-wine has Tahoma's widths, but its bold face has the
+    // regular strokes and its İ is drawn off centre, so it is not used.)
+    const QStringList tahomaLike{QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")};
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), tahomaLike);
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), tahomaLike);
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
 

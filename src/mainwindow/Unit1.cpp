@@ -44,8 +44,6 @@
 
 namespace {
 
-constexpr char kApplicationTitle[] = "dalmiroApplicationTitle";
-
 int &screenWidthOverride()
 {
     static int width = 0;
@@ -97,11 +95,6 @@ void installStartupProbe(QWidget *dialog)
 }
 
 } // namespace
-
-QString TForm1::applicationTitle()
-{
-    return qApp ? qApp->property(kApplicationTitle).toString() : QString();
-}
 
 void TForm1::setSignInRunner(SignInRunner runner)
 {
@@ -442,13 +435,12 @@ void TForm1::FormCreate()
     _acilisadet = 0;
     _acilisgoruldu = false;
 
-    // Qt would append an application display name to every window title, so
-    // the application's title is kept as a property of its own.
-    qApp->setProperty(kApplicationTitle, QStringLiteral("Zelvar Otomotiv B2B Programı"));
+    // The application's title is its display name: plain message boxes, the
+    // general error report and the standard dialogs take their caption from it
+    // (and the desktop shows it beside window captions and on the taskbar).
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Zelvar Otomotiv B2B"));
     setWindowTitle(QStringLiteral("Zelvar Otomotiv B2B Programı"));
     ui::setMessageFontSize(15);
-    qApp->setProperty(kApplicationTitle, QStringLiteral("Zelvar Otomotiv B2B"));
-    setWindowTitle(QStringLiteral("Zelvar Otomotiv B2B Programı"));
 
     sbilgi = std::make_unique<TSonucBilgisi>();
     sbilgi->setBilgiSayarAdi(ComputerName());

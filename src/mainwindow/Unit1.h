@@ -55,9 +55,6 @@ public:
     ~TForm1() override;
 
     bool signedIn() const { return m_signedIn; }
-    /// The application's title (what a taskbar would show); the window
-    /// caption stays "Zelvar Otomotiv B2B Programı".
-    static QString applicationTitle();
     /// True once the start-up chain's continuation has run.
     bool startupDone() const { return m_startupDone; }
 
@@ -233,10 +230,14 @@ public:
 
     void setupBasketPage();
     void ssepetShow();
-    void LoadBasket();
+    /// False when the connection would not open (the user has been told).
+    bool LoadBasket();
     void ComputeBasketTotals();
     void LoadDeliveryOptions();
     bool SetBasketLineSelection(int sirano, int secim);
+    /// Ticks (1) or unticks (0) the current basket line and stores it; when
+    /// the server did not store it the line goes back to what it was. False then.
+    bool TickCurrentBasketLine(int secim);
     bool SaveOrder(int teslim);
     /// Asks the server over \a connection (opened and closed here, on the
     /// calling worker) whether orders of \a carino are accepted; the text

@@ -307,7 +307,7 @@ void TForm1::ssepetShow()
     worker->start();
 }
 
-void TForm1::LoadBasket()
+bool TForm1::LoadBasket()
 {
     std::unique_ptr<rpc::Connection> clone = bagc->clone();
     const bool called = callRemote(*clone, [this](TServerMethods1Client &proxy) {
@@ -316,12 +316,16 @@ void TForm1::LoadBasket()
             throw rpc::Error(QStringLiteral("Sepet bilgisi okunamadı."));
         sepet->disableControls();
         FloatFormatUygula(*sepet);
+        // The order date alone fits its column; the time is under "Saat".
+        if (ds::Field *date = sepet->findField(QStringLiteral("VERILISTARIHI")))
+            date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         sepet->enableControls();
     });
     if (!called)
-        return;
+        return false;
     SetTabCaption(ssepet, CountCaption(sepet->recordCount(), QStringLiteral("Sepet")));
     ComputeBasketTotals();
+    return true;
 }
 
 void TForm1::ComputeBasketTotals()
@@ -412,25 +416,42 @@ bool TForm1::SetBasketLineSelection(int sirano, int secim)
     try {
         return callRemote(*clone, [&](TServerMethods1Client &proxy) { proxy.SepetSecimGuncelle(sirano, secim); });
     } catch (...) {
+        // A connection that would not open has told the user already; an
+        // error of the call itself is told here.
+        ui::reportError(CurrentErrorText());
         return false;
     }
 }
 
+bool TForm1::TickCurrentBasketLine(int secim)
+{
+    ds::FieldRef sec = sepet->FieldByName(QStringLiteral("SEC"));
+    const int before = sec.AsInteger();
+    sepet->edit();
+    sec.setValue(secim);
+    sepet->post();
+    if (SetBasketLineSelection(sepet->FieldByName(QStringLiteral("SIRANO")).AsInteger(), secim))
+        return true;
+    // The order is made of the ticks the server holds: a tick it did not
+    // store must not show, or the totals would count a line it will not order.
+    sepet->edit();
+    sec.setValue(before);
+    sepet->post();
+    return false;
+}
+
 namespace {
 
-// Ticks or unticks every line, storing each tick on the server in turn.
+// Ticks or unticks every line, storing each tick on the server in turn; stops
+// at the first line the server could not store (the rest would fail alike).
 void selectAll(TForm1 &form, int secim)
 {
     ds::DataSet &sepet = *form.sepet;
     if (!sepet.active())
         return;
-    sepet.first();
-    while (!sepet.eof()) {
-        sepet.edit();
-        sepet.FieldByName(QStringLiteral("SEC")).setValue(secim);
-        sepet.post();
-        form.SetBasketLineSelection(sepet.FieldByName(QStringLiteral("SIRANO")).AsInteger(), secim);
-        sepet.next();
+    for (sepet.first(); !sepet.eof(); sepet.next()) {
+        if (!form.TickCurrentBasketLine(secim))
+            return;
     }
 }
 
@@ -475,11 +496,7 @@ void TForm1::Deitir1Click()
             ShowStockDetailForBasketLine(sirano);
             return;
         }
-        const int secim = sepet->FieldByName(QStringLiteral("SEC")).AsInteger() == 0 ? 1 : 0;
-        sepet->edit();
-        sepet->FieldByName(QStringLiteral("SEC")).setValue(secim);
-        sepet->post();
-        SetBasketLineSelection(sirano, secim);
+        TickCurrentBasketLine(sepet->FieldByName(QStringLiteral("SEC")).AsInteger() == 0 ? 1 : 0);
         ComputeBasketTotals();
     });
 }
@@ -541,9 +558,37 @@ QString TForm1::OrderSummary() const
            + QStringLiteral("Açıklama : ") + aciklamagir->toPlainText();
 }
 
+namespace {
+
+QList<int> tickedLines(ds::DataSet &sepet)
+{
+    QList<int> lines;
+    const ds::Field *sec = sepet.findField(QStringLiteral("SEC"));
+    const ds::Field *sirano = sepet.findField(QStringLiteral("SIRANO"));
+    for (int row = 0; sepet.active() && sec && sirano && row < sepet.recordCount(); ++row) {
+        if (sec->asInteger(row) == 1)
+            lines << sirano->asInteger(row);
+    }
+    return lines;
+}
+
+} // namespace
+
 void TForm1::Button1Click()
 {
     reportingErrors([this] {
+        // The server orders the lines it holds as ticked: reload them, so that
+        // the summary's amount is that of the lines that will be ordered.
+        const QList<int> shown = tickedLines(*sepet);
+        if (!LoadBasket()) {
+            MessageDialog(QStringLiteral("Sipariş Göndermede Hata"), ui::Error, ui::OkOnly, ui::Ok);
+            return;
+        }
+        if (tickedLines(*sepet) != shown) {
+            warn(QStringLiteral("Sepetteki seçimler sunucudakinden farklıydı, sepet yenilendi.\r\n"
+                                "Lütfen seçimleri kontrol edip tekrar gönderiniz !"));
+            return;
+        }
         if (!SeciliSatirVar(*sepet)) {
             warn(QStringLiteral("Gönderilecek Parça Yok "));
             return;

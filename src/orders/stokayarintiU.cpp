@@ -111,7 +111,7 @@ void Tstokayarinti::FillFromNewItem(ds::DataSet &yeniler, int musteriTipi)
         ui->indirimoran->setText(QStringLiteral("Kampanyalı ") + indirimyazi);
     } else {
         const double kdv = yeniler.FieldByName(QStringLiteral("KDV")).AsFloat();
-        ui->kdvdahiltutar->setValue(RoundMoney(netfiyat * (kdv / 100.0 + 1.0)));
+        ui->kdvdahiltutar->setValue(PriceWithVat(netfiyat, kdv));
         ui->indirimoran->setText(QStringLiteral("İndirim:  % ") + indirimyazi);
     }
 }
@@ -134,7 +134,7 @@ void Tstokayarinti::FillFromBasketLine(ds::DataSet &sepet)
     FillTexts(sepet, QStringLiteral("STOKADI"));
     const double net = sepet.FieldByName(QStringLiteral("NETBIRIMFIYAT")).AsFloat();
     const double kdv = sepet.FieldByName(QStringLiteral("KDV")).AsFloat();
-    const double withVat = RoundMoney(net * (kdv / 100.0 + 1.0));
+    const double withVat = PriceWithVat(net, kdv);
     ui->birimfiyat->setValue(sepet.FieldByName(QStringLiteral("BIRIMFIYAT")).AsFloat());
     ui->kdvdahiltutar->setValue(withVat);
     ui->indtutar->setValue(net);

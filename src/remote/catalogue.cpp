@@ -3,6 +3,7 @@
 
 #include "remote/baglantiu.h"
 #include "remote/mobilstokunit.h"
+#include "remote/resultcolumns.h"
 
 #include <QStringList>
 
@@ -200,6 +201,7 @@ std::vector<rpc::MethodDef> parse()
             m.resultFactory = factoryOf(result);
             m.resultClass = m.resultFactory ? m.resultFactory()->meta().className : result;
         }
+        m.columns = declaredResultColumns().value(m.name);
         methods.push_back(std::move(m));
     }
     return methods;
@@ -211,6 +213,14 @@ const rpc::MethodCatalogue &catalogue()
 {
     static const rpc::MethodCatalogue instance(parse());
     return instance;
+}
+
+QStringList recordClassNames()
+{
+    QStringList names;
+    for (const RecordClass &c : recordClasses())
+        names << c.factory()->meta().className;
+    return names;
 }
 
 std::unique_ptr<rpc::Record> createRecord(const QString &className)

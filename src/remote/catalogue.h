@@ -3,6 +3,8 @@
 
 #include "platform/rpc/method.h"
 
+#include <QStringList>
+
 #include <memory>
 
 namespace remote {
@@ -11,6 +13,9 @@ namespace remote {
 /// declaration order with type and direction, result kind and record classes.
 /// The client proxy, the reference server and dalmiro-call all work from it.
 const rpc::MethodCatalogue &catalogue();
+
+/// The qualified class name of every record that travels, in a fixed order.
+QStringList recordClassNames();
 
 /// A new, empty record of the given qualified class name
 /// ("baglantiu.TSonucBilgisi", "mobilstokunit.TMobilStok", ...), or nullptr.

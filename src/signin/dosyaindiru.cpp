@@ -18,6 +18,8 @@
 
 #include <limits>
 
+#include <zlib.h>
+
 namespace {
 
 constexpr int TransferTimeoutMs = 60000;
@@ -41,13 +43,54 @@ QString refusal(QNetworkReply *reply, qint64 received)
         return reply->errorString();
     if (status == 0)
         return QStringLiteral("Sunucudan yanıt alınamadı");
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    if (!encoding.isEmpty() && encoding != "identity")
-        return QStringLiteral("Sıkıştırılmış yanıt (%1) kaydedilemez").arg(QString::fromLatin1(encoding));
     // A body that stopped short of its announced length is a broken file.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && received != length.toLongLong())
         return QStringLiteral("Dosya eksik indirildi (%1 / %2 bayt)").arg(received).arg(length.toLongLong());
+    return {};
+}
+
+// Inflates the whole of \a in (windowBits as zlib takes them); false for a
+// stream that is broken or cut off.
+bool inflateAll(const QByteArray &in, int windowBits, QByteArray &out)
+{
+    if (quint64(in.size()) > std::numeric_limits<uInt>::max())
+        return false;
+    z_stream z{};
+    if (inflateInit2(&z, windowBits) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+    z.avail_in = uInt(in.size());
+    out.clear();
+    char chunk[64 * 1024];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef *>(chunk);
+        z.avail_out = sizeof chunk;
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc == Z_OK || rc == Z_STREAM_END)
+            out.append(chunk, qsizetype(sizeof chunk - z.avail_out));
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END;
+}
+
+// The setup program as it was before the server compressed it for the
+// transfer. The request names its own Accept-Encoding, so the network layer
+// leaves the decoding to us. Empty text when \a body is ready to be saved.
+QString decodeBody(QNetworkReply *reply, QByteArray &body)
+{
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (encoding.isEmpty() || encoding == "identity")
+        return {};
+    if (encoding != "gzip" && encoding != "x-gzip" && encoding != "deflate")
+        return QStringLiteral("Desteklenmeyen sıkıştırma (%1)").arg(QString::fromLatin1(encoding));
+    QByteArray decoded;
+    // 15 + 32 reads a zlib or a gzip stream, whichever it is; some servers
+    // send "deflate" without the zlib wrapping, as a raw stream.
+    if (!inflateAll(body, 15 + 32, decoded) && !(encoding == "deflate" && inflateAll(body, -15, decoded)))
+        return QStringLiteral("Sıkıştırılmış dosya açılamadı");
+    body = decoded;
     return {};
 }
 
@@ -126,8 +169,8 @@ void Tdosyaindir::FormActivate()
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setRawHeader("Accept",
                          "text/html,application/xhtml+xml,application/xml;q=0.9,image/webp,image/apng,*/*;q=0.8");
-    // Named here, the encodings are no longer decoded by the network layer;
-    // a compressed answer is refused on completion rather than saved as is.
+    // Named here, the network layer neither offers its own list of encodings
+    // nor decodes the answer: ReplyFinished does.
     request.setRawHeader("Accept-Encoding", "gzip, deflate");
     request.setRawHeader("Accept-Language", "en-US,tr-TR;q=0.8,tr;q=0.6,en;q=0.4");
     request.setRawHeader("User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
@@ -163,8 +206,10 @@ void Tdosyaindir::ReplyFinished()
         return;
     m_reply = nullptr;
     reply->deleteLater();
-    const QByteArray body = reply->readAll();
-    const QString reason = refusal(reply, body.size());
+    QByteArray body = reply->readAll();
+    QString reason = refusal(reply, body.size());
+    if (reason.isEmpty())
+        reason = decodeBody(reply, body);
     if (!reason.isEmpty()) {
         NetHTTPClient1RequestError(this, reason);
         return;

@@ -553,6 +553,26 @@ private slots:
                  1);
     }
 
+    void textsTravelWholeAndReverseByCharacter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reversed");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("turkish") << u"ığüşöç İ"_s << u"İ çöşüğı"_s;
+        QTest::newRow("outside the BMP") << u"a\U0001F600b"_s << u"b\U0001F600a"_s;
+        QTest::newRow("accent after its letter") << u"e\u0301x"_s << u"xe\u0301"_s;
+        QTest::newRow("flag") << u"TR\U0001F1F9\U0001F1F7!"_s << u"!\U0001F1F9\U0001F1F7RT"_s;
+    }
+
+    void textsTravelWholeAndReverseByCharacter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, reversed);
+        TServerMethods1Client p(con.get());
+        QCOMPARE(p.EchoString(text), text);
+        QCOMPARE(p.ReverseString(text), reversed);
+    }
+
     void badFramesCloseOnlyThatConnection_data()
     {
         QTest::addColumn<QByteArray>("bytes");

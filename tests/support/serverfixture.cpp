@@ -90,15 +90,33 @@ bool ServerFixture::start(const QStringList &extraArgs)
         m_log = QStringLiteral("cannot copy the seeded database");
         return false;
     }
+    m_extraArgs = extraArgs;
+    return launch(0, 0, 0);
+}
+
+bool ServerFixture::restart()
+{
+    if (!m_dir)
+        return false;
+    stop();
+    return launch(m_port, m_webPort, m_webTlsPort);
+}
+
+bool ServerFixture::launch(quint16 port, quint16 webPort, quint16 webTlsPort)
+{
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->start(serverBinary(), QStringList{QStringLiteral("--database"), databasePath(), QStringLiteral("--files"),
                                                  filesDir(), QStringLiteral("--listen"), host(), QStringLiteral("--port"),
-                                                 QStringLiteral("0"), QStringLiteral("--web-port"), QStringLiteral("0"),
-                                                 QStringLiteral("--web-tls-port"), QStringLiteral("0"),
-                                                 QStringLiteral("--exit-on-stdin-close")}
-                                         + extraArgs);
-    static const QRegularExpression listening(QStringLiteral("listening on port (\\d+), web port (\\d+)"));
+                                                 QString::number(port), QStringLiteral("--web-port"),
+                                                 QString::number(webPort), QStringLiteral("--web-tls-port"),
+                                                 QString::number(webTlsPort), QStringLiteral("--exit-on-stdin-close")}
+                                         + m_extraArgs);
+    static const QRegularExpression listening(QStringLiteral("listening on port (\\d+), (?:web port (\\d+)|web side off)"));
+    static const QRegularExpression secure(QStringLiteral("secure web port (\\d+)"));
+    // Only this start's output counts: after a restart the log still holds
+    // the previous process's line.
+    const qsizetype from = m_log.size();
     QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         if (!m_process->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())))) {
@@ -107,12 +125,11 @@ bool ServerFixture::start(const QStringList &extraArgs)
             continue;
         }
         m_log += QString::fromUtf8(m_process->readAll());
-        const QRegularExpressionMatch m = listening.match(m_log);
+        const QRegularExpressionMatch m = listening.match(m_log, from);
         if (m.hasMatch()) {
             m_port = quint16(m.captured(1).toUInt());
             m_webPort = quint16(m.captured(2).toUInt());
-            static const QRegularExpression secure(QStringLiteral("secure web port (\\d+)"));
-            m_webTlsPort = quint16(secure.match(m_log).captured(1).toUInt());
+            m_webTlsPort = quint16(secure.match(m_log, from).captured(1).toUInt());
             return true;
         }
     }

@@ -47,6 +47,9 @@ public:
     void stop();
     /// Ends it at once, as a crash would.
     void kill();
+    /// Starts a stopped (or killed) server again on the same database and
+    /// ports, as an operator would bring it back.
+    bool restart();
     bool isRunning() const;
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
@@ -77,10 +80,12 @@ public:
 
 private:
     bool runAdmin(const QStringList &args);
+    bool launch(quint16 port, quint16 webPort, quint16 webTlsPort);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     QString m_log;
+    QStringList m_extraArgs;
     quint16 m_port = 0;
     quint16 m_webPort = 0;
     quint16 m_webTlsPort = 0;

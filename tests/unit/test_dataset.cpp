@@ -331,6 +331,42 @@ private slots:
         }
     }
 
+    // A result tens of thousands of columns wide decodes whole; a repeated
+    // name is still found when the two stand at opposite ends.
+    void widePacketDecodesAndRefusesRepeatedNames()
+    {
+        constexpr int Columns = 32000;
+        DataSet wide;
+        for (int f = 0; f < Columns; ++f)
+            wide.addField(u"C%1"_s.arg(f, 5, 10, QChar(u'0')), f % 2 ? FieldType::Integer : FieldType::Text);
+        QCOMPARE(wide.fieldCount(), Columns);
+        wide.appendRow();
+        wide.setValue(0, 0, u"ilk"_s);
+        wide.setValue(0, Columns - 1, 7);
+        const QByteArray packet = wide.toPacket();
+
+        DataSet back;
+        QVERIFY(back.loadPacket(packet));
+        QCOMPARE(back.fieldCount(), Columns);
+        QCOMPARE(back.fieldIndex(u"c31999"_s), Columns - 1);
+        QCOMPARE(back.FieldByName(u"C00000"_s).AsString(), u"ilk"_s);
+        QCOMPARE(back.value(0, Columns - 1).toInt(), 7);
+        DataSet copy;
+        copy.copyFrom(back);
+        QCOMPARE(copy.fieldIndex(u"C15000"_s), 15000);
+        copy.clear();
+        QCOMPARE(copy.fieldIndex(u"C15000"_s), -1);
+
+        // Each definition is a type byte, a 2-byte length and 6 name bytes.
+        QByteArray repeated = packet;
+        const qsizetype lastName = 16 + qsizetype(Columns - 1) * 9 + 3;
+        QCOMPARE(repeated.mid(lastName, 6), QByteArray("C31999"));
+        repeated.replace(lastName, 6, "c00000");
+        QVERIFY(!back.loadPacket(repeated));
+        QCOMPARE(back.fieldCount(), 0);
+        QCOMPARE(back.fieldIndex(u"C00000"_s), -1);
+    }
+
     void hugeCountsDoNotAllocate_data()
     {
         QTest::addColumn<QByteArray>("packet");

@@ -75,6 +75,32 @@ private slots:
         QCOMPARE(RoundMoney(1.18L * subtotal), expected);
     }
 
+    // The price including VAT and the VAT on a net price, both decided on the
+    // extended product, so that net + VAT is the price including VAT.
+    void priceWithVat_data()
+    {
+        QTest::addColumn<double>("net");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("withVat");
+        QTest::addColumn<double>("vat");
+        QTest::newRow("half kuruş at 18 %") << 10.25 << 18.0 << 12.10 << 1.85;
+        QTest::newRow("small half at 18 %") << 0.25 << 18.0 << 0.30 << 0.05;
+        QTest::newRow("half kuruş at 1 %") << 10.50 << 1.0 << 10.61 << 0.11;
+        QTest::newRow("carry at 20 %") << 33.33 << 20.0 << 40.00 << 6.67;
+        QTest::newRow("whole at 8 %") << 100.0 << 8.0 << 108.0 << 8.0;
+        QTest::newRow("no VAT") << 12.34 << 0.0 << 12.34 << 0.0;
+    }
+    void priceWithVat()
+    {
+        QFETCH(double, net);
+        QFETCH(double, rate);
+        QFETCH(double, withVat);
+        QFETCH(double, vat);
+        QCOMPARE(PriceWithVat(net, rate), withVat);
+        QCOMPARE(VatOn(net, rate), vat);
+        QCOMPARE(RoundMoney(net + VatOn(net, rate)), PriceWithVat(net, rate));
+    }
+
     void urlEncode_data()
     {
         QTest::addColumn<QString>("url");

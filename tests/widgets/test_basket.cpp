@@ -30,6 +30,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTcpServer>
@@ -198,6 +199,80 @@ private:
         return count;
     }
 
+    // Prices an item beside the running server; its barcode, to search it by.
+    QString setStockPrice(int stokno, double fiyat, int kampanyali, double kampfiyat, double kdv)
+    {
+        QString barkod;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, u"stok"_qs);
+            db.setDatabaseName(m_server.databasePath());
+            const bool open = db.open();
+            QSqlQuery q(db);
+            const bool prepared =
+                open && q.prepare(u"UPDATE stok SET fiyat = ?, kampanyali = ?, kampfiyat = ?, kdv = ? WHERE stokno = ?"_qs);
+            q.addBindValue(fiyat);
+            q.addBindValue(kampanyali);
+            q.addBindValue(kampfiyat);
+            q.addBindValue(kdv);
+            q.addBindValue(stokno);
+            if (prepared && q.exec() && q.exec(u"SELECT barkod FROM stok WHERE stokno = %1"_qs.arg(stokno)) && q.next())
+                barkod = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(u"stok"_qs);
+        return barkod;
+    }
+
+    // The text a grid shows in the row of a result-set row, under a field.
+    static QString shownText(grid::GridView *grid, int dataSetRow, const char *field)
+    {
+        QAbstractItemModel *model = grid->view()->model();
+        const int columnIndex = grid->columnByField(QLatin1StringView(field))->index();
+        for (int visual = 0; visual < model->rowCount(); ++visual) {
+            if (grid->dataSetRow(visual) == dataSetRow)
+                return model->index(visual, columnIndex).data().toString();
+        }
+        return {};
+    }
+
+    static int visualRowOf(grid::GridView *grid, int dataSetRow)
+    {
+        for (int visual = 0; visual < grid->view()->model()->rowCount(); ++visual) {
+            if (grid->dataSetRow(visual) == dataSetRow)
+                return visual;
+        }
+        return -1;
+    }
+
+    // The stock numbers of the account's latest order, from the server's database.
+    QList<int> lastOrderLines(int carino)
+    {
+        QList<int> stocks;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, u"lines"_qs);
+            db.setDatabaseName(m_server.databasePath());
+            QSqlQuery q(db);
+            if (db.open()
+                && q.exec(u"SELECT stokno FROM siparis_satir WHERE siparisno = (SELECT MAX(siparisno) FROM siparis"
+                          u" WHERE carino = %1) ORDER BY idno"_qs.arg(carino))) {
+                while (q.next())
+                    stocks << q.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(u"lines"_qs);
+        return stocks;
+    }
+
+    // Answers every modal window with OK; the order confirmation's summary
+    // lands in \a summary.
+    void acceptKeepingSummary(QString &summary)
+    {
+        m_modals->setHandler([&summary](QDialog *d) -> std::optional<int> {
+            if (auto *confirmation = qobject_cast<TONAYSIP *>(d))
+                summary = confirmation->Label2()->text();
+            return QDialog::Accepted;
+        });
+    }
+
     // The centre of a grid cell on screen.
     static QPoint cellCentre(grid::GridView *grid, int visualRow, const char *field)
     {
@@ -254,6 +329,7 @@ private slots:
     void addThenChangeLine();
     void cancelSendsNothing();
     void ticksAndTotals();
+    void orderDateFits();
     void selectAllAndNone();
     void deliveryOptions_data();
     void deliveryOptions();
@@ -264,7 +340,11 @@ private slots:
     void deleteLines();
     void exportReadBack();
     void newAndCampaignLists();
+    void samePriceEverywhere_data();
+    void samePriceEverywhere();
     void serverOutOfReach();
+    void ticksDuringOutage();
+    void ticksChangedElsewhere();
     void typicalRequest();
 };
 
@@ -462,6 +542,23 @@ void TestBasket::ticksAndTotals()
     doubleClickBasket(*w, 1, "SEC");
     w->LoadBasket();
     QCOMPARE(column(*w->sepet, "SEC"), (QList<int>{0, 1}));
+}
+
+// "Sipariş Tarihi" shows the date, which fits the column's width of 84
+// pixels in the grid's font (date and time would be cut to "12.12....").
+void TestBasket::orderDateFits()
+{
+    m_direct->add(7, 1);
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+    const QString shown = shownText(w->cxGridDBTableView1, 0, "VERILISTARIHI");
+    const QDateTime stored = w->sepet->field(w->sepet->fieldIndex(u"VERILISTARIHI"_qs))->asDateTime(0);
+    QVERIFY(stored.isValid());
+    QCOMPARE(shown, stored.toString(u"dd.MM.yyyy"_qs));
+    const QTableView *view = w->cxGridDBTableView1->view();
+    const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    QVERIFY(QFontMetrics(view->font()).horizontalAdvance(shown) + margins <= 84);
 }
 
 void TestBasket::selectAllAndNone()
@@ -769,6 +866,88 @@ void TestBasket::newAndCampaignLists()
     QCOMPARE(column(lines, "MIKTAR"), (QList<int>{1, 1}));
 }
 
+void TestBasket::samePriceEverywhere_data()
+{
+    QTest::addColumn<double>("fiyat");
+    QTest::addColumn<int>("kampanyali");
+    QTest::addColumn<double>("kampfiyat");
+    QTest::addColumn<double>("kdv");
+    QTest::addColumn<QString>("net");
+    QTest::addColumn<QString>("withVat");
+    QTest::addColumn<QString>("vat");
+    // The demo dealer's discounts (40 + 10 + 5) take 19,98 to 10,25, whose
+    // 18 % VAT is 1,845: a half kuruş.
+    QTest::newRow("discounted, half kuruş VAT") << 19.98 << 0 << 0.0 << 18.0 << u"10,25"_qs << u"12,10"_qs << u"1,85"_qs;
+    QTest::newRow("campaign, half kuruş VAT") << 50.0 << 1 << 10.25 << 18.0 << u"10,25"_qs << u"12,10"_qs << u"1,85"_qs;
+    QTest::newRow("1 % VAT on a half") << 100.0 << 1 << 10.50 << 1.0 << u"10,50"_qs << u"10,61"_qs << u"0,11"_qs;
+    QTest::newRow("no half") << 100.0 << 0 << 0.0 << 18.0 << u"51,30"_qs << u"60,53"_qs << u"9,23"_qs;
+}
+
+// One item's price as the stock list, the stock detail dialog (from the
+// stock list, the new-items list and the basket line) and the basket show it.
+void TestBasket::samePriceEverywhere()
+{
+    QFETCH(double, fiyat);
+    QFETCH(int, kampanyali);
+    QFETCH(double, kampfiyat);
+    QFETCH(double, kdv);
+    QFETCH(QString, net);
+    QFETCH(QString, withVat);
+    QFETCH(QString, vat);
+    const int stokno = 150;
+    const QString barkod = setStockPrice(stokno, fiyat, kampanyali, kampfiyat, kdv);
+    QVERIFY(!barkod.isEmpty());
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+
+    w->araedit->setFocus();
+    QTest::keyClicks(w->araedit, barkod);
+    QSignalSpy searched(w.get(), &TForm1::searchFinished);
+    QTest::keyClick(w->araedit, Qt::Key_Return);
+    QVERIFY(searched.wait(20000));
+    QVERIFY(w->stok->locate(u"STOK_STOKNO"_qs, stokno));
+    const int row = w->stok->recNo();
+    QCOMPARE(shownText(w->cxGrid1DBTableView1, row, "NETFIYAT"), net);
+    QCOMPARE(shownText(w->cxGrid1DBTableView1, row, "KDVDAHIL"), withVat);
+
+    // The dialog from the stock list (cancelled), from the new-items list,
+    // which forms the price itself for a normal item (added), and from the
+    // basket line (the stock is in the basket now).
+    QVERIFY(w->YENILER->loadPacket(w->stok->toPacket()));
+    QVERIFY(w->YENILER->locate(u"STOK_STOKNO"_qs, stokno));
+    QStringList dialogPrices;
+    m_modals->setHandler([&](QDialog *d) -> std::optional<int> {
+        auto *dialog = qobject_cast<Tstokayarinti *>(d);
+        if (!dialog)
+            return QDialog::Rejected;
+        dialog->show(); // the total is formed when the dialog shows
+        dialogPrices << dialog->indtutar()->text() + u'|' + dialog->kdvdahiltutar()->text() + u'|'
+                            + dialog->geneltutar()->text();
+        dialog->hide();
+        return dialogPrices.size() == 2 ? QDialog::Accepted : QDialog::Rejected;
+    });
+    w->cxGrid1DBTableView1->setFocusedRow(visualRowOf(w->cxGrid1DBTableView1, row));
+    w->cxGrid1DBTableView1DblClick();
+    w->cxGridDBTableView5->setFocusedRow(visualRowOf(w->cxGridDBTableView5, w->YENILER->recNo()));
+    w->cxGridDBTableView5DblClick();
+    w->cxGrid1DBTableView1DblClick();
+    QCOMPARE(dialogPrices, QStringList(3, net + u'|' + withVat + u'|' + withVat));
+
+    QVERIFY(showBasket(*w));
+    QVERIFY(w->sepet->locate(u"STOKNO"_qs, stokno));
+    const int line = w->sepet->recNo();
+    QCOMPARE(shownText(w->cxGridDBTableView1, line, "NETBIRIMFIYAT"), net);
+    QCOMPARE(shownText(w->cxGridDBTableView1, line, "NETTUTAR"), net);
+    QCOMPARE(shownText(w->cxGridDBTableView1, line, "VERGITUTARI"), vat);
+    // Ticked alone, the basket's totals carry the same tax and price.
+    doubleClickBasket(*w, visualRowOf(w->cxGridDBTableView1, line), "SEC");
+    if (kdv == 18.0) {
+        QCOMPARE(w->vergil->text(), vat);
+        QCOMPARE(w->geneltoplaml->text(), withVat);
+    }
+    QCOMPARE(m_answers->count(), 0);
+}
+
 void TestBasket::serverOutOfReach()
 {
     m_direct->add(80, 1, true);
@@ -803,14 +982,97 @@ void TestBasket::serverOutOfReach()
     QCOMPARE(m_answers->texts(), (QStringList{failed, u"Sipariş Göndermede Hata"_qs}));
     QCOMPARE(w->aciklamagir->toPlainText(), u"Not"_qs);
 
-    // A tick keeps its local state when the server cannot store it.
+    // A tick the server cannot store goes back to what the server holds.
     m_answers->clear();
     doubleClickBasket(*w, 0, "SEC");
-    QCOMPARE(column(*w->sepet, "SEC"), QList<int>{0});
+    QCOMPARE(column(*w->sepet, "SEC"), QList<int>{1});
+    QCOMPARE(w->geneltoplaml->text(), total);
     QCOMPARE(m_answers->texts(), QStringList{failed});
     ds::DataSet lines;
     m_direct->basket(lines);
     QCOMPARE(column(lines, "SEC"), QList<int>{1});
+}
+
+// One line ticked while the server runs, two during an outage: those two do
+// not stay ticked, and after the server is back the confirmation shows the
+// amount of the one line that is then ordered.
+void TestBasket::ticksDuringOutage()
+{
+    for (int stokno : {90, 91, 92})
+        m_direct->add(stokno, 3);
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+    doubleClickBasket(*w, 0, "SEC");
+    const QStringList oneLine = ::totals(*w);
+    QVERIFY(oneLine.constLast() != u"0,00"_qs);
+
+    m_direct.reset();
+    m_server.stop();
+    const QString failed = u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_qs;
+    doubleClickBasket(*w, 1, "SEC");
+    doubleClickBasket(*w, 2, "SEC");
+    QCOMPARE(m_answers->texts(), QStringList(2, failed));
+    QCOMPARE(column(*w->sepet, "SEC"), (QList<int>{1, 0, 0}));
+    QCOMPARE(::totals(*w), oneLine);
+    // "Hepsini Seç" stops at the first line it cannot store.
+    m_answers->clear();
+    w->Button4->click();
+    QCOMPARE(m_answers->texts(), QStringList{failed});
+    QCOMPARE(column(*w->sepet, "SEC"), (QList<int>{1, 0, 0}));
+    QCOMPARE(::totals(*w), oneLine);
+
+    QVERIFY2(m_server.restart(), qPrintable(m_server.log()));
+    m_direct = std::make_unique<Direct>(m_server, m_dealer.ident);
+    m_answers->clear();
+    QString summary;
+    acceptKeepingSummary(summary);
+    w->Button1->click();
+    QCOMPARE(summary.split(u"\r\n"_qs).at(4), u"Tutar    : "_qs + oneLine.constLast());
+    QCOMPARE(m_answers->texts(), QStringList{u"Siparişiniz Gönderildi !"_qs});
+    QCOMPARE(lastOrderLines(m_dealer.carino), QList<int>{90});
+    QCOMPARE(column(*w->sepet, "STOKNO"), (QList<int>{91, 92}));
+}
+
+// The server holds a tick the screen does not show (a reply lost on the way,
+// or another session of the account): sending shows the server's ticks and
+// asks the user to look again instead of confirming an amount it will not order.
+void TestBasket::ticksChangedElsewhere()
+{
+    m_direct->add(93, 1, true);
+    m_direct->add(94, 2);
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+    const QString oneLine = w->geneltoplaml->text();
+    ds::DataSet lines;
+    m_direct->basket(lines);
+    lines.locate(u"STOKNO"_qs, 94);
+    {
+        auto con = m_server.connection();
+        con->open();
+        TServerMethods1Client proxy(con.get());
+        proxy.SepetSecimGuncelle(lines.FieldByName(u"SIRANO"_qs).AsInteger(), 1);
+    }
+
+    const int before = orderCount(m_dealer.carino);
+    QString summary;
+    acceptKeepingSummary(summary);
+    w->Button1->click();
+    QCOMPARE(m_answers->texts().size(), 1);
+    QCOMPARE(m_answers->last().caption, u"Uyarı"_qs);
+    QVERIFY(summary.isEmpty());
+    QCOMPARE(orderCount(m_dealer.carino), before);
+    QCOMPARE(column(*w->sepet, "SEC"), (QList<int>{1, 1}));
+    const QString bothLines = w->geneltoplaml->text();
+    QVERIFY(bothLines != oneLine);
+
+    // Sent again, the confirmation and the order are both lines.
+    m_answers->clear();
+    w->Button1->click();
+    QCOMPARE(summary.split(u"\r\n"_qs).at(4), u"Tutar    : "_qs + bothLines);
+    QCOMPARE(m_answers->texts(), QStringList{u"Siparişiniz Gönderildi !"_qs});
+    QCOMPARE(lastOrderLines(m_dealer.carino), (QList<int>{93, 94}));
 }
 
 // The whole typical request, as a user does it.

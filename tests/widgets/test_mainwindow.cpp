@@ -17,6 +17,7 @@
 #include "support/mainwindow.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -132,6 +133,8 @@ private slots:
         QFETCH(int, result);
         QFETCH(QString, disip);
         QFETCH(bool, signedIn);
+        // No title left over from an earlier window: the start-up must set it.
+        QGuiApplication::setApplicationDisplayName(QString());
         auto w = makeWindow([disip](TSonucBilgisi &b) { b.setDisip(disip); }, result);
         QCOMPARE(w->signedIn(), signedIn);
         QCOMPARE(m_actions->processEnds(), signedIn ? 0 : 1);
@@ -139,8 +142,15 @@ private slots:
         if (signedIn)
             QTRY_VERIFY_WITH_TIMEOUT(w->startupDone(), 20000);
         QCOMPARE(w->windowTitle(), QStringLiteral("Zelvar Otomotiv B2B Programı"));
-        QCOMPARE(TForm1::applicationTitle(), QStringLiteral("Zelvar Otomotiv B2B"));
         QCOMPARE(ui::messageFontSize(), 15);
+        // The boxes that carry the application's title show it as their caption.
+        m_answers->clear();
+        ui::plainMessage(QStringLiteral("Resim alınamadı"));
+        ui::reportError(QStringLiteral("Sunucu hatası"));
+        const QList<ui::MessageRecord> shown = m_answers->messages();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].caption, QStringLiteral("Zelvar Otomotiv B2B"));
+        QCOMPARE(shown[1].caption, QStringLiteral("Zelvar Otomotiv B2B"));
     }
 
     void roleRules_data()

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -206,8 +208,21 @@ private slots:
         testsupport::DialogAnswerer answerer;
         core::setupApplication(*qApp);
         QCOMPARE(answerer.count(), 0); // the built-in style applies without a complaint
-        QCOMPARE(QFont::substitute(u"Tahoma"_s).toLower(), u"DejaVu Sans"_s.toLower());
-        QCOMPARE(QFont::substitute(u"MS Sans Serif"_s).toLower(), u"DejaVu Sans"_s.toLower());
+        // Tahoma and MS Sans Serif, missing on Linux, come as the font closest
+        // to Tahoma's widths, bold included: one that fits the windows' fixed
+        // places as Tahoma would (DejaVu Sans would take 11-14 % more).
+        const QString bold = u"Kullanıcı Adı: Tedarik Sürecinde"_s;
+        for (const QString &family : {u"Tahoma"_s, u"MS Sans Serif"_s}) {
+            QFont font(family);
+            font.setPixelSize(13);
+            QCOMPARE(QFontInfo(font).family(), u"DejaVu Sans Condensed"_s);
+            font.setBold(true);
+            QVERIFY(QFontInfo(font).bold());
+            QFont wide(u"DejaVu Sans"_s);
+            wide.setPixelSize(13);
+            wide.setBold(true);
+            QVERIFY(QFontMetricsF(font).horizontalAdvance(bold) < 0.92 * QFontMetricsF(wide).horizontalAdvance(bold));
+        }
         QCOMPARE(QFont::substitute(u"Arial"_s).toLower(), u"Liberation Sans"_s.toLower());
         QCOMPARE(QFont::substitute(u"Courier New"_s).toLower(), u"Liberation Mono"_s.toLower());
     }

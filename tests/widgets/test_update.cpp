@@ -15,21 +15,23 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A web server that misbehaves on purpose: it announces a body and either
-// closes after a part of it or stops sending. It keeps the request it got.
-class HalfServer : public QObject
+// A one-request web server: answers with \a response and then closes, or
+// (Stall) sends a little more later and then nothing. It keeps the request.
+class OneReplyServer : public QObject
 {
 public:
-    enum class Mode { CloseEarly, Stall };
+    enum class After { Close, Stall };
 
-    explicit HalfServer(Mode mode)
-        : m_mode(mode)
+    OneReplyServer(const QByteArray &response, After after)
+        : m_response(response)
+        , m_after(after)
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -39,6 +41,13 @@ public:
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onRequest(socket); });
             }
         });
+    }
+
+    // Announces 100000 bytes and sends 1000 of them.
+    static QByteArray announcedButShort()
+    {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 100000\r\n\r\n"
+            + QByteArray(1000, 'M');
     }
 
     QUrl url() const { return QUrl(u"http://127.0.0.1:%1/exe/ZelvarOtoSetup.exe"_s.arg(m_server.serverPort())); }
@@ -54,10 +63,9 @@ private:
         if (!request.contains("\r\n\r\n") || m_answered)
             return;
         m_answered = true;
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 100000\r\n\r\n");
-        socket->write(QByteArray(1000, 'M'));
+        socket->write(m_response);
         socket->flush();
-        if (m_mode == Mode::CloseEarly) {
+        if (m_after == After::Close) {
             socket->disconnectFromHost();
             return;
         }
@@ -72,9 +80,49 @@ private:
 
     QTcpServer m_server;
     QPointer<QTcpSocket> m_socket;
-    Mode m_mode;
+    QByteArray m_response;
+    After m_after;
     bool m_answered = false;
 };
+
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray littleEndian32(quint32 v)
+{
+    QByteArray out(4, '\0');
+    qToLittleEndian(v, out.data());
+    return out;
+}
+
+// \a body compressed as "gzip", "deflate" (the zlib stream HTTP means by it)
+// or "raw deflate" (what some servers send as "deflate").
+QByteArray encoded(const QByteArray &body, const QByteArray &form)
+{
+    const QByteArray zlib = qCompress(body, 9).mid(4); // qCompress puts the length first
+    if (form == "deflate")
+        return zlib;
+    const QByteArray raw = zlib.mid(2, zlib.size() - 6); // without the zlib header and checksum
+    if (form == "raw deflate")
+        return raw;
+    return QByteArray::fromHex("1f8b0800000000000003") + raw + littleEndian32(crc32(body))
+        + littleEndian32(quint32(body.size()));
+}
+
+// The response of a web server that sends \a payload with Content-Encoding \a encoding.
+QByteArray encodedResponse(const QByteArray &payload, const QByteArray &encoding)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Encoding: " + encoding
+        + "\r\nContent-Length: " + QByteArray::number(payload.size()) + "\r\n\r\n" + payload;
+}
 
 QString setupPath()
 {
@@ -109,6 +157,8 @@ private slots:
     void downloadAddress();
 
     void downloadsSavesStartsAndEnds();
+    void compressedDownloadIsDecoded_data();
+    void compressedDownloadIsDecoded();
     void failureEndsWithoutStarting_data();
     void failureEndsWithoutStarting();
     void requestHeadersAndOneDownloadPerWindow();
@@ -234,11 +284,54 @@ void TestUpdate::downloadsSavesStartsAndEnds()
     QVERIFY(window->findChild<QLabel *>(u"bilgi"_s)->text().startsWith(u"Bilgi: %100"_s));
 }
 
+void TestUpdate::compressedDownloadIsDecoded_data()
+{
+    QTest::addColumn<QByteArray>("form");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::newRow("gzip") << "gzip"_ba << "gzip"_ba;
+    QTest::newRow("deflate") << "deflate"_ba << "deflate"_ba;
+    QTest::newRow("raw deflate") << "raw deflate"_ba << "deflate"_ba;
+}
+
+// An update server that compresses: the setup program is saved as it was
+// before compression and started.
+void TestUpdate::compressedDownloadIsDecoded()
+{
+    QFETCH(QByteArray, form);
+    QFETCH(QByteArray, encoding);
+    QFile served(m_server.filesDir() + u"/exe/ZelvarOtoSetup.exe"_s);
+    QVERIFY(served.open(QIODevice::ReadOnly));
+    const QByteArray expected = served.readAll();
+    const QByteArray payload = encoded(expected, form);
+    QVERIFY(payload.size() != expected.size());
+    OneReplyServer web(encodedResponse(payload, encoding), OneReplyServer::After::Close);
+
+    std::unique_ptr<Tdosyaindir> window(Tdosyaindir::Yeni(nullptr, 15));
+    window->setDownloadAddress(web.url());
+    window->show();
+    QVERIFY(QTest::qWaitFor([&] { return !m_actions->shellOpens().isEmpty() || m_dialogs->count() > 0; }, 30000));
+    QCOMPARE(m_dialogs->texts(), QStringList());
+    QCOMPARE(headerValue(web.request, "Accept-Encoding"), "gzip, deflate"_ba);
+
+    QFile saved(setupPath());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), expected);
+    QCOMPARE(m_actions->shellOpens().size(), 1);
+    QCOMPARE(m_actions->processEnds(), 1);
+    // The progress counted the bytes as they came over the network.
+    auto *bar = window->findChild<QProgressBar *>(u"ProgressBar1"_s);
+    QCOMPARE(bar->maximum(), int(payload.size()));
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
 void TestUpdate::failureEndsWithoutStarting_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("not found") << u"404"_s;
     QTest::newRow("body cut short") << u"short"_s;
+    QTest::newRow("compressed body cut short") << u"short gzip"_s;
+    QTest::newRow("compressed stream broken") << u"broken gzip"_s;
+    QTest::newRow("encoding not asked for") << u"br"_s;
     QTest::newRow("nobody listening") << u"refused"_s;
 }
 
@@ -246,11 +339,21 @@ void TestUpdate::failureEndsWithoutStarting()
 {
     QFETCH(QString, kind);
     writeOldSetup();
-    HalfServer half(HalfServer::Mode::CloseEarly);
+    QByteArray response = OneReplyServer::announcedButShort();
+    const QByteArray gzip = encoded(QByteArray(50000, 'Z') + QByteArray::number(123456789), "gzip");
+    if (kind == u"short gzip"_s) {
+        response = encodedResponse(gzip, "gzip");
+        response.chop(10);
+    } else if (kind == u"broken gzip"_s) {
+        response = encodedResponse(gzip.left(gzip.size() - 10), "gzip");
+    } else if (kind == u"br"_s) {
+        response = encodedResponse(QByteArray(300, 'B'), "br");
+    }
+    OneReplyServer half(response, OneReplyServer::After::Close);
     std::unique_ptr<Tdosyaindir> window(Tdosyaindir::Yeni(nullptr, 15));
     if (kind == u"404"_s) {
         window->setDownloadAddress(QUrl(u"http://127.0.0.1:%1/exe/Olmayan.exe"_s.arg(m_server.webPort())));
-    } else if (kind == u"short"_s) {
+    } else if (kind != u"refused"_s) {
         window->setDownloadAddress(half.url());
     } else {
         QTcpServer probe;
@@ -276,7 +379,7 @@ void TestUpdate::failureEndsWithoutStarting()
 
 void TestUpdate::requestHeadersAndOneDownloadPerWindow()
 {
-    HalfServer stall(HalfServer::Mode::Stall);
+    OneReplyServer stall(OneReplyServer::announcedButShort(), OneReplyServer::After::Stall);
     std::unique_ptr<Tdosyaindir> window(Tdosyaindir::Yeni(nullptr, 15));
     window->setDownloadAddress(stall.url());
     window->show();
@@ -305,7 +408,7 @@ void TestUpdate::requestHeadersAndOneDownloadPerWindow()
 
 void TestUpdate::closingAbortsTheTransfer()
 {
-    HalfServer stall(HalfServer::Mode::Stall);
+    OneReplyServer stall(OneReplyServer::announcedButShort(), OneReplyServer::After::Stall);
     std::unique_ptr<Tdosyaindir> window(Tdosyaindir::Yeni(nullptr, 15));
     window->setDownloadAddress(stall.url());
     window->show();

@@ -13,10 +13,13 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -60,6 +63,13 @@ QJsonObject rowsToJson(const ds::DataSet &set)
     return QJsonObject{{QStringLiteral("columns"), columns}, {QStringLiteral("rows"), rows}};
 }
 
+// A JSON value as it was typed: "abc" with its quotes, 1.5, null.
+QString jsonText(const QJsonValue &value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.sliced(1, array.size() - 2));
+}
+
 // A sign-in record argument: JSON (fields with or without their F), "null",
 // or a workstation identifier whose registered record the server gives.
 std::unique_ptr<TSonucBilgisi> signInFrom(const QString &arg, rpc::Connection &connection)
@@ -81,7 +91,15 @@ std::unique_ptr<TSonucBilgisi> signInFrom(const QString &arg, rpc::Connection &c
             const int index = meta.indexOf(QLatin1StringView(name.toLatin1()));
             if (index < 0)
                 fail(QStringLiteral("Oturum bilgisinde %1 diye bir alan yok.").arg(it.key()), 2);
-            record->setValue(index, it.value().toVariant());
+            // The same kinds the server accepts: a value of another kind is
+            // refused here rather than sent as 0 or "".
+            const rpc::FieldType type = meta.fields[size_t(index)].type;
+            const std::optional<QVariant> value = rpc::fieldFromCbor(type, QCborValue::fromJsonValue(it.value()));
+            if (!value)
+                fail(QStringLiteral("Oturum bilgisindeki %1 alanı %2 olmalı; verilen: %3")
+                         .arg(it.key(), rpc::fieldKindText(type), jsonText(it.value())),
+                     2);
+            record->setValue(index, *value);
         }
         return record;
     }
@@ -91,6 +109,39 @@ std::unique_ptr<TSonucBilgisi> signInFrom(const QString &arg, rpc::Connection &c
         fail(QStringLiteral("%1 için oturum bilgisi alınamadı.").arg(arg));
     record->Kopyala(*found);
     return record;
+}
+
+// QCommandLineParser takes "-1" for an option. The arguments are sorted
+// before it sees them: options (with the value of those that take one) go
+// first, then "--" and every value, a negative number included, in order.
+QStringList withValuesLast(const QStringList &arguments, const QList<QCommandLineOption> &options)
+{
+    static const QRegularExpression negativeNumber(QStringLiteral("^-(\\d|\\.\\d)"));
+    auto takesValue = [&options](const QString &arg) {
+        const QString name = arg.section(u'-', arg.startsWith(QLatin1StringView("--")) ? 2 : 1);
+        for (const QCommandLineOption &o : options) {
+            if (!o.valueName().isEmpty() && o.names().contains(name))
+                return true;
+        }
+        return false;
+    };
+    QStringList front{arguments.value(0)};
+    QStringList values;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (a == QLatin1StringView("--")) {
+            values += arguments.mid(i + 1);
+            break;
+        }
+        if (a.size() < 2 || !a.startsWith(u'-') || negativeNumber.match(a).hasMatch()) {
+            values << a;
+            continue;
+        }
+        front << a;
+        if (!a.contains(u'=') && takesValue(a) && i + 1 < arguments.size())
+            front << arguments[++i];
+    }
+    return front << QStringLiteral("--") << values;
 }
 
 } // namespace
@@ -114,7 +165,10 @@ int run(QCoreApplication &app)
     p.setApplicationDescription(QStringLiteral(
         "Calls a remote method of TServerMethods1 and prints out values and the result as JSON.\n"
         "Give one argument per in-parameter, in order. A sign-in record is JSON ({\"CARINO\":1005,...}),\n"
-        "null, or a workstation identifier (the server's record for it is used).\n"
+        "null, or a workstation identifier (the server's record for it is used); a JSON field must have\n"
+        "its kind (CARINO a whole number, ADI text, Varmi true or false).\n"
+        "Negative numbers are values, not options (SepetSecimGuncelle -1 0); options may stand anywhere.\n"
+        "Any other value that begins with '-' goes after --: EchoString -- -abc\n"
         "Use --list to see every method with its parameters."));
     p.addHelpOption();
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Server host (default localhost)."), QStringLiteral("H"),
@@ -126,7 +180,7 @@ int run(QCoreApplication &app)
     p.addOptions({host, port, save, list});
     p.addPositionalArgument(QStringLiteral("METHOD"), QStringLiteral("Method name, e.g. StokAraGetir."));
     p.addPositionalArgument(QStringLiteral("ARG"), QStringLiteral("In-parameter values in order."), QStringLiteral("[ARG...]"));
-    p.process(app);
+    p.process(withValuesLast(QCoreApplication::arguments(), {host, port, save, list}));
 
     const rpc::MethodCatalogue &cat = remote::catalogue();
     if (p.isSet(list)) {

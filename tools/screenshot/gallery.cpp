@@ -4,7 +4,7 @@
 #include "platform/ui/gifanimator.h"
 #include "platform/ui/moneybox.h"
 #include "platform/ui/pictures.h"
-#include "platform/ui/screenshots.h"
+#include "screenshot/screenshots.h"
 #include "platform/ui/scrollingtext.h"
 #include "platform/ui/shadowlabel.h"
 

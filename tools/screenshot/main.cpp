@@ -3,9 +3,9 @@
 // Renders the registered windows offscreen and writes DIR/NAME.png for each.
 // With --demo it starts a dalmiro-server of its own on a fresh database and
 // points the deployment values at it, so the windows fill from demo data.
+#include "core/Dalmiro.h"
 #include "deployment.h"
-#include "platform/ui/screenshots.h"
-#include "platform/ui/style.h"
+#include "screenshot/screenshots.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -117,7 +117,11 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The windows are rendered as the client starts them: the same process
+    // settings (the web engine's sandbox as root), names, fonts and style.
+    core::prepareProcess();
     QApplication app(argc, argv);
+    core::setupApplication(app);
     // Windows are shown as a dealer sees them: Turkish number formats.
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
     QApplication::setApplicationName(QStringLiteral("dalmiro-screenshot"));
@@ -177,9 +181,6 @@ int main(int argc, char *argv[])
         d.publicHost = d.lanAddress = context.host;
         d.serverPort = QString::number(context.port);
     }
-
-    if (!ui::applyStyle(QStringLiteral("oskel")))
-        err << ui::styleErrorText(QStringLiteral("oskel")) << '\n';
 
     const QStringList wanted = parser.positionalArguments();
     for (const QString &name : wanted) {

@@ -3,6 +3,7 @@
 
 #include "platform/dataset/packet_p.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QTimeZone>
 #include <QtEndian>
@@ -436,9 +437,15 @@ QString Field::displayText(int row) const
 
 // ---------------------------------------------------------------- DataSet
 
+// Field names compare case-insensitively; this is the key they are found by.
+static QString nameKey(const QString &name) { return name.toCaseFolded(); }
+
 struct DataSet::Private
 {
     std::vector<std::unique_ptr<Column>> fields;
+    // Field index by nameKey(): a lookup costs the same with 35 fields as
+    // with 32,000, and so does checking a packet's names for repeats.
+    QHash<QString, int> byName;
     int rows = 0;
     int cur = -1;
     bool eof = true;
@@ -449,6 +456,15 @@ struct DataSet::Private
     int disabled = 0;
 
     Column &column(int i) { return *fields[size_t(i)]; }
+
+    void setFields(std::vector<std::unique_ptr<Column>> newFields)
+    {
+        fields = std::move(newFields);
+        byName.clear();
+        byName.reserve(qsizetype(fields.size()));
+        for (const auto &f : fields)
+            byName.insert(nameKey(f->name()), f->index());
+    }
 };
 
 DataSet::DataSet(QObject *parent) : QObject(parent), d(std::make_unique<Private>()) {}
@@ -467,6 +483,7 @@ int DataSet::addField(const QString &name, FieldType type)
     column->reserve(d->rows);
     for (int r = 0; r < d->rows; ++r)
         column->appendNull();
+    d->byName.insert(nameKey(unique), index);
     d->fields.push_back(std::move(column));
     if (d->rows > 0)
         emit reset();
@@ -482,11 +499,7 @@ Field *DataSet::field(int i) const
 
 int DataSet::fieldIndex(const QString &name) const
 {
-    for (const auto &f : d->fields) {
-        if (f->name().compare(name, Qt::CaseInsensitive) == 0)
-            return f->index();
-    }
-    return -1;
+    return d->byName.value(nameKey(name), -1);
 }
 
 Field *DataSet::findField(const QString &name) const { return field(fieldIndex(name)); }
@@ -501,7 +514,7 @@ FieldRef DataSet::FieldByName(const QString &name)
 
 void DataSet::clear()
 {
-    d->fields.clear();
+    d->setFields({});
     d->rows = 0;
     d->cur = -1;
     d->eof = d->bof = true;
@@ -906,15 +919,18 @@ bool DataSet::loadPacket(const QByteArray &bytes)
     packet::Reader rd(bytes);
     quint32 fieldCount = 0, rowCount = 0;
     std::vector<std::unique_ptr<Column>> fields;
+    QHash<QString, int> byName;
     bool ok = rd.header(fieldCount, rowCount);
     for (quint32 i = 0; ok && i < fieldCount; ++i) {
         quint8 type = 0;
         QString name;
         ok = rd.fieldDef(type, name) && type <= quint8(FieldType::Blob) && !name.isEmpty();
-        for (const auto &f : fields)
-            ok = ok && f->name().compare(name, Qt::CaseInsensitive) != 0;
-        if (ok)
+        const QString key = nameKey(name);
+        ok = ok && !byName.contains(key);
+        if (ok) {
+            byName.insert(key, int(i));
             fields.push_back(std::make_unique<Column>(name, FieldType(type), int(i)));
+        }
     }
     for (size_t i = 0; ok && i < fields.size(); ++i) {
         Column &c = *fields[i];
@@ -933,9 +949,12 @@ bool DataSet::loadPacket(const QByteArray &bytes)
     }
     ok = ok && rd.atEnd() && (fieldCount > 0 || rowCount == 0);
 
-    if (!ok)
+    if (!ok) {
         fields.clear();
+        byName.clear();
+    }
     d->fields = std::move(fields);
+    d->byName = std::move(byName);
     d->rows = ok ? int(rowCount) : 0;
     d->active = ok;
     d->cur = d->rows > 0 ? 0 : -1;
@@ -968,7 +987,7 @@ void DataSet::copyFrom(const DataSet &source)
         }
         fields.push_back(std::move(c));
     }
-    d->fields = std::move(fields);
+    d->setFields(std::move(fields));
     d->rows = source.d->rows;
     d->active = true;
     d->cur = d->rows > 0 ? 0 : -1;

@@ -30,9 +30,11 @@ QCborValue fieldToCbor(FieldType type, const QVariant &v)
     return QCborValue();
 }
 
-QVariant fieldFromCbor(const FieldDef &def, const QCborValue &v)
+} // namespace
+
+std::optional<QVariant> fieldFromCbor(FieldType type, const QCborValue &v)
 {
-    switch (def.type) {
+    switch (type) {
     case FieldType::Text:
         if (v.isString())
             return v.toString();
@@ -53,10 +55,20 @@ QVariant fieldFromCbor(const FieldDef &def, const QCborValue &v)
             return v.toBool();
         break;
     }
-    badValue(QStringLiteral("%1 alanının türü uygun değil").arg(QLatin1StringView(def.name)));
+    return std::nullopt;
 }
 
-} // namespace
+QString fieldKindText(FieldType type)
+{
+    switch (type) {
+    case FieldType::Text: return QStringLiteral("metin");
+    case FieldType::Int: return QStringLiteral("32 bitlik tam sayı");
+    case FieldType::Float: return QStringLiteral("sayı");
+    case FieldType::Date: return QStringLiteral("gün sayısı olarak tarih");
+    case FieldType::Bool: return QStringLiteral("true ya da false");
+    }
+    return QString();
+}
 
 QCborValue marshalRecord(const Record *record)
 {
@@ -98,8 +110,13 @@ void unmarshalRecord(const QCborValue &value, Record &into, std::vector<std::uni
     const QCborMap fields = fieldsValue.toMap();
     for (size_t i = 0; i < meta.fields.size(); ++i) {
         const QCborValue v = fields.value(QLatin1StringView(meta.fields[i].name));
-        if (!v.isUndefined())
-            into.setValue(int(i), fieldFromCbor(meta.fields[i], v));
+        if (v.isUndefined())
+            continue;
+        const std::optional<QVariant> value = fieldFromCbor(meta.fields[i].type, v);
+        if (!value)
+            badValue(QStringLiteral("%1 alanı %2 olmalı").arg(QLatin1StringView(meta.fields[i].name),
+                                                             fieldKindText(meta.fields[i].type)));
+        into.setValue(int(i), *value);
     }
     if (auto list = dynamic_cast<RecordList *>(&into)) {
         const QCborValue items = fields.value(QLatin1StringView(list->itemsFieldName()));

@@ -6,6 +6,7 @@
 #include <QCborValue>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace rpc {
@@ -20,6 +21,14 @@ QCborValue marshalRecord(const Record *record);
 /// rpc::Error (rpc.ProtocolError) for a wrong class or a field of the wrong
 /// kind; fields missing from the value keep their defaults.
 void unmarshalRecord(const QCborValue &value, Record &into, std::vector<std::unique_ptr<Record>> &keep);
+
+/// One field's value from its travelling form; nullopt when the value is of
+/// another kind (an Int field takes only integers within 32 bits, a Float
+/// or Date field integers too, a Text field null as empty).
+std::optional<QVariant> fieldFromCbor(FieldType type, const QCborValue &value);
+
+/// The kind a field must have, as error messages say it ("32 bitlik tam sayı").
+QString fieldKindText(FieldType type);
 
 /// The class name of a marshalled record ("" when value is not one).
 QString marshalledClassName(const QCborValue &value);

@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #pragma once
 
+#include "platform/dataset/dataset.h"
 #include "platform/rpc/record.h"
 
 #include <QHash>
@@ -45,6 +46,13 @@ struct ParamDef
     RecordFactory factory = nullptr;
 };
 
+/// One column of a rows or data-packet result.
+struct ResultColumn
+{
+    QString name;
+    ds::FieldType type = ds::FieldType::Text;
+};
+
 /// One remote method: name, parameters in declaration order and result.
 /// Ordinals: parameter i has ordinal i (in and out alike); the result, when
 /// there is one, has ordinal params.size().
@@ -56,6 +64,9 @@ struct MethodDef
     /// For object results: makes an empty record of the result class.
     RecordFactory resultFactory = nullptr;
     QString resultClass; ///< class name of an object result
+    /// For rows and data-packet results: the columns in order, as the server
+    /// sends them (empty while not declared).
+    std::vector<ResultColumn> columns;
 
     bool hasResult() const { return result != ValueType::None; }
     int ordinalCount() const { return int(params.size()) + (hasResult() ? 1 : 0); }

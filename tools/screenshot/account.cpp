@@ -6,10 +6,10 @@
 #include "account/ayrinti_faturau.h"
 #include "account/ayrinti_tahsilatu.h"
 #include "mainwindow/Unit1.h"
-#include "mainwindow/screenshotsignin.h"
+#include "screenshot/signedin.h"
 #include "platform/dataset/dataset.h"
 #include "platform/rpc/connection.h"
-#include "platform/ui/screenshots.h"
+#include "screenshot/screenshots.h"
 #include "remote/baglantiu.h"
 
 #include <QPushButton>

@@ -1,5 +1,5 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
-#include "platform/ui/screenshots.h"
+#include "screenshot/screenshots.h"
 
 #include <QMap>
 

@@ -2,10 +2,10 @@
 // The main window for the screenshot tool: signed in as the demo dealer's
 // workstation, with a stock search shown, in the wide and narrow layouts.
 #include "mainwindow/Unit1.h"
-#include "mainwindow/screenshotsignin.h"
+#include "screenshot/signedin.h"
 
 #include "platform/dataset/dataset.h"
-#include "platform/ui/screenshots.h"
+#include "screenshot/screenshots.h"
 
 #include <QLineEdit>
 #include <QLocale>

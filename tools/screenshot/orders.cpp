@@ -8,7 +8,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/rpc/connection.h"
 #include "platform/ui/messagedialog.h"
-#include "platform/ui/screenshots.h"
+#include "screenshot/screenshots.h"
 #include "remote/proxim.h"
 
 #include <QLabel>

@@ -38,9 +38,9 @@ QList<Screenshot> screenshots();
 
 } // namespace ui
 
-/// Registers a screenshot from a source file of a window:
+/// Registers a screenshot from a source file of the tool:
 ///   DALMIRO_SCREENSHOT(basket, { "basket", "Sepet sayfası", make, {1280, 800}, {} })
-/// The screenshot tool links the window libraries whole, so such a
-/// registration is never dropped by the linker.
+/// The tool links its pictures' library whole, so such a registration is
+/// never dropped by the linker.
 #define DALMIRO_SCREENSHOT(id, ...) \
     static const bool dalmiroScreenshot_##id = ::ui::registerScreenshot(::ui::Screenshot __VA_ARGS__)

@@ -4,7 +4,7 @@
 #include "deployment.h"
 #include "platform/os/workstation.h"
 #include "platform/rpc/connection.h"
-#include "platform/ui/screenshots.h"
+#include "screenshot/screenshots.h"
 #include "remote/baglantiu.h"
 #include "remote/proxim.h"
 #include "signin/dosyaindiru.h"
