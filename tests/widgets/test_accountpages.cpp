@@ -210,6 +210,20 @@ private slots:
             QCOMPARE(w.cxGridDBTableView4->dataSetRow(row), row);
     }
 
+    // An account without movements: no rows, zero sums, nothing to open.
+    void emptyStatement()
+    {
+        const ServerFixture::Account rep = m_server.registerWorkstation(u"ACCOUNT-EMPTY"_s, 1);
+        auto w = testsupport::newWindowSignedInAs(rep.ident);
+        testsupport::showAndWaitForStartup(*w);
+        QVERIFY(showStatement(*w));
+        QCOMPARE(w->EKSTRE->recordCount(), 0);
+        QCOMPARE(w->cxGridDBTableView4->footerText(u"cxGridDBTableView4BORC"_s), u"0,00"_s);
+        QCOMPARE(w->cxGridDBTableView4->footerText(u"cxGridDBTableView4ALACAK"_s), u"0,00"_s);
+        QCOMPARE(openRow(*w, -1).className, QString());
+        QCOMPARE(m_answers->count(), 0);
+    }
+
     // An invoice row opens the invoice window with its header and totals; a
     // collection row the collection window, offering the receipt only for a
     // card payment; other rows open nothing.
