@@ -8,20 +8,25 @@
 // Run: bench_search [--benchmark_...]; DALMIRO_SERVER_BIN points at the
 // server (default: ../server/dalmiro-server next to this program),
 // DALMIRO_BENCH_DB at a catalogue to reuse (created when missing).
-#include "benchsupport.h"
+#include "benchenv.h"
 #include "mainwindow/Unit1.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
 #include "platform/rpc/connection.h"
+#include "platform/ui/messagedialog.h"
 #include "remote/proxim.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -35,33 +40,11 @@ namespace {
 
 constexpr int kCatalogue = 100000;
 const QString kSearch = QStringLiteral("869"); // every barcode starts with it
-const QString kWorkstation = QStringLiteral("DEMO-1005");
 
-struct Environment
-{
-    QTemporaryDir dir;
-    benchsupport::BenchServer server;
-    std::unique_ptr<TForm1> window;
-    QString error;
+using bench::residentBytes;
+using bench::waitFor;
 
-    bool start()
-    {
-        QString db = qEnvironmentVariable("DALMIRO_BENCH_DB");
-        if (db.isEmpty())
-            db = dir.filePath(QStringLiteral("big.sqlite"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DALMIRO_MAX_SEARCH_ROWS"), QString::number(kCatalogue * 2));
-        std::fprintf(stderr, "seeding/starting the server with %d items...\n", kCatalogue);
-        if (!server.start(db, {QStringLiteral("--size"), QString::number(kCatalogue)}, 180000, env)) {
-            error = server.error;
-            return false;
-        }
-        window = benchsupport::signedInWindow(kWorkstation, &error);
-        return window != nullptr;
-    }
-};
-
-Environment *env = nullptr;
+bench::Environment *env = nullptr;
 
 // The size of the search's data packet as the server sends it.
 qint64 packetBytes(int *rows, double *callSeconds, double *decodeSeconds)
@@ -70,7 +53,7 @@ qint64 packetBytes(int *rows, double *callSeconds, double *decodeSeconds)
     timer.start();
     rpc::Connection con;
     con.setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
-    con.setParam(QStringLiteral("Port"), QString::number(env->server.port));
+    con.setParam(QStringLiteral("Port"), QString::number(env->port));
     con.open();
     TServerMethods1Client proxy(&con);
     auto *copy = new TSonucBilgisi;
@@ -92,7 +75,7 @@ void BM_SearchEnterToPainted(benchmark::State &state)
         w.SpeedButton1Click(); // start from an empty list
         QCoreApplication::processEvents();
         malloc_trim(0);
-        const qint64 before = benchsupport::resident();
+        const qint64 before = residentBytes();
         w.araedit->setText(kSearch);
         w.araedit->setFocus();
         bool finished = false;
@@ -101,14 +84,14 @@ void BM_SearchEnterToPainted(benchmark::State &state)
         timer.start();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QCoreApplication::sendEvent(w.araedit, &enter);
-        benchsupport::waitFor([&finished] { return finished; }, 60000);
+        waitFor([&finished] { return finished; }, 60000);
         const double loaded = timer.nsecsElapsed() / 1e9;
         QCoreApplication::processEvents();
         w.cxGrid1DBTableView1->view()->viewport()->repaint();
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.counters["paint_s"] = seconds - loaded;
         QObject::disconnect(c);
-        const qint64 growth = benchsupport::resident() - before;
+        const qint64 growth = residentBytes() - before;
         state.SetIterationTime(seconds);
 
         int rows = 0;
@@ -162,15 +145,25 @@ void BM_ScrollTopToBottom(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SearchEnterToPainted)->Name("SearchEnterToPainted/100k")->Iterations(1)->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScrollTopToBottom)->Name("ScrollTopToBottom/100k")->Iterations(1)->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
 int main(int argc, char **argv)
 {
-    benchsupport::Application app(argc, argv);
-    Environment environment;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    bench::Environment environment;
     env = &environment;
-    return app.run("bench_search", environment.start(), environment.error);
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("DALMIRO_MAX_SEARCH_ROWS"), QString::number(kCatalogue * 2));
+    if (!environment.start(qEnvironmentVariable("DALMIRO_BENCH_DB"), kCatalogue, extra)) {
+        std::fprintf(stderr, "bench_search: %s\n", qPrintable(environment.error));
+        return 1;
+    }
+    benchmark::RegisterBenchmark("SearchEnterToPainted/100k", BM_SearchEnterToPainted)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ScrollTopToBottom/100k", BM_ScrollTopToBottom)
+        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

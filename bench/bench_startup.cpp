@@ -7,20 +7,23 @@
 //     the end of the main window's start-up loading chain (address lookup,
 //     account query, role rules, labels, band, banner, counts).
 // Goals: 0.5 s and 1 s.
-#include "benchsupport.h"
+#include "deployment.h"
 #include "mainwindow/Unit1.h"
 #include "platform/os/workstation.h"
 #include "platform/ui/messagedialog.h"
 #include "signin/girisformu.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -39,20 +42,63 @@ QString clientBinary()
     return QDir(binDir()).absoluteFilePath(QStringLiteral("../src/dalmiro"));
 }
 
+QString serverBinary()
+{
+    const QString fromEnv = qEnvironmentVariable("DALMIRO_SERVER_BIN");
+    return fromEnv.isEmpty() ? QDir(binDir()).absoluteFilePath(QStringLiteral("../server/dalmiro-server")) : fromEnv;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
 // A demo server of the benchmark's own, with this workstation registered.
 struct DemoServer
 {
     QTemporaryDir dir;
-    benchsupport::BenchServer process;
+    QProcess process;
+    quint16 port = 0;
+    quint16 webPort = 0;
 
     bool start()
     {
         const QString db = dir.filePath(QStringLiteral("bench.sqlite"));
-        return benchsupport::BenchServer::admin(db, {QStringLiteral("--register"), os::workstationId(),
-                                                     QStringLiteral("--user"), QStringLiteral("DEMO"),
-                                                     QStringLiteral("--password"), QStringLiteral("DEMO123"),
-                                                     QStringLiteral("--customer"), QStringLiteral("1005")})
-               && process.start(db);
+        QProcess admin;
+        admin.start(serverBinary(), {QStringLiteral("--database"), db, QStringLiteral("--register"), os::workstationId(),
+                                     QStringLiteral("--user"), QStringLiteral("DEMO"), QStringLiteral("--password"),
+                                     QStringLiteral("DEMO123"), QStringLiteral("--customer"), QStringLiteral("1005")});
+        if (!admin.waitForFinished(60000) || admin.exitCode() != 0)
+            return false;
+        port = freePort();
+        webPort = freePort();
+        process.start(serverBinary(), {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                                       QString::number(port), QStringLiteral("--web-port"), QString::number(webPort),
+                                       QStringLiteral("--web-tls-port"), QStringLiteral("-1"),
+                                       QStringLiteral("--database"), db});
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            if (probe.waitForConnected(100)) {
+                Deployment &d = deployment();
+                d.publicHost = d.lanAddress = d.ipServiceHost = d.updateHost = QStringLiteral("127.0.0.1");
+                d.serverPort = QString::number(port);
+                d.webPort = webPort;
+                return true;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    ~DemoServer()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
     }
 };
 
@@ -147,6 +193,11 @@ int main(int argc, char **argv)
     static QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    benchsupport::Application app(argc, argv);
-    return app.run("bench_startup", true, {});
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -12,10 +12,11 @@ int main(int argc, char *argv[])
 {
     // First of all: a stop signal from here on is kept until the server can act on it.
     server::catchStopSignals();
-    // The receipts are PDF files with text, which needs the font machinery of
-    // a GUI application; the server never shows anything. A service has no
-    // session folder, and the fonts would ask for one with a warning.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A GUI application object without a display: the receipts, the demo
+    // documents and pictures are drawn with fonts. A service has no session
+    // folder, and the fonts would ask for one with a warning.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString runtime = QDir::tempPath() + QStringLiteral("/dalmiro-server-runtime-%1").arg(getuid());
         if (QDir().mkpath(runtime) && QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner

@@ -7,6 +7,7 @@
 #include "remote/catalogue.h"
 #include "remote/mobilstokunit.h"
 #include "server/lib/account.h"
+#include "server/lib/catalogpages.h"
 #include "server/lib/dispatcher.h"
 #include "server/lib/store.h"
 
@@ -573,29 +574,20 @@ BasketLine computeLine(double miktar, double birimfiyat, const double ind[4], do
     return l;
 }
 
-std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
+std::unique_ptr<ds::DataSet> stockRows(QSqlDatabase db, const rpc::MethodDef &method, const QString &where,
+                                       const QVariantList &binds, int carino)
 {
     auto rows = std::make_unique<ds::DataSet>();
-    addColumns(*rows, *remote::catalogue().find(QStringLiteral("StokAraGetir")));
-    const QString key = searchKey(text.trimmed());
-    if (key.isEmpty() || key.size() > 200) {
-        rows->open();
-        return rows;
-    }
-    const Discounts d = signIn ? discountsFor(db, signIn->CARINO()) : Discounts{};
-    const QString hi = key + QChar(0xFFFF);
-    // Benchmarks of very large results raise the cap through the environment.
-    const int limit = std::max(MaxSearchRows, qEnvironmentVariableIntValue("DALMIRO_MAX_SEARCH_ROWS"));
+    addColumns(*rows, method);
+    // The campaign list's price before the campaign, after the stock row.
+    const int before = rows->fieldIndex(QStringLiteral("ESKIFIYAT"));
+    const Discounts d = carino > 0 ? discountsFor(db, carino) : Discounts{};
     QSqlQuery &q = store::execPrepared(db,
                        QStringLiteral("SELECT durum, oem1, oem2, oem3, barkod, adi, oem4, stokno, finishkod, ureticikodu,"
                                       " resimvar, barkodno, digeradi, dpkod, oemno, birim, marka, model, anagrup, ozelkod,"
                                       " kalan, pkod, kdv, alinansiparis, verilensiparis, fiyat, kampanyali, kampfiyat, yeni,"
-                                      " kod FROM stok WHERE stokno IN ("
-                                      " SELECT stokno FROM stok WHERE kod_ara >= ? AND kod_ara < ?"
-                                      " UNION SELECT stokno FROM stok WHERE barkod_ara >= ? AND barkod_ara < ?"
-                                      " UNION SELECT stokno FROM stok_anahtar WHERE anahtar >= ? AND anahtar < ?)"
-                                      " ORDER BY kod_ara LIMIT ?"),
-                       {key, hi, key, hi, key, hi, limit});
+                                      " kod FROM stok WHERE ") + where,
+                       binds);
     // Typed writes straight from the row's values: a large result runs to
     // millions of values, and converting each through setValue() cost more
     // than the query itself. Written by position, in the order the
@@ -630,11 +622,31 @@ std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, c
         for (int i = 0; i < 4; ++i)
             rows->setFloat(row, 33 + i, p.ind[i]);
         rows->setText(row, 37, q.value(29).toString());
+        if (before >= 0)
+            rows->setFloat(row, before, list);
     }
-    // Ends the statement so it holds no read snapshot until the next search.
+    // Ends the statement so it holds no read snapshot until the next call.
     q.finish();
     rows->open();
     return rows;
+}
+
+std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
+{
+    const QString key = searchKey(text.trimmed());
+    const rpc::MethodDef &method = *remote::catalogue().find(QStringLiteral("StokAraGetir"));
+    if (key.isEmpty() || key.size() > 200)
+        return stockRows(db, method, QStringLiteral("0 = 1"), {}, 0);
+    const QString hi = key + QChar(0xFFFF);
+    // Benchmarks of very large results raise the cap through the environment.
+    const int limit = std::max(MaxSearchRows, qEnvironmentVariableIntValue("DALMIRO_MAX_SEARCH_ROWS"));
+    return stockRows(db, method,
+                     QStringLiteral("stokno IN ("
+                                    " SELECT stokno FROM stok WHERE kod_ara >= ? AND kod_ara < ?"
+                                    " UNION SELECT stokno FROM stok WHERE barkod_ara >= ? AND barkod_ara < ?"
+                                    " UNION SELECT stokno FROM stok_anahtar WHERE anahtar >= ? AND anahtar < ?)"
+                                    " ORDER BY kod_ara LIMIT ?"),
+                     {key, hi, key, hi, key, hi, limit}, signIn ? signIn->CARINO() : 0);
 }
 
 Dispatcher &defaultDispatcher()
@@ -672,6 +684,7 @@ void registerMethods(Dispatcher &d)
         {"EchoString", EchoString},
         {"ReverseString", ReverseString},
     });
+    registerCatalogueMethods(d);
     registerAccountMethods(d);
 }
 

@@ -3,6 +3,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 
@@ -21,13 +22,6 @@ class Dispatcher;
 /// Adds every method this server implements.
 void registerMethods(Dispatcher &dispatcher);
 
-/// The stock search behind StokAraGetir: code, barcode, OEM numbers and
-/// description words, each by prefix; prices for the signed-in account
-/// (list prices when signIn is nullptr). At most MaxSearchRows rows.
-/// An answer has the columns the protocol document lists for its method
-/// (src/remote/resultcolumns.cpp).
-void addColumns(ds::DataSet &rows, const rpc::MethodDef &method);
-
 /// The amounts of an order, basket or invoice line.
 struct BasketLine
 {
@@ -39,7 +33,20 @@ struct BasketLine
 /// is on the net amount (R: RoundMoney).
 BasketLine computeLine(double miktar, double birimfiyat, const double ind[4], double kdv);
 
+/// The stock search behind StokAraGetir: code, barcode, OEM numbers and
+/// description words, each by prefix; prices for the signed-in account
+/// (list prices when signIn is nullptr). At most MaxSearchRows rows.
 std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn);
 inline constexpr int MaxSearchRows = 5000;
+
+/// An answer has the columns the protocol document lists for its method.
+void addColumns(ds::DataSet &rows, const rpc::MethodDef &method);
+
+/// The stock rows of the items `where` selects (SQL after WHERE, with its own
+/// ORDER BY and LIMIT; values only through `binds`), priced for the account
+/// `carino` (list prices for 0), with the columns declared for `method`: the
+/// stock row's, and the campaign list's ESKIFIYAT (the list price) after them.
+std::unique_ptr<ds::DataSet> stockRows(QSqlDatabase db, const rpc::MethodDef &method, const QString &where,
+                                       const QVariantList &binds, int carino);
 
 } // namespace server

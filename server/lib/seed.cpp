@@ -5,6 +5,7 @@
 #include "server/lib/call.h"
 #include "server/lib/gif.h"
 #include "server/lib/methods.h"
+#include "server/lib/seedcatalogue.h"
 #include "server/lib/store.h"
 
 #include <QBuffer>
@@ -61,17 +62,6 @@ const char *const Parts[][3] = {
 
 const char *const Models[] = {"TALVI 1.4", "NORRA 1.6 D", "KESTRE 2.0", "AMVEL 1.2", "RUZEN 1.5", "ORVIA 1.3",
                               "SELKA 1.9", "MERVA 1.6"};
-
-QByteArray jpegOf(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(80);
-    writer.write(image);
-    return bytes;
-}
 
 // A simple drawing per item: no fonts, so it works without a display.
 QImage pictureOf(int seed, int w, int h)
@@ -240,7 +230,7 @@ void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)>
         }
         if (hasPicture) {
             picture.bindValue(0, stokno);
-            picture.bindValue(1, jpegOf(pictureOf(i, 320, 240)));
+            picture.bindValue(1, imageBytes(pictureOf(i, 320, 240), "jpeg", 80));
             run(picture);
         }
         if (progress && i % 50000 == 0)
@@ -265,14 +255,10 @@ void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &p
     const char *const deliveries[] = {"Kargo ile Gönderim", "Depodan Teslim Alınacak", "Servis Aracı ile"};
     for (int i = 0; i < 3; ++i)
         exec(db, QStringLiteral("INSERT INTO teslim (id, adi) VALUES (?, ?)"), {i + 1, QString::fromUtf8(deliveries[i])});
-    const char *const notices[][2] = {{"Yeni Sezon Fren Balataları", "FREN"},
-                                      {"Filtre Kampanyası", "FİLTRE"},
-                                      {"Yeni Ürünler Stoklarımızda", "YENİ"}};
-    for (int i = 0; i < 3; ++i)
-        exec(db, QStringLiteral("INSERT INTO duyuru (sirano, baslik, arama, resim) VALUES (?, ?, ?, ?)"),
-             {i + 1, QString::fromUtf8(notices[i][0]), QString::fromUtf8(notices[i][1]), jpegOf(pictureOf(100 + i, 640, 400))});
+    seedAnnouncements(db);
     insertCustomers(db);
     insertStock(db, stockCount, progress);
+    seedDocuments(db);
     // A started basket for the demo dealer, so the basket page has lines.
     const int dealer = demo::DealerAccount;
     for (int stokno : {2, 3, 11}) {

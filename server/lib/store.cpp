@@ -123,6 +123,11 @@ const char *const Schema[] = {
     " resim %BLOB% NOT NULL)",
     "CREATE TABLE IF NOT EXISTS giden_posta (id %PK%, idsi TEXT NOT NULL, baslik TEXT NOT NULL,"
     " konu TEXT NOT NULL, alanlar TEXT NOT NULL, zaman TEXT NOT NULL)",
+    // Documents every dealer may download: the description the list shows, the
+    // path it had on the distributor's side (its extension tells the kind),
+    // the file name it is saved under, and its bytes.
+    "CREATE TABLE IF NOT EXISTS belge (sirano INTEGER PRIMARY KEY, aciklama TEXT NOT NULL, dosyayol TEXT NOT NULL,"
+    " adi TEXT NOT NULL, veri %BLOB% NOT NULL)",
     // The account's movements, in statement order by date and number; each
     // invoice, collection and card payment hangs off its movement's idno.
     "CREATE TABLE IF NOT EXISTS cari_hareket (idno %PK%, carino INTEGER NOT NULL, tarih TEXT NOT NULL,"

@@ -52,6 +52,17 @@ QString CurrentErrorText()
     }
 }
 
+QString CurrentErrorClassAndText()
+{
+    try {
+        throw;
+    } catch (const rpc::Error &e) {
+        return e.className() + QStringLiteral(": ") + e.message();
+    } catch (...) {
+        return QStringLiteral("Exception: ") + CurrentErrorText();
+    }
+}
+
 TAwait::TAwait(std::function<void()> async)
     : FAsync(std::move(async))
 {

@@ -49,3 +49,7 @@ void RunOnMainThread(const std::function<void()> &fn);
 /// The text of an error caught from work (rpc::Error's message, a standard
 /// exception's what(), or a fixed text for anything else). Call inside a catch.
 QString CurrentErrorText();
+
+/// The same with the error's class in front, "<class>: <message>" (rpc::Error's
+/// class name, "Exception" for other errors). Call inside a catch.
+QString CurrentErrorClassAndText();

@@ -4,7 +4,10 @@
 #include "platform/rpc/connection.h"
 #include "platform/rpc/error.h"
 #include "platform/rpc/stream.h"
+#include "platform/ui/pictures.h"
 
+#include <QFile>
+#include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
@@ -128,6 +131,50 @@ bool SaveAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, const QStrin
         return false;
     }
     return file.commit();
+}
+
+QByteArray HexToBytes(const QString &text)
+{
+    const auto digit = [](QChar c) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            return u - u'0';
+        if (u >= u'a' && u <= u'f')
+            return u - u'a' + 10;
+        if (u >= u'A' && u <= u'F')
+            return u - u'A' + 10;
+        return -1;
+    };
+    QByteArray out;
+    out.reserve((text.size() + 1) / 2);
+    for (qsizetype i = 0; i < text.size(); i += 2) {
+        const QStringView pair = QStringView(text).mid(i, 2);
+        int value = 0;
+        for (const QChar c : pair) {
+            const int d = digit(c);
+            if (d < 0)
+                throw rpc::Error(QStringLiteral("'%1' geçerli bir onaltılık sayı değil.").arg(pair));
+            value = value * 16 + d;
+        }
+        out.append(char(value));
+    }
+    return out;
+}
+
+QByteArray AnnouncementPicture(const QString &hex)
+{
+    if (hex.isEmpty())
+        return {};
+    QByteArray bytes;
+    try {
+        bytes = HexToBytes(hex);
+    } catch (const rpc::Error &) {
+        bytes.clear();
+    }
+    if (!bytes.isEmpty() && !QImage::fromData(bytes).isNull())
+        return bytes;
+    QFile placeholder(ui::picturePath(QStringLiteral("no-picture")));
+    return placeholder.open(QIODevice::ReadOnly) ? placeholder.readAll() : QByteArray();
 }
 
 QString UrlEncode(const QString &url)

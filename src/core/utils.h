@@ -49,6 +49,16 @@ bool ReadAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, QByteArray &
 /// memory and a broken download leaves no half file.
 bool SaveAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, const QString &path);
 
+/// The hexadecimal picture decoding: two hexadecimal digits per byte, either
+/// case; a last single digit is a byte of its own ("ABC" gives AB 0C). Throws
+/// rpc::Error on a pair that is not hexadecimal.
+QByteArray HexToBytes(const QString &text);
+
+/// An announcement picture as it is shown: no bytes for an empty text, the
+/// decoded bytes when they are a picture, else the "no picture" placeholder's
+/// bytes (a text that is not hexadecimal included). Safe on a worker.
+QByteArray AnnouncementPicture(const QString &hex);
+
 /// The same algorithm over any open and close operation; open signals a
 /// failure by throwing.
 bool OpenWithRetry(const std::function<void()> &open, const std::function<void()> &close, int showMessage);

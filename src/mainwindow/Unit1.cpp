@@ -5,6 +5,7 @@
 // lives in Unit1_<page>.cpp.
 #include "mainwindow/Unit1.h"
 
+#include "announcements/acilisreklamu.h"
 #include "core/beklesinu.h"
 #include "core/utils.h"
 #include "deployment.h"
@@ -109,10 +110,17 @@ TForm1::TForm1(QWidget *parent)
     m_stokHolder = std::make_shared<ds::DataSet>();
     stok = m_stokHolder.get();
     stok->setObjectName(QStringLiteral("stok"));
-    m_ekstreHolder = std::make_shared<ds::DataSet>();
-    EKSTRE = m_ekstreHolder.get();
-    for (ds::DataSet **set : {&sepet, &kargo, &ONCEKILER, &YENILER, &kampstok, &dosyatable})
+    for (ds::DataSet **set : {&sepet, &kargo, &ONCEKILER, &duyurular})
         *set = new ds::DataSet(this);
+    // Sets that a page load fills on a worker are held shared, like the stock set.
+    m_yenilerHolder = std::make_shared<ds::DataSet>();
+    m_kampstokHolder = std::make_shared<ds::DataSet>();
+    m_dosyaHolder = std::make_shared<ds::DataSet>();
+    m_ekstreHolder = std::make_shared<ds::DataSet>();
+    YENILER = m_yenilerHolder.get();
+    kampstok = m_kampstokHolder.get();
+    dosyatable = m_dosyaHolder.get();
+    EKSTRE = m_ekstreHolder.get();
     sepet->setObjectName(QStringLiteral("sepet"));
     kargo->setObjectName(QStringLiteral("kargo"));
     ONCEKILER->setObjectName(QStringLiteral("ONCEKILER"));
@@ -120,6 +128,7 @@ TForm1::TForm1(QWidget *parent)
     YENILER->setObjectName(QStringLiteral("YENILER"));
     kampstok->setObjectName(QStringLiteral("kampstok"));
     dosyatable->setObjectName(QStringLiteral("dosyatable"));
+    duyurular->setObjectName(QStringLiteral("duyurular"));
 
     buildWindow();
     FormCreate();
@@ -351,6 +360,8 @@ void TForm1::buildPages()
     buildStatementPage();
     buildNewStockPage();
     buildCampaignPage();
+    buildAnnouncementPage();
+    buildDocumentPage();
     sPageControl1->setCurrentWidget(sstoklistesi);
 }
 
@@ -637,8 +648,12 @@ void TForm1::AcilisReklamGoster()
 {
     if (_acilisgoruldu || _acilisadet == 0)
         return;
-    // The opening-announcement viewer comes with the announcements work; until
-    // then the step ends here.
+    std::unique_ptr<Tacilisreklam> viewer(Tacilisreklam::Ac(this, *bagc, *sbilgi));
+    const bool follow = ui::execModal(viewer.get()) == ui::mrOk;
+    const QString arama = viewer->arama;
+    viewer.reset();
+    if (follow)
+        FollowMarker(arama);
 }
 
 // ---------------------------------------------------------------- role rules
@@ -866,6 +881,4 @@ void TForm1::onPageChanged(int index)
 
 // Pages whose content comes with later work: present, loading nothing yet.
 void TForm1::soncekiShow() {}
-void TForm1::sTabSheetduyuruShow() {}
 void TForm1::sTabbakiyelerShow() {}
-void TForm1::tabdosyaShow() {}

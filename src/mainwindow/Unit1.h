@@ -199,12 +199,37 @@ public:
     // --- other pages' show events (content in later work)
     void soncekiShow();
     void sccariekstreShow();
+    void sTabbakiyelerShow();
+    void sanaltabShow();
+
+    // --- new, campaign and announcement pages, opening announcements and
+    //     documents (Unit1_yeniler.cpp, Unit1_kampanyali.cpp, Unit1_duyuru.cpp,
+    //     Unit1_dosya.cpp, pageload.cpp)
+    grid::GridView *cxGridduyuruBandedDuyuru = nullptr;  ///< announcement grid
+    ds::DataSet *duyurular = nullptr;                     ///< its rows: picture, title, marker
+    grid::GridView *cxGridDBTableViewdosyalar = nullptr; ///< document grid
+
     void syenilerShow();
     void skampanyaliShow();
     void sTabSheetduyuruShow();
-    void sTabbakiyelerShow();
-    void sanaltabShow();
     void tabdosyaShow();
+    /// The list loaders (worker): fill \a set from the server over \a baglanti;
+    /// false when the connection did not open. Errors of the call leave them.
+    static bool YeniStokYukle(ds::DataSet &set, const TSonucBilgisi &bilgi, rpc::Connection &baglanti, int &adet);
+    static bool KampanyaliYukle(ds::DataSet &set, const TSonucBilgisi &bilgi, rpc::Connection &baglanti, int &adet);
+    static bool DosyaListesiYukle(ds::DataSet &set, rpc::Connection &baglanti, int &adet);
+    void cxGridduyuruBandedDuyuruDblClick();
+    /// Follows an announcement's marker: "#KAMPANYA#" the campaign page,
+    /// "#YENİ#" the new-stock page, any other text a stock search for it.
+    void FollowMarker(const QString &arama);
+    /// The document kind 0-6 of a file name, by its extension.
+    static int DocumentKind(const QString &fileName);
+    void cxGridDBTableViewdosyalarBUTTONPropertiesButtonClick(int AButtonIndex);
+    /// Downloads document \a sirano to the desktop folder and opens it.
+    void DownloadDocument(int sirano);
+    /// The name a server-given file name is saved under on the desktop (its
+    /// last path part); empty when it names no plain file there.
+    static QString SafeDocumentName(const QString &serverName);
 
     // --- basket page (Unit1_sepet.cpp) and stock detail entry points (Unit1_stokayrinti.cpp)
     // Owned by the basket/stock-detail work: add declarations here only.
@@ -280,8 +305,9 @@ public:
     /// The statement's background load (worker): CariEkstreVer of \a carino
     /// over \a baglanti into \a set; false when the connection or the call failed.
     static bool EkstreYukle(ds::DataSet &set, int carino, rpc::Connection &baglanti);
+    /// The end of a load, ahead of its pageLoadFinished: the balance, the
+    /// formats, and the connection message when it failed.
     void EkstreYuklendi(bool basarili);
-    bool statementLoading() const { return m_ekstreLoading; }
     /// The running balance, in the set's row order: BAKIYE = the previous
     /// balance + BORC - ALACAK, to the kuruş, and D "B" (owes), "A" (is owed)
     /// or " " (settled).
@@ -305,8 +331,6 @@ public:
     QString CariDurumAl();
     /// The payment page's address before encoding.
     static QString SanalPosAdresi(int carino, const QString &cariAdi, const QString &bakiye);
-    /// A statement load has ended and its rows are on screen.
-    Q_SIGNAL void statementLoaded(bool success);
     // --- end of account section
 
 signals:
@@ -316,6 +340,10 @@ signals:
     void searchStarted(const QString &text);
     /// A stock search has completed (successfully or not).
     void searchFinished(bool success);
+    /// A page's background load has ended (successfully or not).
+    void pageLoadFinished(QWidget *page);
+    /// A document download has ended, whatever its outcome.
+    void downloadFinished(int sirano);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -341,10 +369,30 @@ private:
     void StartupChain();
     void onPageChanged(int index);
 
+    /// Runs one page load: the busy indicator shows and the grid is disabled
+    /// (and detached from its set when \a detach) while \a work runs on a
+    /// worker; then \a done gets work's answer on the user-interface thread.
+    /// Work that threw is reported by the background runner and done is not
+    /// called. While a page's load runs, its next showing loads nothing.
+    void LoadPage(QWidget *page, grid::GridView *view, ui::GifAnimator *gif, bool detach,
+                  std::function<bool()> work, std::function<void(bool)> done);
+    /// The usual end of a list load: the count caption, or the connection error.
+    void ListLoaded(QWidget *page, const QString &name, bool ok, int rows);
+    /// A stock list page's load: \a loader fills \a set on a worker with a
+    /// clone of bagc and a copy of sbilgi; the tab then reads
+    /// "<rows>=<name>"; \a after runs at the end of a successful load.
+    using ListLoader = bool (*)(ds::DataSet &, const TSonucBilgisi &, rpc::Connection &, int &);
+    void LoadListPage(QWidget *page, grid::GridView *view, ui::GifAnimator *gif, std::shared_ptr<ds::DataSet> set,
+                      const QString &name, ListLoader loader, std::function<void()> after = {});
+    void buildAnnouncementPage();
+    void buildDocumentPage();
+
     void buildStatementPage();
-    std::shared_ptr<ds::DataSet> m_ekstreHolder; // a running load holds a share too
-    bool m_ekstreLoading = false;
     std::shared_ptr<ds::DataSet> m_stokHolder;
+    std::shared_ptr<ds::DataSet> m_yenilerHolder;
+    std::shared_ptr<ds::DataSet> m_kampstokHolder;
+    std::shared_ptr<ds::DataSet> m_dosyaHolder;
+    std::shared_ptr<ds::DataSet> m_ekstreHolder;
     bool m_signedIn = false;
     bool m_startupDone = false;
     bool m_searchRunning = false;

@@ -6,20 +6,17 @@
 
 #include "account/ayrinti_faturau.h"
 #include "account/ayrinti_tahsilatu.h"
-#include "core/beklesinu.h"
 #include "core/datasetutils.h"
 #include "core/utils.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
 #include "platform/rpc/connection.h"
-#include "platform/ui/gifanimator.h"
 #include "platform/ui/messagedialog.h"
 #include "remote/proxim.h"
 
 #include <QMenu>
 #include <QPushButton>
 
-#include <atomic>
 
 using grid::ColumnSpec;
 
@@ -78,27 +75,12 @@ void TForm1::buildStatementPage()
 
 void TForm1::sccariekstreShow()
 {
-    // A load still running refills the set already; a second one would write
-    // into it at the same time.
-    if (m_ekstreLoading)
-        return;
-    m_ekstreLoading = true;
-    gifekstre->start();
-    cxGridDBTableView4->setEnabled(false);
-    cxGridDBTableView4->detach();
-    cxGridDBTableView4->beginUpdate();
-
     const int carino = sbilgi->CARINO();
     std::shared_ptr<rpc::Connection> baglanti = bagc->clone();
     std::shared_ptr<ds::DataSet> set = m_ekstreHolder;
-    auto basarili = std::make_shared<std::atomic<bool>>(false);
-    const QPointer<TForm1> self(this);
-    RunInBackground([carino, baglanti, set, basarili] {
-        *basarili = EkstreYukle(*set, carino, *baglanti);
-    })->Await([self, basarili] {
-        if (self)
-            self->EkstreYuklendi(*basarili);
-    });
+    LoadPage(sccariekstre, cxGridDBTableView4, gifekstre, true,
+             [carino, baglanti, set] { return EkstreYukle(*set, carino, *baglanti); },
+             [this](bool basarili) { EkstreYuklendi(basarili); });
 }
 
 bool TForm1::EkstreYukle(ds::DataSet &set, int carino, rpc::Connection &baglanti)
@@ -125,14 +107,8 @@ void TForm1::EkstreYuklendi(bool basarili)
 {
     EkstreBakiyeHesapla(*EKSTRE);
     FloatFormatUygula(*EKSTRE);
-    cxGridDBTableView4->attach();
-    cxGridDBTableView4->endUpdate();
-    cxGridDBTableView4->setEnabled(true);
-    gifekstre->stop();
-    m_ekstreLoading = false;
     if (!basarili)
         MessageDialog(ConnectionFailedText(), ui::Error, ui::OkOnly, ui::Ok);
-    emit statementLoaded(basarili);
 }
 
 void TForm1::EkstreBakiyeHesapla(ds::DataSet &set)

@@ -1,10 +1,13 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
-// The campaign page: its grid and column table. The page's loading comes with
-// the new and campaign lists' work.
+// The campaign page: its grid and column table, loaded each time it is shown.
 #include "mainwindow/Unit1.h"
+#include "mainwindow/pageload.h"
 #include "mainwindow/stockcolumns.h"
 
+#include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
+#include "platform/rpc/connection.h"
+#include "remote/proxim.h"
 
 using grid::CellKind;
 using grid::ColumnSpec;
@@ -56,5 +59,16 @@ void TForm1::cxkampanyaliResize()
 
 void TForm1::skampanyaliShow()
 {
-    // The campaign list's loading comes with the new and campaign lists' work.
+    // The widths wait while a load runs; they catch up with the grid after it.
+    LoadListPage(skampanyali, cxGridDBTableViewkampanyali, gifkampanyali, m_kampstokHolder,
+                 QStringLiteral("Kampanyalı"), &TForm1::KampanyaliYukle, [this] { cxkampanyaliResize(); });
+}
+
+bool TForm1::KampanyaliYukle(ds::DataSet &set, const TSonucBilgisi &bilgi, rpc::Connection &baglanti, int &adet)
+{
+    const int carino = bilgi.CARINO();
+    const int musteriTipi = bilgi.MusteriTipi();
+    return LoadListPacket(
+        set, baglanti, [carino, musteriTipi](TServerMethods1Client &proxy) { return proxy.KampanyaliVer2(carino, musteriTipi); },
+        adet);
 }

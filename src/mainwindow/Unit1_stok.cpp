@@ -3,6 +3,7 @@
 // stock grid with its drawn price cell and its two layouts, and the stock
 // picture loader the stock detail dialog uses.
 #include "mainwindow/Unit1.h"
+#include "mainwindow/pageload.h"
 #include "mainwindow/stockcolumns.h"
 
 #include "core/beklesinu.h"
@@ -186,30 +187,19 @@ void TForm1::StokAra()
 bool TForm1::StokAraYukle(ds::DataSet &set, const QString &aranan, const TSonucBilgisi &bilgi,
                           rpc::Connection &baglanti, int &adet)
 {
-    if (!OpenWithRetry(baglanti, 0))
-        return false;
-    bool disabled = false;
     try {
-        TServerMethods1Client proxy(&baglanti);
-        set.disableControls();
-        disabled = true;
-        auto *copy = new TSonucBilgisi;
-        copy->Kopyala(bilgi);
-        const QByteArray packet = proxy.StokAraGetir(aranan, copy);
-        if (!set.loadPacket(packet))
-            throw rpc::Error(QStringLiteral("Stok listesi okunamadı."));
-        if (set.fieldIndex(QStringLiteral("IND1")) < 0)
+        const bool ok = LoadListPacket(
+            set, baglanti,
+            [&](TServerMethods1Client &proxy) {
+                auto *copy = new TSonucBilgisi;
+                copy->Kopyala(bilgi);
+                return proxy.StokAraGetir(aranan, copy);
+            },
+            adet);
+        if (ok && set.fieldIndex(QStringLiteral("IND1")) < 0)
             throw rpc::Error(QStringLiteral("Stok listesinde IND1 alanı yok."));
-        adet = set.recordCount();
-        FloatFormatUygula(set);
-        set.enableControls();
-        disabled = false;
-        baglanti.close();
-        return true;
+        return ok;
     } catch (...) {
-        if (disabled)
-            set.enableControls();
-        baglanti.close();
         return false;
     }
 }
@@ -347,10 +337,8 @@ bool TForm1::StokResmiAl(qint32 stokno, QImage &resim)
                 got = true;
             }
         }
-    } catch (const rpc::Error &e) {
-        ui::plainMessage(e.className() + QStringLiteral(": ") + e.message());
-    } catch (const std::exception &e) {
-        ui::plainMessage(QStringLiteral("Exception: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        ui::plainMessage(CurrentErrorClassAndText());
     }
     bagc->close();
     return got;

@@ -1,10 +1,13 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
-// The new-stock page: its grid and column table. The page's loading comes
-// with the new and campaign lists' work.
+// The new-stock page: its grid and column table, loaded each time it is shown.
 #include "mainwindow/Unit1.h"
+#include "mainwindow/pageload.h"
 #include "mainwindow/stockcolumns.h"
 
+#include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
+#include "platform/rpc/connection.h"
+#include "remote/proxim.h"
 
 using grid::CellKind;
 using grid::ColumnSpec;
@@ -51,5 +54,14 @@ void TForm1::cxGrid6Resize()
 
 void TForm1::syenilerShow()
 {
-    // The new-stock list's loading comes with the new and campaign lists' work.
+    // The widths follow the new rows once they are in.
+    LoadListPage(syeniler, cxGridDBTableView5, gifyeniler, m_yenilerHolder, QStringLiteral("Yeni Stoklar"),
+                 &TForm1::YeniStokYukle, [this] { cxGrid6Resize(); });
+}
+
+bool TForm1::YeniStokYukle(ds::DataSet &set, const TSonucBilgisi &bilgi, rpc::Connection &baglanti, int &adet)
+{
+    const int carino = bilgi.CARINO();
+    return LoadListPacket(set, baglanti, [carino](TServerMethods1Client &proxy) { return proxy.YenilerVer2(carino); },
+                          adet);
 }

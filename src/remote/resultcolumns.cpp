@@ -8,16 +8,17 @@ namespace remote {
 namespace {
 
 // The columns of each rows or data-packet result, in the order the server
-// sends them. A method's name stands alone on a line; the indented lines
-// below it list NAME Type pairs, separated by commas (a name may hold a
-// blank: the type is the last word). Types are the packet's:
+// sends them. A method's name stands alone on a line (several names, blank
+// separated, when they answer alike); the indented lines below it list NAME
+// Type pairs, separated by commas (a name may hold a blank: the type is the
+// last word). Types are the packet's:
 // Integer, LargeInt, Float, Currency, Text, DateTime, Boolean, Blob.
 // Declaring a method here is what makes its columns part of the protocol
 // document; a test compares the server's answers with them.
 const char16_t Table[] = uR"(
 BalonGetir
     SEPET Integer, YENISTOK Integer, KAMPANYALI Integer, DUYURU Integer, BAKIYE Float
-StokAraGetir
+StokAraGetir YenilerVer YenilerVer2
     DURUM Integer, OEM1 Text, OEM2 Text, OEM3 Text, BARKOD Text, ADI Text, OEM4 Text, STOK_STOKNO Integer,
     FINISHKOD Text, URETICIKODU Text, RESIM Integer, BARKOD_BARKODNO Integer, DIGERADI Text, DPKOD Text,
     OEMNO Text, BIRIM Text, MARKA Text, MODEL Text, ANAGRUP Text, OZELKOD Text, KALAN Float, PKOD Text,
@@ -36,13 +37,16 @@ SepetVer2
     URETICIKODU Text, KALAN Float, KDVLITUTAR Float, K Integer
 TeslimVer
     ID Integer, ADI Text
-CariEkstreVer
-    CARINO Integer, TARIH DateTime, TURADI Text, EVRAK Text, BORC Float, ALACAK Float, KUR Text, BAKIYE Float,
-    D Text, IDNO Integer, ACIKLAMA Text
-CariEkstreVer2
-    CARINO Integer, TARIH DateTime, TURADI Text, EVRAK Text, BORC Float, ALACAK Float, KUR Text, BAKIYE Float,
-    D Text, IDNO Integer, ACIKLAMA Text
-CariEkstreVer2Baslik
+KampanyaliVer KampanyaliVer2
+    DURUM Integer, OEM1 Text, OEM2 Text, OEM3 Text, BARKOD Text, ADI Text, OEM4 Text, STOK_STOKNO Integer,
+    FINISHKOD Text, URETICIKODU Text, RESIM Integer, BARKOD_BARKODNO Integer, DIGERADI Text, DPKOD Text,
+    OEMNO Text, BIRIM Text, MARKA Text, MODEL Text, ANAGRUP Text, OZELKOD Text, KALAN Float, PKOD Text,
+    KDV Float, ALINANSIPARIS Float, VERILENSIPARIS Float, LISTEFIYAT1 Float, KAMPFIYAT Float, FIYAT Float,
+    Y Integer, K Integer, INDIRIMYAZI Text, NETFIYAT Float, KDVDAHIL Float, IND1 Float, IND2 Float,
+    IND3 Float, IND4 Float, KOD Text, ESKIFIYAT Float
+DosyaListesi DosyaListesi2
+    SIRANO Integer, ACIKLAMA Text, DOSYAYOL Text, TUR Integer, ILERI Integer
+CariEkstreVer CariEkstreVer2 CariEkstreVer2Baslik
     CARINO Integer, TARIH DateTime, TURADI Text, EVRAK Text, BORC Float, ALACAK Float, KUR Text, BAKIYE Float,
     D Text, IDNO Integer, ACIKLAMA Text
 FaturaGetir
@@ -79,19 +83,21 @@ ds::FieldType typeOf(const QString &word)
 QHash<QString, std::vector<rpc::ResultColumn>> parse()
 {
     QHash<QString, std::vector<rpc::ResultColumn>> table;
-    QString method;
+    QStringList methods;
     for (const QString &line : QString::fromUtf16(Table).split(u'\n', Qt::SkipEmptyParts)) {
         if (!line.front().isSpace()) {
-            method = line.trimmed();
-            table.insert(method, {});
+            methods = line.split(u' ', Qt::SkipEmptyParts);
+            for (const QString &method : std::as_const(methods))
+                table.insert(method, {});
             continue;
         }
         for (const QString &pair : line.split(u',', Qt::SkipEmptyParts)) {
             const QString nt = pair.simplified();
             const qsizetype blank = nt.lastIndexOf(u' ');
-            if (blank <= 0 || method.isEmpty())
+            if (blank <= 0 || methods.isEmpty())
                 qFatal("result columns: cannot read \"%s\"", qPrintable(pair));
-            table[method].push_back({nt.left(blank), typeOf(nt.mid(blank + 1))});
+            for (const QString &method : std::as_const(methods))
+                table[method].push_back({nt.left(blank), typeOf(nt.mid(blank + 1))});
         }
     }
     return table;

@@ -88,6 +88,12 @@ QStringList ModalAnswerer::seen() const
     return m_seen;
 }
 
+void ModalAnswerer::clearSeen()
+{
+    QMutexLocker lock(&m_mutex);
+    m_seen.clear();
+}
+
 std::optional<int> ModalAnswerer::answer(QDialog *dialog)
 {
     Handler handler;

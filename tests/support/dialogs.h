@@ -60,6 +60,9 @@ public:
 
     void setHandler(Handler handler);
     QStringList seen() const;
+    /// Forgets the dialogs seen so far (e.g. the opening announcements of a
+    /// window's start-up).
+    void clearSeen();
 
 private:
     std::optional<int> answer(QDialog *dialog);

@@ -114,8 +114,8 @@ bool ServerFixture::launch(quint16 port, quint16 webPort, quint16 webTlsPort)
                                          + m_extraArgs);
     static const QRegularExpression listening(QStringLiteral("listening on port (\\d+), (?:web port (\\d+)|web side off)"));
     static const QRegularExpression secure(QStringLiteral("secure web port (\\d+)"));
-    // Only this start's output counts: after a restart the log still holds
-    // the previous process's line.
+    // Only this launch's output counts: after a restart the log still holds
+    // the previous process's "listening" line.
     const qsizetype from = m_log.size();
     QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {

@@ -1,5 +1,6 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "core/utils.h"
+#include "platform/rpc/error.h"
 
 #include <QtTest>
 
@@ -125,6 +126,33 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, expected);
         QCOMPARE(UrlEncode(url), expected);
+    }
+
+    void hexToBytes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("JPEG start") << QStringLiteral("FFD8FFE0") << QByteArray("\xFF\xD8\xFF\xE0") << true;
+        QTest::newRow("lower case") << QStringLiteral("ffd8") << QByteArray("\xFF\xD8") << true;
+        QTest::newRow("odd length: last digit alone") << QStringLiteral("ABC") << QByteArray("\xAB\x0C") << true;
+        QTest::newRow("empty") << QString() << QByteArray() << true;
+        QTest::newRow("zero byte") << QStringLiteral("00") << QByteArray(1, 0) << true;
+        QTest::newRow("not hexadecimal") << QStringLiteral("FFGG") << QByteArray() << false;
+        QTest::newRow("blank in a pair") << QStringLiteral("F ") << QByteArray() << false;
+        QTest::newRow("sign") << QStringLiteral("+F") << QByteArray() << false;
+        QTest::newRow("full-width digit") << QStringLiteral("\uFF11\uFF11") << QByteArray() << false;
+    }
+
+    void hexToBytes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, valid);
+        if (valid)
+            QCOMPARE(HexToBytes(text), bytes);
+        else
+            QVERIFY_THROWS_EXCEPTION(rpc::Error, HexToBytes(text));
     }
 
     void openWithRetry_data()

@@ -88,11 +88,14 @@ private:
     // Shows the statement page (again) and waits for its load to end.
     static bool showStatement(TForm1 &w)
     {
-        QSignalSpy loaded(&w, &TForm1::statementLoaded);
+        QSignalSpy loaded(&w, &TForm1::pageLoadFinished);
         if (w.sPageControl1->currentWidget() == w.sccariekstre)
             w.sPageControl1->setCurrentWidget(w.sstoklistesi);
         w.sPageControl1->setCurrentWidget(w.sccariekstre);
-        return loaded.wait(20000);
+        return QTest::qWaitFor([&] {
+            return std::any_of(loaded.cbegin(), loaded.cend(),
+                               [&](const QList<QVariant> &args) { return args.value(0).value<QWidget *>() == w.sccariekstre; });
+        }, 20000);
     }
 
     // Opens a statement row through the context menu's action and records

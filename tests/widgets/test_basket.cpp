@@ -148,6 +148,7 @@ private:
         auto w = testsupport::newWindowSignedInAs(ident, tweak);
         if (w->signedIn())
             testsupport::showAndWaitForStartup(*w);
+        m_modals->clearSeen(); // the opening announcements of the start-up
         return w;
     }
 

@@ -73,6 +73,7 @@ private:
         auto w = makeWindow(tweak);
         if (w->signedIn())
             testsupport::showAndWaitForStartup(*w);
+        m_modals->clearSeen(); // the opening announcements of the start-up
         return w;
     }
 

@@ -8,6 +8,7 @@
 #include "mainwindow/Unit1.h"
 #include "screenshot/signedin.h"
 #include "platform/dataset/dataset.h"
+#include "platform/grid/gridview.h"
 #include "platform/rpc/connection.h"
 #include "screenshot/screenshots.h"
 #include "remote/baglantiu.h"
@@ -34,7 +35,7 @@ QWidget *makeStatement(const ui::ScreenshotContext &context)
 bool statementReady(QWidget *widget)
 {
     auto *w = static_cast<TForm1 *>(widget);
-    return w->startupDone() && !w->statementLoading() && w->EKSTRE->recordCount() > 0;
+    return w->startupDone() && w->cxGridDBTableView4->isEnabled() && w->EKSTRE->recordCount() > 0;
 }
 
 // The idno of the first statement row whose type and document number match.

@@ -5,6 +5,7 @@
 // points the deployment values at it, so the windows fill from demo data.
 #include "core/Dalmiro.h"
 #include "deployment.h"
+#include "platform/ui/messagedialog.h"
 #include "screenshot/screenshots.h"
 
 #include <QApplication>
@@ -181,6 +182,11 @@ int main(int argc, char *argv[])
         d.publicHost = d.lanAddress = context.host;
         d.serverPort = QString::number(context.port);
     }
+
+    // The tool never waits in a modal loop: a dialog that a window opens on
+    // its own (the opening announcements after sign-in) is answered with
+    // Cancel; dialogs with pictures of their own are built by their factories.
+    ui::setModalHook([](QDialog *) { return std::optional<int>(ui::mrCancel); });
 
     const QStringList wanted = parser.positionalArguments();
     for (const QString &name : wanted) {

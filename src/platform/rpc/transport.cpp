@@ -38,6 +38,11 @@ Transport::Transport(const QString &host, quint16 port, int connectTimeoutMs, in
     : m_socket(std::make_unique<QTcpSocket>())
 {
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Frames are read as they arrive; holding more than one chunk frame ahead
+    // only grows memory while a slow reader (a download that updates its
+    // window after every chunk) lets the socket fill up, so the rest waits in
+    // the network.
+    m_socket->setReadBufferSize(StreamChunkSize + 64);
     m_socket->connectToHost(host, port);
     if (!m_socket->waitForConnected(connectTimeoutMs)) {
         const QString reason = m_socket->error() == QAbstractSocket::SocketTimeoutError
