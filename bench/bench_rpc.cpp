@@ -1,9 +1,11 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 // Remote-call benchmarks on loopback with an in-process server:
-//   EchoRoundTrip      p50/p99 of 10,000 EchoString calls on one connection
+//   OpenConnection/plain, /tls  p50/p99 of opening a connection (connect, TLS, greeting)
+//   EchoRoundTrip/plain, /tls   p50/p99 of 10,000 EchoString calls on one connection
+//   SearchOverTheWire/plain, /tls  a StokAraGetir finding 100,000 items, query to decoded rows
 //   DecodeStockPacket  client decode of a 100,000-row stock reply (frames + packet load)
 //   PlainScan          a plain pass over the same bytes, for comparison
-//   Stream50MB         a 50 MB stream read in 1024-byte chunks
+//   Stream50MB/plain, /tls      a 50 MB stream read in 1024-byte chunks
 //   SearchExact/Prefix the server's stock search over 1,000,000 items (p95)
 // The 1,000,000-item database is built once and kept (DALMIRO_BENCH_DB, default
 // /tmp/dalmiro-bench-1m.sqlite); building it takes a few minutes.
@@ -17,12 +19,15 @@
 #include "server/lib/rpcserver.h"
 #include "server/lib/seed.h"
 #include "server/lib/store.h"
+#include "server/lib/tlsidentity.h"
+#include "platform/rpc/tls.h"
 
 #include <QCborMap>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -36,23 +41,27 @@ namespace {
 
 constexpr qint64 StreamBytes = 50LL * 1024 * 1024;
 
-// The server on a thread of its own with its own event loop for accepting.
+// The server on a thread of its own with its own event loop for accepting,
+// with every method of the real server and a large stream for the
+// throughput run; it takes TLS and plain TCP alike.
 class InProcessServer
 {
 public:
     InProcessServer()
     {
-        m_dispatcher.add(QStringLiteral("EchoString"), [](server::Call &c) { c.setResult(c.text(0)); });
-        // A large stream for the throughput run.
-        m_dispatcher.add(QStringLiteral("KelvomaVer"), [](server::Call &c) {
+        server::defaultDispatcher().add(QStringLiteral("KelvomaVer"), [](server::Call &c) {
             static const QByteArray bytes(StreamBytes, 'z');
             c.setResultStream(bytes);
         });
+        const server::TlsIdentity identity = server::makeTlsIdentity(QStringLiteral("bench"));
+        m_pin = rpc::certificatePin(QSslCertificate(identity.certificatePem));
         std::promise<quint16> port;
         auto bound = port.get_future();
-        m_thread = std::thread([this, &port] {
+        m_thread = std::thread([this, &port, identity] {
             QEventLoop loop;
-            server::RpcServer rpc(m_dispatcher);
+            server::RpcServer rpc(server::defaultDispatcher());
+            if (!rpc.setTlsIdentity(identity.keyPem, identity.certificatePem))
+                qFatal("TLS is not available");
             rpc.listen(QHostAddress::LocalHost, 0);
             m_loop = &loop;
             port.set_value(rpc.serverPort());
@@ -66,20 +75,21 @@ public:
         QMetaObject::invokeMethod(m_loop, "quit", Qt::QueuedConnection);
         m_thread.join();
     }
-    std::unique_ptr<rpc::Connection> connect() const
+    std::unique_ptr<rpc::Connection> connect(bool tls = false) const
     {
         auto c = std::make_unique<rpc::Connection>();
         c->setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
         c->setParam(QStringLiteral("Port"), QString::number(m_port));
+        c->setParam(QStringLiteral("TlsPins"), tls ? m_pin : QString());
         c->open();
         return c;
     }
 
 private:
-    server::Dispatcher m_dispatcher;
     std::thread m_thread;
     QEventLoop *m_loop = nullptr;
     quint16 m_port = 0;
+    QString m_pin;
 };
 
 std::unique_ptr<InProcessServer> g_server;
@@ -97,9 +107,9 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
-void EchoRoundTrip(benchmark::State &state)
+void EchoRoundTrip(benchmark::State &state, bool tls)
 {
-    auto con = rpcServer().connect();
+    auto con = rpcServer().connect(tls);
     TServerMethods1Client proxy(con.get());
     const QString text = QStringLiteral("merhaba");
     std::vector<double> us;
@@ -113,7 +123,25 @@ void EchoRoundTrip(benchmark::State &state)
     state.counters["p50_us"] = percentile(us, 0.50);
     state.counters["p99_us"] = percentile(us, 0.99);
 }
-BENCHMARK(EchoRoundTrip)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+// What every operation pays first: connect, TLS handshake (or not) and the
+// greeting.
+void OpenConnection(benchmark::State &state, bool tls)
+{
+    std::vector<double> us;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        t.start();
+        auto con = rpcServer().connect(tls);
+        us.push_back(double(t.nsecsElapsed()) / 1000.0);
+    }
+    state.counters["p50_us"] = percentile(us, 0.50);
+    state.counters["p99_us"] = percentile(us, 0.99);
+}
+BENCHMARK_CAPTURE(OpenConnection, plain, false)->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OpenConnection, tls, true)->Iterations(500)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_CAPTURE(EchoRoundTrip, plain, false)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(EchoRoundTrip, tls, true)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
 // The frame bodies of a 100,000-row StokAraGetir reply as the client gets
 // them: the reply announcing the packet, then the packet in chunk frames.
@@ -214,9 +242,9 @@ void PlainScan(benchmark::State &state)
 }
 BENCHMARK(PlainScan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void Stream50MB(benchmark::State &state)
+void Stream50MB(benchmark::State &state, bool tls)
 {
-    auto con = rpcServer().connect();
+    auto con = rpcServer().connect(tls);
     TServerMethods1Client proxy(con.get());
     for (auto _ : state) {
         rpc::Stream *s = proxy.KelvomaVer();
@@ -231,7 +259,8 @@ void Stream50MB(benchmark::State &state)
     }
     state.SetBytesProcessed(qint64(state.iterations()) * StreamBytes);
 }
-BENCHMARK(Stream50MB)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(Stream50MB, plain, false)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK_CAPTURE(Stream50MB, tls, true)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 QSqlDatabase millionItems()
 {
@@ -296,11 +325,9 @@ void SearchPrefix(benchmark::State &state)
 BENCHMARK(SearchExact)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SearchPrefix)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
-// The server's half of a search that finds a whole 100,000-item catalogue
-// (every barcode starts with "869"): the query filling the result set, then
-// the packet made from it. The catalogue is built once and kept
-// (DALMIRO_BENCH_DB_100K, default /tmp/dalmiro-bench-100k.sqlite).
-void SearchEveryItem(benchmark::State &state)
+// A 100,000-item catalogue in which every barcode starts with "869", built
+// once and kept (DALMIRO_BENCH_DB_100K, default /tmp/dalmiro-bench-100k.sqlite).
+QSqlDatabase hundredThousandItems()
 {
     const QString path = qEnvironmentVariableIsSet("DALMIRO_BENCH_DB_100K")
                              ? qEnvironmentVariable("DALMIRO_BENCH_DB_100K")
@@ -313,6 +340,14 @@ void SearchEveryItem(benchmark::State &state)
     server::store::createSchema(db);
     if (!server::store::isSeeded(db))
         server::seedDemo(db, 100000);
+    return db;
+}
+
+// The server's half of a search that finds the whole catalogue: the query
+// filling the result set, then the packet made from it.
+void SearchEveryItem(benchmark::State &state)
+{
+    QSqlDatabase db = hundredThousandItems();
     qputenv("DALMIRO_MAX_SEARCH_ROWS", "200000");
     double fill = 0, encode = 0;
     qint64 bytes = 0;
@@ -336,6 +371,30 @@ void SearchEveryItem(benchmark::State &state)
     server::store::closeThreadDatabase();
 }
 BENCHMARK(SearchEveryItem)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same search as the client makes it: query, packet, frames over
+// loopback (plain or TLS) and the client's decode into rows.
+void SearchOverTheWire(benchmark::State &state, bool tls)
+{
+    hundredThousandItems();
+    server::store::closeThreadDatabase();
+    qputenv("DALMIRO_MAX_SEARCH_ROWS", "200000");
+    // A server of its own: its threads open the catalogue configured now.
+    InProcessServer server;
+    auto con = server.connect(tls);
+    TServerMethods1Client proxy(con.get());
+    int rows = 0;
+    for (auto _ : state) {
+        ds::DataSet set;
+        if (!set.loadPacket(proxy.StokAraGetir(QStringLiteral("869"), nullptr)))
+            state.SkipWithError("packet unreadable");
+        rows = set.recordCount();
+    }
+    qunsetenv("DALMIRO_MAX_SEARCH_ROWS");
+    state.counters["rows"] = rows;
+}
+BENCHMARK_CAPTURE(SearchOverTheWire, plain, false)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(SearchOverTheWire, tls, true)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

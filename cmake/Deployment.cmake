@@ -13,4 +13,27 @@ set(DALMIRO_WEB_SITE "www.zelvarotomotiv.com.tr" CACHE STRING "Distributor's web
 set(DALMIRO_DISK_ALIAS_1 "S3Z9NB0K123456A" CACHE STRING "First aliased disk serial")
 set(DALMIRO_DISK_ALIAS_2 "WD2EZRX12345678" CACHE STRING "Second aliased disk serial")
 set(DALMIRO_DISK_ALIAS_ID "100200300400" CACHE STRING "Identifier presented by either aliased disk")
+# The client trusts only the distributor's own certificate: give the PEM file
+# the server prints with --print-certificate, or its SHA-256 (several,
+# separated by blanks, while a new certificate is being rolled out). With
+# either set the client always uses TLS; without, plain TCP is used where
+# DALMIRO_PLAIN_TCP allows it (loopback: only to this machine, for the demo).
+set(DALMIRO_SERVER_CERTIFICATE "" CACHE FILEPATH "PEM file of the application server's certificate, pinned by the client")
+set(DALMIRO_SERVER_CERT_SHA256 "" CACHE STRING "SHA-256 fingerprints of the application server's certificate, pinned by the client")
+set(DALMIRO_PLAIN_TCP "loopback" CACHE STRING "Where the client may call without TLS when no certificate is pinned: loopback, yes or no")
+set_property(CACHE DALMIRO_PLAIN_TCP PROPERTY STRINGS loopback yes no)
+if(NOT DALMIRO_PLAIN_TCP MATCHES "^(loopback|yes|no)$")
+  message(FATAL_ERROR "DALMIRO_PLAIN_TCP must be loopback, yes or no")
+endif()
+set(DALMIRO_SERVER_CERTIFICATE_PEM "")
+if(DALMIRO_SERVER_CERTIFICATE)
+  file(READ "${DALMIRO_SERVER_CERTIFICATE}" DALMIRO_SERVER_CERTIFICATE_PEM)
+  string(STRIP "${DALMIRO_SERVER_CERTIFICATE_PEM}" DALMIRO_SERVER_CERTIFICATE_PEM)
+  if(NOT DALMIRO_SERVER_CERTIFICATE_PEM MATCHES "-----BEGIN CERTIFICATE-----")
+    message(FATAL_ERROR "${DALMIRO_SERVER_CERTIFICATE} holds no PEM certificate")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${DALMIRO_SERVER_CERTIFICATE}")
+elseif(DALMIRO_PLAIN_TCP STREQUAL "no" AND NOT DALMIRO_SERVER_CERT_SHA256)
+  message(FATAL_ERROR "DALMIRO_PLAIN_TCP=no needs DALMIRO_SERVER_CERTIFICATE or DALMIRO_SERVER_CERT_SHA256")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/deployment.h.in ${PROJECT_BINARY_DIR}/generated/deployment.h @ONLY)

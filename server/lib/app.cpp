@@ -9,11 +9,14 @@
 #include "server/lib/seed.h"
 #include "server/lib/stopsignal.h"
 #include "server/lib/store.h"
+#include "server/lib/tlsidentity.h"
 #include "server/lib/web.h"
 
 #include <QCommandLineParser>
+#include <QSslCertificate>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -70,9 +73,14 @@ int runServer(QCoreApplication &app)
                                              QStringLiteral("Register this machine's workstation identifier for the demo dealer, then exit."));
     const QCommandLineOption stdinWatch(QStringLiteral("exit-on-stdin-close"),
                                         QStringLiteral("Stop when standard input closes (for a parent process that may die)."));
-    const QCommandLineOption maxFrame(QStringLiteral("max-frame"), QStringLiteral("Largest request frame in bytes (default 16 MiB)."),
-                                      QStringLiteral("BYTES"), QString::number(16 * 1024 * 1024));
-    p.addOptions({port, webPort, webTlsPort, listenAddress, database, pg, files, size, init, reg, user, password, customer, thisWorkstation, maxFrame, stdinWatch});
+    const QCommandLineOption plainTcp(QStringLiteral("plain-tcp"),
+                                      QStringLiteral("Who may call without TLS: loopback (default), yes or no."),
+                                      QStringLiteral("WHO"), QStringLiteral("loopback"));
+    const QCommandLineOption printCertificate(QStringLiteral("print-certificate"),
+                                              QStringLiteral("Print the server's TLS certificate and its SHA-256 (the clients' pin), then exit."));
+    p.addOptions({port, webPort, webTlsPort, listenAddress, database, pg, files, size, init, reg, user, password, customer, thisWorkstation,
+                  plainTcp, printCertificate, stdinWatch});
+    p.addOptions(limitOptions());
     p.process(app);
 
     StoreConfig config;
@@ -82,13 +90,19 @@ int runServer(QCoreApplication &app)
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/dalmiro-server");
         config.sqlitePath = dir + QStringLiteral("/dalmiro.sqlite");
     }
+    const bool newDatabase = !config.isPostgres() && !QFileInfo::exists(config.sqlitePath);
     if (!config.isPostgres())
         QDir().mkpath(QFileInfo(config.sqlitePath).absolutePath());
     store::configure(config);
 
+    TlsIdentity tls;
     const int adminResult = [&]() -> int {
     try {
         QSqlDatabase db = store::database();
+        // Passwords and the TLS key live in it: a new database file is its
+        // owner's alone (SQLite gives its log files the same mode).
+        if (newDatabase)
+            QFile::setPermissions(config.sqlitePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         store::createSchema(db);
         if (!store::isSeeded(db)) {
             const int items = std::max(1, p.value(size).toInt());
@@ -99,6 +113,12 @@ int runServer(QCoreApplication &app)
                     throw ServerError(QStringLiteral("Örnek veri yazımı durduruldu."));
                 print(QStringLiteral("  %1 stok yazıldı").arg(n));
             });
+        }
+        tls = ensureTlsIdentity(db);
+        if (p.isSet(printCertificate)) {
+            std::fputs(tls.certificatePem.constData(), stdout);
+            print(QStringLiteral("# SHA-256: %1").arg(rpc::certificatePin(QSslCertificate(tls.certificatePem))));
+            return 0;
         }
         if (p.isSet(init)) {
             print(QStringLiteral("Veritabanı hazır."));
@@ -142,7 +162,15 @@ int runServer(QCoreApplication &app)
                                                   + QStringLiteral("/files");
     const QHostAddress address = p.isSet(listenAddress) ? QHostAddress(p.value(listenAddress)) : QHostAddress(QHostAddress::Any);
     RpcServer rpcServer(defaultDispatcher());
-    rpcServer.setMaxFrameSize(std::max<qint64>(1024, p.value(maxFrame).toLongLong()));
+    rpcServer.setLimits(limitsFrom(p));
+    bool plainKnown = false;
+    rpcServer.setPlainTcp(rpc::plainTcpFrom(p.value(plainTcp), &plainKnown));
+    if (!plainKnown) {
+        printError(QStringLiteral("--plain-tcp loopback, yes ya da no olmalı."));
+        return 2;
+    }
+    if (!rpcServer.setTlsIdentity(tls.keyPem, tls.certificatePem))
+        printError(QStringLiteral("TLS kullanılamıyor (OpenSSL yüklenemedi ya da anahtar bozuk); yalnızca düz TCP."));
     if (!rpcServer.listen(address, quint16(p.value(port).toUInt()))) {
         printError(QStringLiteral("port %1 dinlenemiyor: %2").arg(p.value(port), rpcServer.errorString()));
         return 1;
@@ -151,13 +179,13 @@ int runServer(QCoreApplication &app)
     quint16 webBound = 0;
     quint16 webTlsBound = 0;
     if (p.value(webPort).toInt() >= 0) {
-        web = std::make_unique<WebSide>(filesDir, address);
-        webBound = web->listen(quint16(p.value(webPort).toInt()));
+        web = std::make_unique<WebSide>(filesDir);
+        webBound = web->listen(address, quint16(p.value(webPort).toInt()));
         if (webBound == 0)
             printError(QStringLiteral("web portu %1 dinlenemiyor; web tarafı kapalı.").arg(p.value(webPort)));
         if (p.value(webTlsPort).toInt() >= 0) {
             QString why;
-            webTlsBound = web->listenTls(quint16(p.value(webTlsPort).toInt()), &why);
+            webTlsBound = web->listenTls(address, quint16(p.value(webTlsPort).toInt()), tls, &why);
             if (webTlsBound == 0)
                 printError(QStringLiteral("güvenli web portu %1 açılamadı (%2); ödeme sayfası yalnızca http ile.")
                                .arg(p.value(webTlsPort), why));

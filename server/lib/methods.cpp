@@ -381,18 +381,15 @@ void SepetEkle2(Call &c)
     requireAmount(miktar, QStringLiteral("Miktar"));
     double kdv = 0;
     const ItemPrice p = serverPrice(db, carino, stokno, &kdv);
+    // The same item twice in one basket becomes one line with both
+    // quantities; the unique line index makes that hold for concurrent adds.
     store::Transaction t(db);
-    // The same item twice in one basket becomes one line with both quantities.
-    const QVariant existing =
-        scalar(db, QStringLiteral("SELECT sirano FROM sepet WHERE carino = ? AND stokno = ?"), {carino, stokno});
-    if (existing.isValid()) {
-        exec(db, QStringLiteral("UPDATE sepet SET miktar = miktar + ? WHERE sirano = ?"), {miktar, existing});
-    } else {
-        exec(db,
-             QStringLiteral("INSERT INTO sepet (carino, stokno, miktar, kdv, birimfiyat, ind1, ind2, ind3, ind4, k,"
-                            " verenid, sec, tarih) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
-             {carino, stokno, miktar, kdv, p.fiyat, p.ind[0], p.ind[1], p.ind[2], p.ind[3], p.k, c.intArg(9), nowText()});
-    }
+    t.lockAccount(carino);
+    exec(db,
+         QStringLiteral("INSERT INTO sepet (carino, stokno, miktar, kdv, birimfiyat, ind1, ind2, ind3, ind4, k,"
+                        " verenid, sec, tarih) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"
+                        " ON CONFLICT (carino, stokno) DO UPDATE SET miktar = sepet.miktar + excluded.miktar"),
+         {carino, stokno, miktar, kdv, p.fiyat, p.ind[0], p.ind[1], p.ind[2], p.ind[3], p.k, c.intArg(9), nowText()});
     t.commit();
     c.setResult(1);
 }
@@ -406,30 +403,47 @@ void SepetGuncelle2(Call &c)
     QSqlDatabase db = c.db();
     checkAccount(db, b, carino);
     requireAmount(miktar, QStringLiteral("Miktar"));
+    store::Transaction t(db);
+    t.lockAccount(carino);
     QSqlQuery q = exec(db, QStringLiteral("UPDATE sepet SET miktar = ?, verenid = ? WHERE sirano = ? AND carino = ?"),
                        {miktar, c.intArg(9), sirano, carino});
-    c.setResult(q.numRowsAffected() > 0 ? 1 : 0);
+    const int changed = q.numRowsAffected();
+    t.commit();
+    c.setResult(changed > 0 ? 1 : 0);
 }
 
 void SepetSecimGuncelle(Call &c)
 {
-    exec(c.db(), QStringLiteral("UPDATE sepet SET sec = ? WHERE sirano = ?"), {c.intArg(1) == 1 ? 1 : 0, c.intArg(0)});
+    QSqlDatabase db = c.db();
+    store::Transaction t(db);
+    t.lockAccount(scalar(db, QStringLiteral("SELECT carino FROM sepet WHERE sirano = ?"), {c.intArg(0)}).toInt());
+    exec(db, QStringLiteral("UPDATE sepet SET sec = ? WHERE sirano = ?"), {c.intArg(1) == 1 ? 1 : 0, c.intArg(0)});
+    t.commit();
 }
 
 void SepetSatirSil(Call &c)
 {
     const TSonucBilgisi *b = c.signIn(0);
     requireSignIn(b);
-    QSqlQuery q = exec(c.db(), QStringLiteral("DELETE FROM sepet WHERE sirano = ? AND carino = ?"), {c.intArg(1), b->CARINO()});
-    c.setResult(q.numRowsAffected() > 0 ? 1 : 0);
+    QSqlDatabase db = c.db();
+    store::Transaction t(db);
+    t.lockAccount(b->CARINO());
+    const int removed =
+        exec(db, QStringLiteral("DELETE FROM sepet WHERE sirano = ? AND carino = ?"), {c.intArg(1), b->CARINO()}).numRowsAffected();
+    t.commit();
+    c.setResult(removed > 0 ? 1 : 0);
 }
 
 void SepetHepsiniSil(Call &c)
 {
     const TSonucBilgisi *b = c.signIn(0);
     requireSignIn(b);
-    QSqlQuery q = exec(c.db(), QStringLiteral("DELETE FROM sepet WHERE carino = ?"), {b->CARINO()});
-    c.setResult(q.numRowsAffected());
+    QSqlDatabase db = c.db();
+    store::Transaction t(db);
+    t.lockAccount(b->CARINO());
+    const int removed = exec(db, QStringLiteral("DELETE FROM sepet WHERE carino = ?"), {b->CARINO()}).numRowsAffected();
+    t.commit();
+    c.setResult(removed);
 }
 
 // --- orders
@@ -475,6 +489,7 @@ void SiparisKaydet(Call &c)
         return;
     }
     store::Transaction t(db);
+    t.lockAccount(carino);
     QSqlQuery lines = exec(db,
                            QStringLiteral("SELECT b.sirano, b.stokno, b.miktar, b.birimfiyat, b.ind1, b.ind2, b.ind3,"
                                           " b.ind4, b.kdv, b.k, s.durum FROM sepet b JOIN stok s ON s.stokno = b.stokno"
@@ -520,7 +535,11 @@ void SiparisKaydet(Call &c)
                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
              {orderNo, extra[i][0], l.miktar, l.birimfiyat, l.ind[0], l.ind[1], l.ind[2], l.ind[3], l.kdv, extra[i][1],
               l.tutar, l.indirimtutar, l.netbirimfiyat, l.vergitutari, l.nettutar, l.miktar, extra[i][2]});
-        exec(db, QStringLiteral("DELETE FROM sepet WHERE sirano = ?"), {taken[i].first});
+        // A line that is gone was ordered by another send: this one must not
+        // order it again.
+        if (exec(db, QStringLiteral("DELETE FROM sepet WHERE sirano = ?"), {taken[i].first}).numRowsAffected() != 1)
+            throw ServerError(QStringLiteral("Sepet bu sırada değişti; sipariş gönderilmedi. Lütfen sepetinizi kontrol edip tekrar deneyin."),
+                              QStringLiteral("EDatabaseError"));
     }
     t.commit();
     c.setResult(true);

@@ -14,8 +14,6 @@ namespace server {
 
 namespace {
 
-// A form of a few fields; anything larger is not one of ours.
-constexpr qsizetype MaxBodyBytes = 64 * 1024;
 constexpr qsizetype MaxFieldChars = 2000;
 
 struct Field
@@ -123,8 +121,6 @@ void registerRequestForm(QHttpServer &http)
                [](const QHttpServerRequest &request) { return htmlResponse(requestFormPage(request.query())); });
     http.route(QStringLiteral("/formmailgonder.aspx"), QHttpServerRequest::Method::Post,
                [](const QHttpServerRequest &request) {
-                   if (request.body().size() > MaxBodyBytes)
-                       return QHttpServerResponse(QHttpServerResponder::StatusCode::PayloadTooLarge);
                    const QUrlQuery values = decodeFormBody(request.body());
                    QString missing;
                    try {

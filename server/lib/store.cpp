@@ -201,7 +201,10 @@ QSqlDatabase database()
         exec(db, QStringLiteral("SET client_min_messages TO WARNING"));
     } else {
         exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-        exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // A commit is on disk before it is acknowledged ("Siparişiniz
+        // Gönderildi !"), also through a power failure; NORMAL would only
+        // survive a crash of the server itself.
+        exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
         exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
     }
     return db;
@@ -272,6 +275,24 @@ void createSchema(QSqlDatabase db)
 {
     for (const char *statement : Schema)
         exec(db, dialect(QString::fromLatin1(statement)));
+    // A basket holds one line per item, which a unique index keeps true under
+    // concurrent adds; lines that an older database holds twice are merged
+    // into the first before the index is made.
+    const bool hasLineIndex =
+        scalar(db,
+               g_config.isPostgres() ? QStringLiteral("SELECT 1 FROM pg_indexes WHERE indexname = ?")
+                                     : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"),
+               {QStringLiteral("sepet_satir")})
+            .isValid();
+    if (!hasLineIndex) {
+        Transaction t(db);
+        exec(db, QStringLiteral("UPDATE sepet SET miktar = (SELECT SUM(d.miktar) FROM sepet d WHERE d.carino = sepet.carino"
+                                " AND d.stokno = sepet.stokno) WHERE sirano IN (SELECT MIN(sirano) FROM sepet"
+                                " GROUP BY carino, stokno HAVING COUNT(*) > 1)"));
+        exec(db, QStringLiteral("DELETE FROM sepet WHERE sirano NOT IN (SELECT MIN(sirano) FROM sepet GROUP BY carino, stokno)"));
+        exec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS sepet_satir ON sepet (carino, stokno)"));
+        t.commit();
+    }
 }
 
 bool isSeeded(QSqlDatabase db)
@@ -290,6 +311,13 @@ Transaction::Transaction(QSqlDatabase db)
     } else {
         exec(m_db, QStringLiteral("BEGIN IMMEDIATE"));
     }
+}
+
+void Transaction::lockAccount(int carino)
+{
+    // SQLite's write transactions run one at a time already (BEGIN IMMEDIATE).
+    if (g_config.isPostgres())
+        exec(m_db, QStringLiteral("SELECT carino FROM musteri WHERE carino = ? FOR UPDATE"), {carino});
 }
 
 Transaction::~Transaction()

@@ -49,6 +49,10 @@ class Transaction
 public:
     explicit Transaction(QSqlDatabase db);
     ~Transaction();
+    /// Makes every other transaction that locks the same account wait until
+    /// this one ends, so that two basket or order writes of one account
+    /// never interleave (two sends of one basket cannot both take its lines).
+    void lockAccount(int carino);
     void commit();
 
 private:

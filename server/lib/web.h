@@ -5,7 +5,13 @@
 #include <QHttpServer>
 #include <QString>
 
+#include "server/lib/tlsidentity.h"
+
 namespace server {
+
+/// Largest request body the web side reads (a form of a few fields); a
+/// longer one is refused by its declared length before it is read.
+inline constexpr qint64 MaxRequestBodyBytes = 64 * 1024;
 
 /// The distributor's small web side: "/ip.php" answers the caller's address
 /// as plain text, "/exe/<file>" serves the setup program from the files
@@ -15,20 +21,20 @@ namespace server {
 class WebSide
 {
 public:
-    explicit WebSide(const QString &filesDir, const QHostAddress &address = QHostAddress::Any);
+    explicit WebSide(const QString &filesDir);
 
-    /// 0 when the port cannot be bound.
-    quint16 listen(quint16 port);
-    /// Serves over TLS with the certificate of the files folder's "tls"
-    /// folder (made when missing, see webTlsConfiguration); 0 and the reason
-    /// in \a error when it cannot.
-    quint16 listenTls(quint16 port, QString *error);
+    /// Listens on \a address only; 0 when the port cannot be bound.
+    quint16 listen(const QHostAddress &address, quint16 port);
+    /// The same pages over TLS on \a address only, with the distributor's
+    /// certificate when the files folder holds one ("tls/sunucu.crt" and
+    /// "tls/sunucu.key"), else with the server's own \a identity; 0 and the
+    /// reason in \a error when it cannot.
+    quint16 listenTls(const QHostAddress &address, quint16 port, const TlsIdentity &identity, QString *error);
     QHttpServer &http() { return m_http; }
     const QString &filesDir() const { return m_filesDir; }
 
 private:
     QHttpServer m_http;
-    QHostAddress m_address;
     QString m_filesDir;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/rpc/stream.h"
 #include "remote/catalogue.h"
 #include "remote/proxim.h"
+#include "support/fakeserver.h"
 #include "support/serverfixture.h"
 
 #include <QCborMap>
@@ -26,46 +27,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A stand-in server on its own thread for the failures the real one does not
-// produce on demand: it answers the handshake, then runs the scenario.
-class FakeServer
-{
-public:
-    using Scenario = std::function<void(QTcpSocket &, rpc::FrameChannel &)>;
-
-    explicit FakeServer(Scenario scenario)
-    {
-        std::promise<quint16> port;
-        auto bound = port.get_future();
-        m_thread = std::thread([scenario, &port] {
-            QTcpServer server;
-            server.listen(QHostAddress::LocalHost, 0);
-            port.set_value(server.serverPort());
-            if (!server.waitForNewConnection(10000))
-                return;
-            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-            rpc::FrameChannel channel(socket.get(), 1 << 20, 10000);
-            try {
-                channel.read(); // hello
-                QCborMap hello;
-                hello.insert(QStringLiteral("hello"), QStringLiteral("dalmiro-rpc"));
-                hello.insert(QStringLiteral("version"), rpc::ProtocolVersion);
-                channel.write(hello);
-                channel.flush();
-                scenario(*socket, channel);
-            } catch (const rpc::Error &) {
-            }
-        });
-        m_port = bound.get();
-    }
-    ~FakeServer() { m_thread.join(); }
-    quint16 port() const { return m_port; }
-
-private:
-    std::thread m_thread;
-    quint16 m_port = 0;
-};
-
 std::unique_ptr<TSonucBilgisi> dealerSignIn(int carino = ServerFixture::DealerAccount)
 {
     auto b = std::make_unique<TSonucBilgisi>();
@@ -73,23 +34,6 @@ std::unique_ptr<TSonucBilgisi> dealerSignIn(int carino = ServerFixture::DealerAc
     b->setSirano(5);
     b->setMusteriTipi(5);
     return b;
-}
-
-// Raw frames, for inputs the client library never sends.
-QByteArray frame(const QByteArray &body)
-{
-    QByteArray f(4, '\0');
-    qToBigEndian<quint32>(quint32(body.size()), f.data());
-    return f + body;
-}
-
-QByteArray helloFrame()
-{
-    QCborMap hello;
-    hello.insert(QStringLiteral("hello"), QStringLiteral("dalmiro-rpc"));
-    hello.insert(QStringLiteral("version"), rpc::ProtocolVersion);
-    hello.insert(QStringLiteral("context"), QStringLiteral("datasnap/"));
-    return frame(QCborValue(hello).toCbor());
 }
 
 } // namespace
@@ -577,24 +521,24 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("answered");
-        QTest::newRow("garbage body") << frame(QByteArray("\xff\xfe\x00garbage", 10)) << true;
-        QTest::newRow("not a map") << (helloFrame() + frame(QCborValue(42).toCbor())) << true;
-        QTest::newRow("unknown command") << (helloFrame() + frame(QCborValue(QCborMap{{QStringLiteral("command"), QStringLiteral("TServerMethods1.Yok")},
+        QTest::newRow("garbage body") << rawFrame(QByteArray("\xff\xfe\x00garbage", 10)) << true;
+        QTest::newRow("not a map") << (rawHelloFrame() + rawFrame(QCborValue(42).toCbor())) << true;
+        QTest::newRow("unknown command") << (rawHelloFrame() + rawFrame(QCborValue(QCborMap{{QStringLiteral("command"), QStringLiteral("TServerMethods1.Yok")},
                                                                                       {QStringLiteral("params"), QCborArray{}}})
                                                                        .toCbor()))
                                          << true;
         QTest::newRow("wrong parameter count")
-            << (helloFrame() + frame(QCborValue(QCborMap{{QStringLiteral("command"), QStringLiteral("TServerMethods1.EchoString")},
+            << (rawHelloFrame() + rawFrame(QCborValue(QCborMap{{QStringLiteral("command"), QStringLiteral("TServerMethods1.EchoString")},
                                                          {QStringLiteral("params"), QCborArray{1, 2}}})
                                          .toCbor()))
             << true;
         QTest::newRow("wrong parameter type")
-            << (helloFrame() + frame(QCborValue(QCborMap{{QStringLiteral("command"), QStringLiteral("TServerMethods1.ResimVer5")},
+            << (rawHelloFrame() + rawFrame(QCborValue(QCborMap{{QStringLiteral("command"), QStringLiteral("TServerMethods1.ResimVer5")},
                                                          {QStringLiteral("params"), QCborArray{QStringLiteral("x"), QCborValue()}}})
                                          .toCbor()))
             << true;
         QTest::newRow("oversized length") << QByteArray("\x7f\xff\xff\xff", 4) << false;
-        QTest::newRow("bad handshake") << frame(QCborValue(QCborMap{{QStringLiteral("hello"), QStringLiteral("other")}}).toCbor())
+        QTest::newRow("bad handshake") << rawFrame(QCborValue(QCborMap{{QStringLiteral("hello"), QStringLiteral("other")}}).toCbor())
                                        << true;
     }
 

@@ -168,6 +168,23 @@ bool ServerFixture::isRunning() const
     return m_process && m_process->state() == QProcess::Running;
 }
 
+qint64 ServerFixture::pid() const
+{
+    return isRunning() ? m_process->processId() : 0;
+}
+
+QString ServerFixture::certificate()
+{
+    QString out;
+    return runAdmin({QStringLiteral("--print-certificate")}, &out) ? out : QString();
+}
+
+QString ServerFixture::certificatePin()
+{
+    static const QRegularExpression sha(QStringLiteral("SHA-256: ([0-9a-f]{64})"));
+    return sha.match(certificate()).captured(1);
+}
+
 QString ServerFixture::log()
 {
     if (m_process)
@@ -233,14 +250,18 @@ ServerFixture::Account ServerFixture::registerWorkstationFor(const QString &iden
     return a;
 }
 
-bool ServerFixture::runAdmin(const QStringList &args)
+bool ServerFixture::runAdmin(const QStringList &args, QString *output)
 {
     if (!m_dir)
         return false;
     QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
+    // What is asked for is the standard output alone; warnings go to the log.
+    p.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::MergedChannels);
     p.start(serverBinary(), QStringList{QStringLiteral("--database"), databasePath()} + args);
     const bool ok = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    m_log += QString::fromUtf8(p.readAll());
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    m_log += text + QString::fromUtf8(p.readAllStandardError());
+    if (output)
+        *output = text;
     return ok;
 }

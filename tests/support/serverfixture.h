@@ -51,6 +51,8 @@ public:
     /// ports, as an operator would bring it back.
     bool restart();
     bool isRunning() const;
+    /// The server's process id (0 when it is not running).
+    qint64 pid() const;
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return m_port; }
@@ -69,6 +71,11 @@ public:
     /// Points deployment() (public host, LAN address, ports, web hosts, the
     /// payment page) at this server.
     void applyToDeployment() const;
+    /// The server's certificate (PEM, with its SHA-256 in a comment line), as
+    /// --print-certificate gives it; empty when that failed.
+    QString certificate();
+    /// The SHA-256 pin of that certificate.
+    QString certificatePin();
 
     /// The account number of a demo customer type (1-5).
     static int accountOfType(int customerType);
@@ -79,7 +86,7 @@ public:
     Account registerWorkstationFor(const QString &ident, int carino, const QString &user, const QString &password);
 
 private:
-    bool runAdmin(const QStringList &args);
+    bool runAdmin(const QStringList &args, QString *output = nullptr);
     bool launch(quint16 port, quint16 webPort, quint16 webTlsPort);
 
     std::unique_ptr<QTemporaryDir> m_dir;

@@ -167,6 +167,31 @@ private slots:
         QVERIFY(!again.contains(u"kullanici"_s, u"hatirla"_s));
     }
 
+    void iniReadableByItsOwnerOnly()
+    {
+        const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const auto mode = [](const QString &path) {
+            // ReadUser and friends depend on who runs the test; the owner and
+            // other bits do not.
+            return QFileInfo(path).permissions()
+                   & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ayar.ini"));
+        os::IniFile ini(path);
+        QVERIFY(ini.writeString(u"kullanici"_s, u"sifre"_s, u"GİZLİ"_s));
+        QCOMPARE(mode(path), ownerOnly);
+        QVERIFY(ini.writeBool(u"kullanici"_s, u"hatırla"_s, true));
+        QCOMPARE(mode(path), ownerOnly);
+
+        // A file an older version left readable by everyone is closed on the
+        // next write.
+        QVERIFY(QFile::setPermissions(path, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QVERIFY(os::IniFile(path).writeString(u"kullanici"_s, u"isim"_s, u"AHMET"_s));
+        QCOMPARE(mode(path), ownerOnly);
+        QCOMPARE(os::IniFile(path).readString(u"kullanici"_s, u"sifre"_s), u"GİZLİ"_s);
+    }
+
     void iniGarbled_data()
     {
         QTest::addColumn<QByteArray>("content");

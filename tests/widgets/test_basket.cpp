@@ -19,6 +19,7 @@
 #include "support/serverfixture.h"
 #include "support/mainwindow.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,7 +36,10 @@
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -344,6 +348,7 @@ private slots:
     void samePriceEverywhere_data();
     void samePriceEverywhere();
     void serverOutOfReach();
+    void stoppedServerDoesNotFreezeATick();
     void ticksDuringOutage();
     void ticksChangedElsewhere();
     void typicalRequest();
@@ -992,6 +997,24 @@ void TestBasket::serverOutOfReach()
     ds::DataSet lines;
     m_direct->basket(lines);
     QCOMPARE(column(lines, "SEC"), QList<int>{1});
+}
+
+// A server that accepts connections but never answers (stopped, hung) costs
+// a tick what a refused connection costs: the eleven attempts of the
+// open-with-retry routine, each far shorter than the 500 ms wait after it.
+void TestBasket::stoppedServerDoesNotFreezeATick()
+{
+    m_direct->add(81, 1, true);
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    QVERIFY(showBasket(*w));
+    QCOMPARE(::kill(pid_t(m_server.pid()), SIGSTOP), 0);
+    const auto resume = qScopeGuard([this] { ::kill(pid_t(m_server.pid()), SIGCONT); });
+    QElapsedTimer t;
+    t.start();
+    doubleClickBasket(*w, 0, "SEC");
+    QVERIFY2(t.elapsed() < OpenRetryAttempts * OpenRetryWaitMs, qPrintable(u"%1 ms"_qs.arg(t.elapsed())));
+    QCOMPARE(m_answers->texts(), QStringList{u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_qs});
 }
 
 // One line ticked while the server runs, two during an outage: those two do

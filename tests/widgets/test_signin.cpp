@@ -522,12 +522,19 @@ void TestSignin::successWritesRememberFileWithBoxCleared()
 {
     const QString ident = os::workstationId();
     QVERIFY(!m_server.registerWorkstationFor(ident, ServerFixture::DealerAccount, u"BAYI"_s, u"S3KR3T"_s).ident.isEmpty());
+    // A remember file that an older version left readable by everyone.
+    QVERIFY(os::IniFile(Tgirisform::RememberFilePath()).writeString(u"kullanici"_s, u"isim"_s, u"ESKI"_s));
+    QVERIFY(QFile::setPermissions(Tgirisform::RememberFilePath(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     auto form = newForm();
     child<QCheckBox>(form.get(), "benihatirla")->setChecked(false);
     startSignIn(*form, u"BAYI"_s, u"S3KR3T"_s);
     QVERIFY(waitForOutcome(*form));
     QCOMPARE(form->result(), int(QDialog::Accepted));
 
+    // The password is in it: nobody but its owner may read it.
+    QCOMPARE(QFileInfo(Tgirisform::RememberFilePath()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
     const os::IniFile ini(Tgirisform::RememberFilePath());
     QCOMPARE(ini.readString(u"kullanici"_s, u"isim"_s), u"BAYI"_s);
     QCOMPARE(ini.readString(u"kullanici"_s, u"sifre"_s), u"S3KR3T"_s);

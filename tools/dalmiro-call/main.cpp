@@ -177,7 +177,11 @@ int run(QCoreApplication &app)
                                   QStringLiteral("9090"));
     const QCommandLineOption save(QStringLiteral("save"), QStringLiteral("Write a stream result to this file."), QStringLiteral("FILE"));
     const QCommandLineOption list(QStringLiteral("list"), QStringLiteral("List the methods and exit."));
-    p.addOptions({host, port, save, list});
+    const QCommandLineOption pin(QStringLiteral("pin"),
+                                 QStringLiteral("Speak TLS and accept only this server certificate: its SHA-256, or a PEM file "
+                                                "(dalmiro-server --print-certificate). Default: the build's deployment values."),
+                                 QStringLiteral("SHA256|FILE"));
+    p.addOptions({host, port, save, list, pin});
     p.addPositionalArgument(QStringLiteral("METHOD"), QStringLiteral("Method name, e.g. StokAraGetir."));
     p.addPositionalArgument(QStringLiteral("ARG"), QStringLiteral("In-parameter values in order."), QStringLiteral("[ARG...]"));
     p.process(withValuesLast(QCoreApplication::arguments(), {host, port, save, list}));
@@ -210,6 +214,11 @@ int run(QCoreApplication &app)
     rpc::Connection connection;
     connection.setParam(QStringLiteral("HostName"), p.value(host));
     connection.setParam(QStringLiteral("Port"), p.value(port));
+    if (p.isSet(pin)) {
+        QFile pem(p.value(pin));
+        connection.setParam(QStringLiteral("TlsPins"),
+                            pem.open(QIODevice::ReadOnly) ? QString::fromLatin1(pem.readAll()) : p.value(pin));
+    }
     try {
         connection.open();
         rpc::ProxyBase proxy(&connection, true, cat);

@@ -166,6 +166,13 @@ bool IniFile::save() const
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // The remembered password is in here: only its owner may read the file.
+    // The new file gets its mode before it replaces the old one, so there is
+    // never a moment in which others could read it.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
     file.write(text.toUtf8());
     return file.commit();
 }

@@ -11,7 +11,8 @@ namespace os {
 /// kept literally (QSettings would escape a key such as "hatırla"). Section and
 /// key names match case-insensitively. A missing, unreadable or garbled file
 /// reads as empty, so every read gives its default. Each write saves the whole
-/// file at once (atomically), so a failed save never leaves half a file.
+/// file at once (atomically), so a failed save never leaves half a file, and
+/// readable by its owner only (mode 0600), since it may hold a password.
 class IniFile
 {
 public:

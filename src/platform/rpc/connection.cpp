@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "platform/rpc/connection.h"
 
+#include "deployment.h"
 #include "platform/rpc/error.h"
 #include "platform/rpc/transport.h"
 
@@ -33,8 +34,13 @@ Connection::Connection()
         {QStringLiteral("Filters"), QStringLiteral("{}")},
         {QStringLiteral("DSProxyPort"), QStringLiteral("8090")},
         {QStringLiteral("ConnectTimeout"), QStringLiteral("5000")},
+        {QStringLiteral("HandshakeTimeout"), QStringLiteral("200")},
         {QStringLiteral("ReadTimeout"), QStringLiteral("30000")},
         {QStringLiteral("MaxFrameSize"), QStringLiteral("268435456")},
+        // The distributor's certificate and where plain TCP may be used come
+        // with the build.
+        {QStringLiteral("TlsPins"), QString(deployment().serverCertificate + u' ' + deployment().serverCertificateSha256).trimmed()},
+        {QStringLiteral("PlainTcp"), deployment().plainTcp},
     };
 }
 
@@ -70,10 +76,25 @@ void Connection::open()
     if (host.isEmpty() || !portOk || port == 0 || port > 65535)
         throw Error(QString::fromUtf16(ConnectionErrorClass),
                     QStringLiteral("Sunucu adresi geçersiz: \"%1:%2\"").arg(host, param(QStringLiteral("Port"))));
-    const qint64 maxFrame = std::max<qint64>(1024, param(QStringLiteral("MaxFrameSize")).toLongLong());
-    m_transport = std::make_unique<Transport>(host, quint16(port), intParam(m_params, QStringLiteral("ConnectTimeout"), 5000),
-                                              intParam(m_params, QStringLiteral("ReadTimeout"), 30000), maxFrame,
-                                              param(QStringLiteral("DatasnapContext")));
+    TransportOptions options;
+    options.host = host;
+    options.port = quint16(port);
+    options.connectTimeoutMs = intParam(m_params, QStringLiteral("ConnectTimeout"), 5000);
+    options.handshakeTimeoutMs = intParam(m_params, QStringLiteral("HandshakeTimeout"), 200);
+    options.readTimeoutMs = intParam(m_params, QStringLiteral("ReadTimeout"), 30000);
+    options.maxFrameSize = std::max<qint64>(1024, param(QStringLiteral("MaxFrameSize")).toLongLong());
+    options.context = param(QStringLiteral("DatasnapContext"));
+    QString bad;
+    options.pins = pinsFrom(param(QStringLiteral("TlsPins")), &bad);
+    if (!bad.isEmpty())
+        throw Error(QString::fromUtf16(ConnectionErrorClass),
+                    QStringLiteral("Sunucu sertifikasının parmak izi geçersiz: \"%1\"").arg(bad));
+    bool known = false;
+    options.plainTcp = plainTcpFrom(param(QStringLiteral("PlainTcp")), &known);
+    if (!known)
+        throw Error(QString::fromUtf16(ConnectionErrorClass),
+                    QStringLiteral("PlainTcp parametresi geçersiz: \"%1\" (loopback, yes ya da no)").arg(param(QStringLiteral("PlainTcp"))));
+    m_transport = std::make_unique<Transport>(options);
 }
 
 void Connection::close()

@@ -26,9 +26,12 @@ class Transport;
 /// | CommunicationProtocol | "tcp/ip" |
 /// | Filters | "{}" |
 /// | DSProxyPort | "8090" (unused with tcp/ip) |
-/// | ConnectTimeout | "5000" (milliseconds) |
+/// | ConnectTimeout | "5000" (milliseconds for the name lookup and TCP connect) |
+/// | HandshakeTimeout | "200" (milliseconds for TLS and the greeting; at least ten times the connect time) |
 /// | ReadTimeout | "30000" (milliseconds without any byte from the server) |
 /// | MaxFrameSize | "268435456" (bytes; larger frames are refused) |
+/// | TlsPins | the deployment's server certificate pins: SHA-256 fingerprints or PEM certificates; when set, the connection is TLS and the server must present one of these certificates |
+/// | PlainTcp | the deployment's "loopback", "yes" or "no": where plain TCP may be used when TlsPins is empty |
 ///
 /// Thread rule: one thread at a time per connection (and per proxy and its
 /// results). A worker clones the connection and uses the clone.

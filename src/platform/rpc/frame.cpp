@@ -28,24 +28,32 @@ FrameChannel::FrameChannel(QTcpSocket *socket, qint64 maxFrameSize, int readTime
 {
 }
 
-void FrameChannel::readExactly(char *into, qint64 count)
+void FrameChannel::waitForBytes(const QDeadlineTimer &deadline)
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        connectionLost(m_socket);
+    const qint64 left = deadline.remainingTime();
+    const bool frameLimited = left >= 0 && left < m_readTimeoutMs;
+    const int wait = frameLimited ? int(left) : m_readTimeoutMs;
+    if (m_socket->waitForReadyRead(wait))
+        return;
+    if (m_socket->error() == QAbstractSocket::SocketTimeoutError
+        && m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_socket->abort();
+        throw Error(QString::fromUtf16(ConnectionErrorClass),
+                    frameLimited ? QStringLiteral("Karşı taraf zamanında yanıt vermedi; ileti tamamlanmadı.")
+                                 : QStringLiteral("Sunucu %1 saniye içinde yanıt vermedi.")
+                                       .arg(m_readTimeoutMs / 1000.0, 0, 'g', 3));
+    }
+    connectionLost(m_socket);
+}
+
+void FrameChannel::readExactly(char *into, qint64 count, const QDeadlineTimer &deadline)
 {
     qint64 done = 0;
     while (done < count) {
-        if (m_socket->bytesAvailable() == 0) {
-            if (m_socket->state() != QAbstractSocket::ConnectedState)
-                connectionLost(m_socket);
-            if (!m_socket->waitForReadyRead(m_readTimeoutMs)) {
-                if (m_socket->error() == QAbstractSocket::SocketTimeoutError
-                    && m_socket->state() == QAbstractSocket::ConnectedState) {
-                    m_socket->abort();
-                    throw Error(QString::fromUtf16(ConnectionErrorClass),
-                                QStringLiteral("Sunucu %1 saniye içinde yanıt vermedi.")
-                                    .arg(m_readTimeoutMs / 1000.0, 0, 'g', 3));
-                }
-                connectionLost(m_socket);
-            }
-        }
+        if (m_socket->bytesAvailable() == 0)
+            waitForBytes(deadline);
         const qint64 got = m_socket->read(into + done, count - done);
         if (got < 0)
             connectionLost(m_socket);
@@ -53,10 +61,10 @@ void FrameChannel::readExactly(char *into, qint64 count)
     }
 }
 
-QByteArray FrameChannel::readBody()
+QByteArray FrameChannel::readBody(QDeadlineTimer deadline)
 {
     uchar prefix[4];
-    readExactly(reinterpret_cast<char *>(prefix), 4);
+    readExactly(reinterpret_cast<char *>(prefix), 4, deadline);
     const quint32 length = qFromBigEndian<quint32>(prefix);
     if (qint64(length) > m_maxFrameSize) {
         // The peer is out of step or hostile: nothing after this can be trusted.
@@ -66,15 +74,30 @@ QByteArray FrameChannel::readBody()
                         .arg(length)
                         .arg(m_maxFrameSize));
     }
+    // The buffer follows what has arrived: an announced length costs nothing
+    // until its bytes are actually sent.
+    constexpr qsizetype FirstReserve = 64 * 1024;
     QByteArray body;
-    body.resize(qsizetype(length));
-    readExactly(body.data(), length);
+    body.reserve(std::min<qsizetype>(qsizetype(length), FirstReserve));
+    while (body.size() < qsizetype(length)) {
+        if (m_socket->bytesAvailable() == 0)
+            waitForBytes(deadline);
+        const qsizetype have = body.size();
+        const qsizetype take = qsizetype(std::min<qint64>(m_socket->bytesAvailable(), qint64(length) - have));
+        if (have + take > body.capacity())
+            body.reserve(std::min<qsizetype>(qsizetype(length), std::max(have + take, 2 * body.capacity())));
+        body.resize(have + take);
+        const qint64 got = m_socket->read(body.data() + have, take);
+        if (got < 0)
+            connectionLost(m_socket);
+        body.resize(have + got);
+    }
     return body;
 }
 
-QCborValue FrameChannel::read()
+QCborValue FrameChannel::read(QDeadlineTimer deadline)
 {
-    return decodeCbor(readBody());
+    return decodeCbor(readBody(deadline));
 }
 
 void FrameChannel::write(const QCborValue &body)

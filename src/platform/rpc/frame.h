@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QCborValue>
+#include <QDeadlineTimer>
 
 class QTcpSocket;
 
@@ -14,11 +15,14 @@ inline constexpr int ProtocolVersion = 1;
 /// Bytes per chunk frame of a stream.
 inline constexpr qint64 StreamChunkSize = 64 * 1024;
 
-/// Frames over a blocking TCP socket: a 4-byte big-endian length, then a
-/// CBOR body. Reads wait at most readTimeoutMs for each arrival of bytes;
-/// a length above maxFrameSize is refused before anything is allocated.
-/// Every failure throws rpc::Error (class rpc.ConnectionError for the
-/// transport, rpc.ProtocolError for malformed frames).
+/// Frames over a blocking TCP (or TLS) socket: a 4-byte big-endian length,
+/// then a CBOR body. Reads wait at most readTimeoutMs for each arrival of
+/// bytes and, when a deadline is given, no longer than that for the whole
+/// frame. A length above maxFrameSize is refused before anything is
+/// allocated, and the body's buffer grows with the bytes that have arrived,
+/// never ahead to the announced length. Every failure throws rpc::Error
+/// (class rpc.ConnectionError for the transport, rpc.ProtocolError for
+/// malformed frames).
 class FrameChannel
 {
 public:
@@ -28,10 +32,10 @@ public:
     void setReadTimeout(int ms) { m_readTimeoutMs = ms; }
     void setMaxFrameSize(qint64 bytes) { m_maxFrameSize = bytes; }
 
-    /// The raw body of the next frame.
-    QByteArray readBody();
+    /// The raw body of the next frame, complete before \a deadline.
+    QByteArray readBody(QDeadlineTimer deadline = QDeadlineTimer::Forever);
     /// The next frame decoded as one CBOR value.
-    QCborValue read();
+    QCborValue read(QDeadlineTimer deadline = QDeadlineTimer::Forever);
     void write(const QCborValue &body);
     void writeBody(const QByteArray &body);
     /// Writes a frame whose body is one CBOR byte string holding bytes,
@@ -42,7 +46,9 @@ public:
     void flush();
 
 private:
-    void readExactly(char *into, qint64 count);
+    /// Waits until bytes can be read; throws on time-out or a lost connection.
+    void waitForBytes(const QDeadlineTimer &deadline);
+    void readExactly(char *into, qint64 count, const QDeadlineTimer &deadline);
 
     QTcpSocket *m_socket;
     qint64 m_maxFrameSize;

@@ -3,7 +3,9 @@
 
 #include "platform/rpc/error.h"
 
-#include <QTcpSocket>
+#include <QElapsedTimer>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QThread>
 
 #ifdef Q_OS_UNIX
@@ -33,46 +35,83 @@ bool StreamSource::pull()
     return transport && transport->pullChunk(*this);
 }
 
-Transport::Transport(const QString &host, quint16 port, int connectTimeoutMs, int readTimeoutMs,
-                     qint64 maxFrameSize, const QString &context)
-    : m_socket(std::make_unique<QTcpSocket>())
+Transport::Transport(const TransportOptions &o)
 {
+    const auto failed = [&o](const QString &reason) {
+        return Error(QString::fromUtf16(ConnectionErrorClass),
+                     QStringLiteral("Sunucuya bağlanılamadı: %1:%2 (%3)").arg(o.host).arg(o.port).arg(reason));
+    };
+    const bool tls = !o.pins.isEmpty();
+    if (tls) {
+        if (!QSslSocket::supportsSsl())
+            throw failed(QStringLiteral("bu bilgisayarda güvenli bağlantı için OpenSSL bulunamadı"));
+        auto socket = std::make_unique<QSslSocket>();
+        // The certificate is checked against the pins below, not against
+        // the system's authorities (which are not even loaded) or the host name.
+        QSslConfiguration config = socket->sslConfiguration();
+        config.setCaCertificates({});
+        config.setPeerVerifyMode(QSslSocket::QueryPeer);
+        config.setProtocol(QSsl::TlsV1_2OrLater);
+        socket->setSslConfiguration(config);
+        m_socket = std::move(socket);
+    } else {
+        m_socket = std::make_unique<QTcpSocket>();
+    }
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // Frames are read as they arrive; holding more than one chunk frame ahead
     // only grows memory while a slow reader (a download that updates its
     // window after every chunk) lets the socket fill up, so the rest waits in
     // the network.
     m_socket->setReadBufferSize(StreamChunkSize + 64);
-    m_socket->connectToHost(host, port);
-    if (!m_socket->waitForConnected(connectTimeoutMs)) {
-        const QString reason = m_socket->error() == QAbstractSocket::SocketTimeoutError
-                                   ? QStringLiteral("zaman aşımı")
-                                   : m_socket->errorString();
-        throw Error(QString::fromUtf16(ConnectionErrorClass),
-                    QStringLiteral("Sunucuya bağlanılamadı: %1:%2 (%3)").arg(host).arg(port).arg(reason));
+    QElapsedTimer connecting;
+    connecting.start();
+    m_socket->connectToHost(o.host, o.port);
+    if (!m_socket->waitForConnected(o.connectTimeoutMs)) {
+        throw failed(m_socket->error() == QAbstractSocket::SocketTimeoutError ? QStringLiteral("zaman aşımı")
+                                                                               : m_socket->errorString());
     }
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    m_channel = std::make_unique<FrameChannel>(m_socket.get(), maxFrameSize, readTimeoutMs);
+    // A server answers the handshake at once. Waiting much longer than the
+    // connection took only lets a stopped server freeze the caller, once for
+    // every attempt of the open-with-retry routine.
+    const QDeadlineTimer handshake(std::max<qint64>(o.handshakeTimeoutMs, 10 * connecting.elapsed()));
+    if (tls) {
+        auto *socket = static_cast<QSslSocket *>(m_socket.get());
+        socket->startClientEncryption();
+        if (!socket->waitForEncrypted(int(std::max<qint64>(1, handshake.remainingTime())))) {
+            const bool late = socket->state() == QAbstractSocket::ConnectedState;
+            socket->abort();
+            throw failed(late ? QStringLiteral("sunucu zamanında yanıt vermedi")
+                              : QStringLiteral("güvenli bağlantı kurulamadı: %1").arg(socket->errorString()));
+        }
+        if (!o.pins.contains(certificatePin(socket->peerCertificate()))) {
+            socket->abort();
+            throw failed(QStringLiteral("sunucunun sertifikası tanınmıyor; bağlantı güvenli değil"));
+        }
+    } else if (!plainTcpAllowed(o.plainTcp, m_socket->peerAddress())) {
+        m_socket->abort();
+        throw failed(QStringLiteral("şifresiz bağlantıya izin verilmiyor ve sunucu sertifikası tanımlı değil"));
+    }
+    m_channel = std::make_unique<FrameChannel>(m_socket.get(), o.maxFrameSize, o.readTimeoutMs);
 
     QCborMap hello;
     hello.insert(QStringLiteral("hello"), QStringLiteral("dalmiro-rpc"));
     hello.insert(QStringLiteral("version"), ProtocolVersion);
-    hello.insert(QStringLiteral("context"), context);
+    hello.insert(QStringLiteral("context"), o.context);
     QCborValue reply;
     try {
         m_channel->write(hello);
         m_channel->flush();
-        reply = m_channel->read();
+        reply = m_channel->read(handshake);
     } catch (const Error &e) {
-        throw Error(QString::fromUtf16(ConnectionErrorClass),
-                    QStringLiteral("Sunucuya bağlanılamadı: %1:%2 (%3)").arg(host).arg(port).arg(e.message()));
+        throw failed(e.message());
     }
     const QCborMap map = reply.toMap();
     if (map.contains(ErrorKey))
         throwRemote(map.value(ErrorKey));
     if (map.value(QStringLiteral("hello")).toString() != QLatin1StringView("dalmiro-rpc"))
         throw Error(QString::fromUtf16(ConnectionErrorClass),
-                    QStringLiteral("%1:%2 adresindeki sunucu uygulama sunucusu değil.").arg(host).arg(port));
+                    QStringLiteral("%1:%2 adresindeki sunucu uygulama sunucusu değil.").arg(o.host).arg(o.port));
 }
 
 Transport::~Transport()

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "platform/rpc/frame.h"
+#include "platform/rpc/tls.h"
 
 #include <QCborMap>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -31,13 +33,27 @@ struct StreamSource
     bool pull();
 };
 
+/// How to reach the server (the connection's parameters, checked).
+struct TransportOptions
+{
+    QString host;
+    quint16 port = 0;
+    int connectTimeoutMs = 5000;   ///< name lookup and TCP connect
+    int handshakeTimeoutMs = 200;  ///< TLS and greeting: at least this, and ten times the connect time
+    int readTimeoutMs = 30000;     ///< without any byte while a reply is awaited
+    qint64 maxFrameSize = 256 << 20;
+    QString context;
+    QStringList pins;              ///< TLS with a certificate of one of these pins; empty: plain TCP
+    PlainTcp plainTcp = PlainTcp::Loopback;
+};
+
 /// One open connection to the server: the socket, its frames and the stream
 /// that may still have bytes on the wire.
 class Transport
 {
 public:
-    Transport(const QString &host, quint16 port, int connectTimeoutMs, int readTimeoutMs, qint64 maxFrameSize,
-              const QString &context);
+    /// Connects and exchanges the handshake; throws rpc::Error on failure.
+    explicit Transport(const TransportOptions &options);
     ~Transport();
 
     QThread *thread() const;

@@ -1,0 +1,244 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+// What the server acknowledges stays: through a kill -9 in the middle of
+// order sends, and through concurrent sends and basket changes of one
+// account (SQLite always; PostgreSQL when DALMIRO_TEST_PG names a scratch
+// database, e.g. "host=/var/run/postgresql dbname=dalmiro_test user=postgres").
+#include "platform/dataset/dataset.h"
+#include "platform/rpc/connection.h"
+#include "platform/rpc/error.h"
+#include "remote/proxim.h"
+#include "server/lib/store.h"
+#include "support/serverfixture.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TSonucBilgisi *signInOf(int carino)
+{
+    auto *b = new TSonucBilgisi;
+    b->setCARINO(carino);
+    b->setMusteriTipi(5);
+    return b;
+}
+
+void addToBasket(TServerMethods1Client &p, int carino, int stokno, double miktar)
+{
+    p.SepetEkle2(signInOf(carino), carino, stokno, QString(), QString(), miktar, 18.0, 1.0, 0.0, 5, 0, 0.0, 0.0, 0.0);
+}
+
+// Ticks every line of the basket; returns the basket's quantities by item.
+QMap<int, double> tickAll(TServerMethods1Client &p, int carino)
+{
+    ds::DataSet basket;
+    if (!basket.loadPacket(p.SepetVer2(carino)))
+        throw rpc::Error(u"basket unreadable"_s);
+    QMap<int, double> lines;
+    for (int r = 0; r < basket.recordCount(); ++r) {
+        p.SepetSecimGuncelle(basket.value(r, basket.fieldIndex(u"SIRANO"_s)).toInt(), 1);
+        lines[basket.value(r, basket.fieldIndex(u"STOKNO"_s)).toInt()] = basket.value(r, basket.fieldIndex(u"MIKTAR"_s)).toDouble();
+    }
+    return lines;
+}
+
+// The server's database, opened the way the server opens it.
+QSqlDatabase openStore(const QString &sqlitePath, const QString &pg)
+{
+    server::StoreConfig config;
+    config.sqlitePath = sqlitePath;
+    config.pgConnection = pg;
+    server::store::closeThreadDatabase();
+    server::store::configure(config);
+    return server::store::database();
+}
+
+// The lines of the orders with this note: item → ordered quantity, and how
+// many orders carry the note.
+QMap<int, double> orderedWithNote(QSqlDatabase db, const QString &note, int *orders)
+{
+    *orders = server::store::scalar(db, u"SELECT COUNT(*) FROM siparis WHERE aciklama = ?"_s, {note}).toInt();
+    QSqlQuery q = server::store::exec(db,
+                                      u"SELECT l.stokno, l.miktar FROM siparis_satir l JOIN siparis s ON s.siparisno = l.siparisno"
+                                      " WHERE s.aciklama = ?"_s,
+                                      {note});
+    QMap<int, double> lines;
+    while (q.next())
+        lines[q.value(0).toInt()] += q.value(1).toDouble();
+    return lines;
+}
+
+} // namespace
+
+class TestDurability : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { server::store::closeThreadDatabase(); }
+
+    void commitsReachTheDiskBeforeTheyAreAcknowledged()
+    {
+        QTemporaryDir dir;
+        QSqlDatabase db = openStore(dir.filePath(u"d.sqlite"_s), QString());
+        // 2 = FULL: the write-ahead log is synced at every commit.
+        QCOMPARE(server::store::scalar(db, u"PRAGMA synchronous"_s).toInt(), 2);
+        QCOMPARE(server::store::scalar(db, u"PRAGMA journal_mode"_s).toString(), u"wal"_s);
+    }
+
+    void killedWhileOrdersAreSentKeepsEveryAcknowledgedOrder()
+    {
+        ServerFixture server;
+        QVERIFY2(server.start(), qPrintable(server.log()));
+        const int carino = 1003;
+        struct Order
+        {
+            QString note;
+            QMap<int, double> lines;
+        };
+        std::mutex lock;
+        std::vector<Order> acknowledged;
+        std::atomic<int> sent{0};
+        auto sender = std::async(std::launch::async, [&] {
+            auto c = server.connection();
+            try {
+                c->open();
+                TServerMethods1Client p(c.get());
+                for (int i = 0;; ++i) {
+                    for (int k = 0; k < 3; ++k)
+                        addToBasket(p, carino, 100 + (3 * i + k) % 1800, k + 1);
+                    Order order{u"kill-%1"_s.arg(i), tickAll(p, carino)};
+                    if (p.SiparisKaydet(signInOf(carino), carino, 1, 3, order.note, 5, 3)) {
+                        std::lock_guard<std::mutex> guard(lock);
+                        acknowledged.push_back(order);
+                    }
+                    ++sent;
+                }
+            } catch (const rpc::Error &) {
+                // The server is gone.
+            }
+        });
+        // Kill it in the middle of the stream of sends, not between two.
+        QTRY_VERIFY_WITH_TIMEOUT(sent >= 8, 20000);
+        server.kill();
+        sender.get();
+        QVERIFY(acknowledged.size() >= 8);
+
+        QVERIFY2(server.restart(), qPrintable(server.log()));
+        server.stop();
+        QSqlDatabase db = openStore(server.databasePath(), QString());
+        QCOMPARE(server::store::scalar(db, u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
+        for (const Order &order : acknowledged) {
+            int orders = 0;
+            QCOMPARE(orderedWithNote(db, order.note, &orders), order.lines);
+            QCOMPARE(orders, 1);
+        }
+        // An order in flight at the kill is there whole or not at all.
+        // (The demo history of the account has orders of its own.)
+        const int all = server::store::scalar(db, u"SELECT COUNT(*) FROM siparis WHERE carino = ? AND aciklama LIKE 'kill-%'"_s,
+                                              {carino})
+                            .toInt();
+        const int lines = server::store::scalar(db, u"SELECT COUNT(*) FROM siparis_satir l JOIN siparis s"
+                                                    " ON s.siparisno = l.siparisno WHERE s.carino = ?"
+                                                    " AND s.aciklama LIKE 'kill-%'"_s,
+                                                {carino})
+                              .toInt();
+        QVERIFY(all == int(acknowledged.size()) || all == int(acknowledged.size()) + 1);
+        QCOMPARE(lines, 3 * all);
+    }
+
+    void concurrentWritesOfOneAccount_data()
+    {
+        QTest::addColumn<QString>("pg");
+        QTest::newRow("SQLite") << QString();
+        QTest::newRow("PostgreSQL") << qEnvironmentVariable("DALMIRO_TEST_PG");
+    }
+
+    void concurrentWritesOfOneAccount()
+    {
+        QFETCH(QString, pg);
+        if (QByteArray(QTest::currentDataTag()) == "PostgreSQL" && pg.isEmpty())
+            QSKIP("no scratch PostgreSQL database (DALMIRO_TEST_PG)");
+        ServerFixture server;
+        QVERIFY2(server.start(pg.isEmpty() ? QStringList() : QStringList{u"--pg"_s, pg}), qPrintable(server.log()));
+        const int carino = 1004;
+        const QString run = QString::number(QDateTime::currentMSecsSinceEpoch());
+        auto c = server.connection();
+        c->open();
+        TServerMethods1Client p(c.get());
+        p.SepetHepsiniSil(signInOf(carino));
+
+        // Four sends of one ticked basket at once: one order, every line in it.
+        for (int stokno : {31, 32, 33})
+            addToBasket(p, carino, stokno, 2);
+        const QMap<int, double> basket = tickAll(p, carino);
+        const QString note = u"together-"_s + run;
+        const auto parallel = [&server](int threads, const std::function<int(TServerMethods1Client &)> &work) {
+            std::vector<std::future<int>> results;
+            for (int t = 0; t < threads; ++t) {
+                results.push_back(std::async(std::launch::async, [&server, &work] {
+                    auto own = server.connection();
+                    own->open();
+                    TServerMethods1Client proxy(own.get());
+                    return work(proxy);
+                }));
+            }
+            int sum = 0;
+            for (auto &r : results)
+                sum += r.get();
+            return sum;
+        };
+        const int accepted = parallel(4, [&](TServerMethods1Client &proxy) {
+            try {
+                return proxy.SiparisKaydet(signInOf(carino), carino, 1, 3, note, 5, 3) ? 1 : 0;
+            } catch (const rpc::Error &) {
+                return 0; // told the basket changed under it: not an order
+            }
+        });
+        QCOMPARE(accepted, 1);
+
+        // Adds of one item at once: one line with every quantity.
+        parallel(4, [&](TServerMethods1Client &proxy) {
+            for (int i = 0; i < 5; ++i)
+                addToBasket(proxy, carino, 40, 1);
+            return 0;
+        });
+        ds::DataSet lines;
+        QVERIFY(lines.loadPacket(p.SepetVer2(carino)));
+        QCOMPARE(lines.recordCount(), 1);
+        QCOMPARE(lines.value(0, lines.fieldIndex(u"MIKTAR"_s)).toDouble(), 20.0);
+
+        // Adding to a ticked line while it is being sent: what was added is
+        // in the order or still in the basket, never lost.
+        tickAll(p, carino);
+        const QString racing = u"racing-"_s + run;
+        std::atomic<int> role{0};
+        parallel(2, [&](TServerMethods1Client &proxy) {
+            if (role++ == 0)
+                return proxy.SiparisKaydet(signInOf(carino), carino, 1, 3, racing, 5, 3) ? 1 : 0;
+            for (int i = 0; i < 10; ++i)
+                addToBasket(proxy, carino, 40, 1);
+            return 0;
+        });
+        QVERIFY(lines.loadPacket(p.SepetVer2(carino)));
+        const double left = lines.recordCount() ? lines.value(0, lines.fieldIndex(u"MIKTAR"_s)).toDouble() : 0.0;
+
+        QSqlDatabase db = openStore(server.databasePath(), pg);
+        int orders = 0;
+        QCOMPARE(orderedWithNote(db, note, &orders), basket);
+        QCOMPARE(orders, 1);
+        QCOMPARE(orderedWithNote(db, racing, &orders).value(40) + left, 30.0);
+        QCOMPARE(orders, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDurability)
+#include "test_durability.moc"
