@@ -90,7 +90,7 @@ bool waitFor(const std::function<bool()> &done, int ms)
 }
 
 bool Environment::start(const QString &database, int items, const QProcessEnvironment &extra,
-                        const std::function<bool(const QString &)> &prepare)
+                        const std::function<bool(const QString &)> &prepare, const QStringList &seedArgs)
 {
     QString bin = qEnvironmentVariable("DALMIRO_SERVER_BIN");
     if (bin.isEmpty())
@@ -100,8 +100,9 @@ bool Environment::start(const QString &database, int items, const QProcessEnviro
         std::fprintf(stderr, "seeding a catalogue of %d items...\n", items);
         QProcess init;
         init.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        init.start(bin, {QStringLiteral("--database"), db, QStringLiteral("--size"), QString::number(items),
-                         QStringLiteral("--init")});
+        init.start(bin, QStringList{QStringLiteral("--database"), db, QStringLiteral("--size"), QString::number(items),
+                                    QStringLiteral("--init")}
+                            + seedArgs);
         if (!init.waitForFinished(600000) || init.exitCode() != 0) {
             error = QStringLiteral("seeding failed: ") + bin;
             return false;

@@ -37,12 +37,14 @@ struct Environment
     std::unique_ptr<TForm1> window;
     QString error;
 
-    /// Seeds \a database with \a items stock items when it does not exist
-    /// yet, lets \a prepare change it, starts the server on it with \a extra
-    /// in its environment, and signs the window in (its opening announcements
-    /// closed unseen). False with the reason in error.
+    /// Seeds \a database with \a items stock items (and \a seedArgs, more
+    /// seeding options) when it does not exist yet, lets \a prepare change
+    /// it, starts the server on it with \a extra in its environment, and
+    /// signs the window in (its opening announcements closed unseen). False
+    /// with the reason in error.
     bool start(const QString &database, int items, const QProcessEnvironment &extra = {},
-               const std::function<bool(const QString &database)> &prepare = {});
+               const std::function<bool(const QString &database)> &prepare = {},
+               const QStringList &seedArgs = {});
     ~Environment();
 };
 

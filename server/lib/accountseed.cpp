@@ -4,7 +4,7 @@
 #include "common/money.h"
 #include "server/lib/account.h"
 #include "server/lib/call.h"
-#include "server/lib/methods.h"
+#include "server/lib/pricing.h"
 #include "server/lib/payment.h"
 #include "server/lib/seed.h"
 #include "server/lib/store.h"
@@ -23,22 +23,19 @@ using store::scalar;
 namespace {
 
 // How each dealer's history runs: what it carried over from the previous
-// year, how much of each invoice it pays, and how many delivered orders it
-// gets when the database holds none (a fresh catalogue without order
-// history).
+// year and how much of each invoice it pays.
 struct History
 {
     int carino;
     double opening;
     double paidShare;
-    int fallbackOrders;
 };
 
 const History Histories[] = {
-    {demo::Type3Account, 3180.40, 0.75, 3},
-    {demo::Type4Account, 0.0, 1.0, 2}, // pays every invoice in full: a settled account
-    {demo::DealerAccount, 4250.35, 0.7, 6},
-    {demo::RefusedAccount, 98400.00, 0.1, 2}, // the overdue balance behind its refusal
+    {demo::Type3Account, 3180.40, 0.75},
+    {demo::Type4Account, 0.0, 1.0}, // pays every invoice in full: a settled account
+    {demo::DealerAccount, 4250.35, 0.7},
+    {demo::RefusedAccount, 98400.00, 0.1}, // the overdue balance behind its refusal
 };
 
 QString day(const QDate &d)
@@ -55,62 +52,6 @@ QDate notAfterToday(const QDate &d)
 double roundTo10(double amount)
 {
     return RoundMoney(std::max(10.0, std::round(amount / 10.0) * 10.0));
-}
-
-// Delivered orders for an account whose history would otherwise be empty:
-// ordered over the last months and delivered in full.
-void addDeliveredOrders(QSqlDatabase db, int carino, int count, std::mt19937 &rng)
-{
-    double ind[4] = {0, 0, 0, 0};
-    QSqlQuery rates = exec(db, QStringLiteral("SELECT isk1, isk2, isk3, isk4 FROM musteri WHERE carino = ?"), {carino});
-    if (rates.next()) {
-        for (int i = 0; i < 4; ++i)
-            ind[i] = rates.value(i).toDouble();
-    }
-    const int items = scalar(db, QStringLiteral("SELECT COUNT(*) FROM stok WHERE kampanyali = 0")).toInt();
-    if (items == 0)
-        return;
-    for (int n = 0; n < count; ++n) {
-        const QDate date = QDate::currentDate().addDays(-150 + n * (130 / std::max(1, count)));
-        std::vector<BasketLine> lines;
-        std::vector<QVariantList> stock;
-        const int lineCount = 2 + int(rng() % 3);
-        for (int l = 0; l < lineCount; ++l) {
-            QSqlQuery item = exec(db,
-                                  QStringLiteral("SELECT stokno, fiyat, kdv, durum FROM stok WHERE kampanyali = 0"
-                                                 " ORDER BY stokno LIMIT 1 OFFSET ?"),
-                                  {int(rng() % unsigned(std::min(items, 300)))});
-            if (!item.next())
-                continue;
-            lines.push_back(computeLine(double(1 + rng() % 6), item.value(1).toDouble(), ind, item.value(2).toDouble()));
-            stock.push_back({item.value(0), item.value(3)});
-        }
-        double toplam = 0, indirim = 0, vergi = 0;
-        for (const BasketLine &l : lines) {
-            toplam = RoundMoney(static_cast<long double>(toplam) + l.tutar);
-            indirim = RoundMoney(static_cast<long double>(indirim) + l.indirimtutar);
-            vergi = RoundMoney(static_cast<long double>(vergi) + l.vergitutari);
-        }
-        QSqlQuery order = exec(
-            db,
-            QStringLiteral("INSERT INTO siparis (carino, tarih, teslimid, kargoid, kargoyeni, aciklama, verenid, durum,"
-                           " bizim_mesaj, satici_notu, toplam, indirim, vergi, net)"
-                           " VALUES (?, ?, 1, 0, 0, '', 0, 'Teslim Edildi', '', '', ?, ?, ?, ?) RETURNING siparisno"),
-            {carino, date.startOfDay().addSecs(10 * 3600 + n * 600).toString(Qt::ISODate), toplam, indirim, vergi,
-             RoundMoney(static_cast<long double>(toplam) - indirim + vergi)});
-        if (!order.next())
-            throw ServerError(QStringLiteral("Örnek sipariş yazılamadı."), QStringLiteral("EDatabaseError"));
-        const qint64 siparisno = order.value(0).toLongLong();
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const BasketLine &l = lines[i];
-            exec(db,
-                 QStringLiteral("INSERT INTO siparis_satir (siparisno, stokno, miktar, birimfiyat, ind1, ind2, ind3, ind4,"
-                                " kdv, k, tutar, indirimtutar, netbirimfiyat, vergitutari, nettutar, kalan, durum)"
-                                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, 0, ?)"),
-                 {siparisno, stock[i][0], l.miktar, l.birimfiyat, l.ind[0], l.ind[1], l.ind[2], l.ind[3], l.kdv,
-                  l.tutar, l.indirimtutar, l.netbirimfiyat, l.vergitutari, l.nettutar, stock[i][1]});
-        }
-    }
 }
 
 struct InvoiceLine
@@ -222,16 +163,16 @@ public:
             const Invoice inv = invoiceOf(siparisno, orderDate);
             if (inv.idno == 0)
                 continue;
-            if (n == 0 && m_h.opening > 0 && m_h.paidShare >= 0.5) {
-                cash(inv.date.addDays(1), m_h.opening, QStringLiteral("Devir bakiyesi kapatma"));
-            }
+            if (n == 0 && m_h.opening > 0 && m_h.paidShare >= 0.5)
+                cash(notAfterToday(inv.date.addDays(1)), m_h.opening, QStringLiteral("Devir bakiyesi kapatma"));
             collectFor(inv, n);
             ++n;
         }
         if (m_h.carino == demo::DealerAccount && !m_cardPaid)
             cardPayment(QDate::currentDate().addDays(-3), roundTo10(std::max(500.0, accountBalance(m_db, m_h.carino) * 0.3)));
-        if (m_h.carino == demo::RefusedAccount)
-            transfer(first.addDays(30), 10000.00);
+        // Without invoices the account has only paid part of what it carried over.
+        if (n == 0 && m_h.opening > 0)
+            transfer(notAfterToday(first.addDays(30)), roundTo10(m_h.opening * m_h.paidShare));
         syncAccountTotals(m_db, m_h.carino);
     }
 
@@ -391,13 +332,8 @@ private:
 
 void seedAccountHistories(QSqlDatabase db)
 {
-    const bool noDeliveries = !scalar(db, QStringLiteral("SELECT 1 FROM siparis_satir WHERE miktar > kalan LIMIT 1")).isValid();
-    std::mt19937 rng(20260301);
-    for (const History &h : Histories) {
-        if (noDeliveries)
-            addDeliveredOrders(db, h.carino, h.fallbackOrders, rng);
+    for (const History &h : Histories)
         AccountHistory(db, h).write();
-    }
 }
 
 } // namespace server

@@ -62,6 +62,9 @@ int runServer(QCoreApplication &app)
     const QCommandLineOption files(QStringLiteral("files"), QStringLiteral("Folder of the web side's files."), QStringLiteral("DIR"));
     const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Stock items in a newly seeded catalogue (default 2000)."),
                                   QStringLiteral("N"), QStringLiteral("2000"));
+    const QCommandLineOption orders(QStringLiteral("orders"),
+                                    QStringLiteral("Extra orders of 20 lines for the demo dealer in a newly seeded database (default 0)."),
+                                    QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("Create and seed the database, then exit."));
     const QCommandLineOption reg(QStringLiteral("register"), QStringLiteral("Register a workstation identifier (with --user, --password, --customer), then exit."),
                                  QStringLiteral("IDENT"));
@@ -78,7 +81,7 @@ int runServer(QCoreApplication &app)
                                       QStringLiteral("WHO"), QStringLiteral("loopback"));
     const QCommandLineOption printCertificate(QStringLiteral("print-certificate"),
                                               QStringLiteral("Print the server's TLS certificate and its SHA-256 (the clients' pin), then exit."));
-    p.addOptions({port, webPort, webTlsPort, listenAddress, database, pg, files, size, init, reg, user, password, customer, thisWorkstation,
+    p.addOptions({port, webPort, webTlsPort, listenAddress, database, pg, files, size, orders, init, reg, user, password, customer, thisWorkstation,
                   plainTcp, printCertificate, stdinWatch});
     p.addOptions(limitOptions());
     p.process(app);
@@ -112,7 +115,7 @@ int runServer(QCoreApplication &app)
                 if (stopRequested())
                     throw ServerError(QStringLiteral("Örnek veri yazımı durduruldu."));
                 print(QStringLiteral("  %1 stok yazıldı").arg(n));
-            });
+            }, std::max(0, p.value(orders).toInt()));
         }
         tls = ensureTlsIdentity(db);
         if (p.isSet(printCertificate)) {

@@ -9,6 +9,8 @@
 #include "server/lib/account.h"
 #include "server/lib/catalogpages.h"
 #include "server/lib/dispatcher.h"
+#include "server/lib/orders.h"
+#include "server/lib/pricing.h"
 #include "server/lib/store.h"
 
 #include <QCborMap>
@@ -26,67 +28,6 @@ using store::exec;
 using store::scalar;
 
 namespace {
-
-struct Discounts
-{
-    double rate[4] = {0, 0, 0, 0};
-};
-
-Discounts discountsFor(QSqlDatabase db, int carino)
-{
-    Discounts d;
-    QSqlQuery q = exec(db, QStringLiteral("SELECT isk1, isk2, isk3, isk4 FROM musteri WHERE carino = ?"), {carino});
-    if (q.next()) {
-        for (int i = 0; i < 4; ++i)
-            d.rate[i] = q.value(i).toDouble();
-    }
-    return d;
-}
-
-QString discountText(const double rate[4])
-{
-    QStringList parts;
-    for (int i = 0; i < 4; ++i) {
-        if (rate[i] > 0)
-            parts << QString::number(rate[i], 'g', 6);
-    }
-    return parts.join(u'+');
-}
-
-double netOf(double price, const double rate[4])
-{
-    // Formed in extended precision, like every money product, so that a net
-    // price on a half kuruş is decided on its own digits.
-    long double net = price;
-    for (int i = 0; i < 4; ++i)
-        net *= 1.0L - rate[i] / 100.0L;
-    return RoundMoney(net);
-}
-
-// The price a customer pays for an item before tax: the campaign price with
-// no further discount for campaign items, else the list price less the
-// account's four discounts.
-struct ItemPrice
-{
-    double fiyat = 0;
-    double ind[4] = {0, 0, 0, 0};
-    double net = 0;
-    int k = 0;
-};
-
-ItemPrice priceOf(double listPrice, int campaign, double campaignPrice, const Discounts &d)
-{
-    ItemPrice p;
-    p.k = campaign > 0 ? 1 : 0;
-    if (p.k) {
-        p.fiyat = campaignPrice;
-    } else {
-        p.fiyat = listPrice;
-        std::copy(std::begin(d.rate), std::end(d.rate), std::begin(p.ind));
-    }
-    p.net = netOf(p.fiyat, p.ind);
-    return p;
-}
 
 void requireSignIn(const TSonucBilgisi *b)
 {
@@ -239,13 +180,8 @@ void BalonGetir(Call &c)
     rows.setValue(row, 1, scalar(db, QStringLiteral("SELECT COUNT(*) FROM stok WHERE yeni = 1")).toInt());
     rows.setValue(row, 2, scalar(db, QStringLiteral("SELECT COUNT(*) FROM stok WHERE kampanyali = 1")).toInt());
     rows.setValue(row, 3, scalar(db, QStringLiteral("SELECT COUNT(*) FROM duyuru")).toInt());
-    // Open order lines of the account: what the balances page lists.
-    rows.setValue(row, 4,
-                  scalar(db,
-                         QStringLiteral("SELECT COUNT(*) FROM siparis_satir l JOIN siparis s ON s.siparisno = l.siparisno"
-                                        " WHERE s.carino = ? AND l.kalan > 0"),
-                         {carino})
-                      .toDouble());
+    // Open order lines of the account, counted as the balances page lists them.
+    rows.setValue(row, 4, double(openBalanceCount(db, carino)));
     rows.open();
     c.setResultRows(rows);
 }
@@ -495,49 +431,38 @@ void SiparisKaydet(Call &c)
                                           " b.ind4, b.kdv, b.k, s.durum FROM sepet b JOIN stok s ON s.stokno = b.stokno"
                                           " WHERE b.carino = ? AND b.sec = 1 ORDER BY b.sirano"),
                            {carino});
-    std::vector<std::pair<int, BasketLine>> taken;
-    std::vector<QVariantList> extra;
+    std::vector<int> taken;
+    std::vector<NewOrderLine> orderLines;
     while (lines.next()) {
         const double ind[4] = {lines.value(4).toDouble(), lines.value(5).toDouble(), lines.value(6).toDouble(),
                                lines.value(7).toDouble()};
-        taken.emplace_back(lines.value(0).toInt(),
-                           computeLine(lines.value(2).toDouble(), lines.value(3).toDouble(), ind, lines.value(8).toDouble()));
-        extra.push_back({lines.value(1), lines.value(9), lines.value(10)});
+        NewOrderLine l;
+        l.stokno = lines.value(1).toInt();
+        l.amounts = computeLine(lines.value(2).toDouble(), lines.value(3).toDouble(), ind, lines.value(8).toDouble());
+        l.k = lines.value(9).toInt();
+        l.durum = lines.value(10).toInt();
+        l.kalan = l.amounts.miktar;
+        taken.push_back(lines.value(0).toInt());
+        orderLines.push_back(l);
     }
     if (taken.empty()) {
         c.setResult(false);
         return;
     }
-    double toplam = 0, indirim = 0, vergi = 0;
-    for (const auto &[sirano, l] : taken) {
-        toplam = RoundMoney(toplam + l.tutar);
-        indirim = RoundMoney(indirim + l.indirimtutar);
-        vergi = RoundMoney(vergi + l.vergitutari);
-    }
-    qint64 orderNo = 0;
-    {
-        QSqlQuery order = exec(
-            db,
-            QStringLiteral("INSERT INTO siparis (carino, tarih, teslimid, kargoid, kargoyeni, aciklama, verenid, durum,"
-                           " bizim_mesaj, satici_notu, toplam, indirim, vergi, net)"
-                           " VALUES (?, ?, ?, ?, ?, ?, ?, 'Alındı', '', '', ?, ?, ?, ?) RETURNING siparisno"),
-            {carino, nowText(), c.intArg(2), c.intArg(3), c.intArg(6), c.text(4), c.intArg(5), toplam, indirim, vergi,
-             RoundMoney(toplam - indirim + vergi)});
-        if (!order.next())
-            throw ServerError(QStringLiteral("Sipariş kaydedilemedi."), QStringLiteral("EDatabaseError"));
-        orderNo = order.value(0).toLongLong();
-    }
-    for (size_t i = 0; i < taken.size(); ++i) {
-        const BasketLine &l = taken[i].second;
-        exec(db,
-             QStringLiteral("INSERT INTO siparis_satir (siparisno, stokno, miktar, birimfiyat, ind1, ind2, ind3, ind4,"
-                            " kdv, k, tutar, indirimtutar, netbirimfiyat, vergitutari, nettutar, kalan, durum)"
-                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {orderNo, extra[i][0], l.miktar, l.birimfiyat, l.ind[0], l.ind[1], l.ind[2], l.ind[3], l.kdv, extra[i][1],
-              l.tutar, l.indirimtutar, l.netbirimfiyat, l.vergitutari, l.nettutar, l.miktar, extra[i][2]});
-        // A line that is gone was ordered by another send: this one must not
-        // order it again.
-        if (exec(db, QStringLiteral("DELETE FROM sepet WHERE sirano = ?"), {taken[i].first}).numRowsAffected() != 1)
+    NewOrder order;
+    order.carino = carino;
+    order.tarih = nowText();
+    order.teslimid = c.intArg(2);
+    order.kargoid = c.intArg(3);
+    order.kargoyeni = c.intArg(6);
+    order.aciklama = c.text(4);
+    // The giver is the signed-in user, whatever number the caller sends.
+    order.verenid = b->Sirano();
+    insertOrder(db, order, orderLines);
+    // A line that is gone was ordered by another send: this one must not
+    // order it again.
+    for (int sirano : taken) {
+        if (exec(db, QStringLiteral("DELETE FROM sepet WHERE sirano = ?"), {sirano}).numRowsAffected() != 1)
             throw ServerError(QStringLiteral("Sepet bu sırada değişti; sipariş gönderilmedi. Lütfen sepetinizi kontrol edip tekrar deneyin."),
                               QStringLiteral("EDatabaseError"));
     }
@@ -574,23 +499,6 @@ void addColumns(ds::DataSet &rows, const rpc::MethodDef &method)
 {
     for (const rpc::ResultColumn &column : method.columns)
         rows.addField(column.name, column.type);
-}
-
-// Line amounts that add up: TUTAR = MIKTAR x BIRIMFIYAT; the discount is what
-// the net unit price takes off it; tax is on the net amount.
-BasketLine computeLine(double miktar, double birimfiyat, const double ind[4], double kdv)
-{
-    BasketLine l{};
-    l.miktar = miktar;
-    l.birimfiyat = birimfiyat;
-    std::copy(ind, ind + 4, l.ind);
-    l.kdv = kdv;
-    l.tutar = RoundMoney(miktar * birimfiyat);
-    l.netbirimfiyat = netOf(birimfiyat, ind);
-    l.nettutar = RoundMoney(miktar * l.netbirimfiyat);
-    l.indirimtutar = RoundMoney(l.tutar - l.nettutar);
-    l.vergitutari = VatOn(l.nettutar, kdv);
-    return l;
 }
 
 std::unique_ptr<ds::DataSet> stockRows(QSqlDatabase db, const rpc::MethodDef &method, const QString &where,
@@ -703,6 +611,7 @@ void registerMethods(Dispatcher &d)
         {"EchoString", EchoString},
         {"ReverseString", ReverseString},
     });
+    registerOrderMethods(d);
     registerCatalogueMethods(d);
     registerAccountMethods(d);
 }

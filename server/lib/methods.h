@@ -22,17 +22,6 @@ class Dispatcher;
 /// Adds every method this server implements.
 void registerMethods(Dispatcher &dispatcher);
 
-/// The amounts of an order, basket or invoice line.
-struct BasketLine
-{
-    double miktar, birimfiyat, ind[4], kdv;
-    double tutar, netbirimfiyat, indirimtutar, vergitutari, nettutar;
-};
-/// TUTAR = R(MIKTAR x BIRIMFIYAT); the net unit price is the price less the
-/// four discounts; the discount is what the net amount takes off TUTAR; tax
-/// is on the net amount (R: RoundMoney).
-BasketLine computeLine(double miktar, double birimfiyat, const double ind[4], double kdv);
-
 /// The stock search behind StokAraGetir: code, barcode, OEM numbers and
 /// description words, each by prefix; prices for the signed-in account
 /// (list prices when signIn is nullptr). At most MaxSearchRows rows.

@@ -240,7 +240,7 @@ void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)>
 
 } // namespace
 
-void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress)
+void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress, int bulkOrders)
 {
     store::Transaction t(db);
     const std::pair<const char *, QString> settings[] = {
@@ -273,6 +273,7 @@ void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &p
               campaign ? s.value(2).toDouble() : s.value(0).toDouble(), campaign ? 0.0 : 40.0, campaign ? 0.0 : 10.0,
               campaign ? 0.0 : 5.0, campaign ? 1 : 0, QDateTime::currentDateTime().toString(Qt::ISODate)});
     }
+    seedOrders(db, stockCount, bulkOrders);
     // The account histories are made from the orders delivered so far, so
     // they come last.
     seedAccountHistories(db);

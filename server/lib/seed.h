@@ -23,8 +23,13 @@ int accountOfType(int customerType);
 
 /// Writes the deterministic demo data set (stockCount items) into an empty,
 /// freshly created schema. progress, when given, is called now and then with
-/// the number of items written.
-void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress = {});
+/// the number of items written. bulkOrders adds that many older orders of 20
+/// lines each to the demo dealer's history (for benchmarks).
+void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress = {}, int bulkOrders = 0);
+
+/// The demo dealer's orders (every status, notes, full and partial
+/// deliveries), the cargo kinds and carriers, and bulkOrders more orders.
+void seedOrders(QSqlDatabase db, int stockCount, int bulkOrders);
 
 /// Registers a workstation identifier for a user of an account; the user is
 /// created when the account has no user of that name, else its password is

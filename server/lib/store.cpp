@@ -2,6 +2,7 @@
 #include "server/lib/store.h"
 
 #include "server/lib/call.h"
+#include "server/lib/orders.h"
 
 #include <QAtomicInteger>
 #include <QHash>
@@ -117,8 +118,22 @@ const char *const Schema[] = {
     " ind4 DOUBLE PRECISION NOT NULL, kdv DOUBLE PRECISION NOT NULL, k INTEGER NOT NULL,"
     " tutar DOUBLE PRECISION NOT NULL, indirimtutar DOUBLE PRECISION NOT NULL,"
     " netbirimfiyat DOUBLE PRECISION NOT NULL, vergitutari DOUBLE PRECISION NOT NULL,"
-    " nettutar DOUBLE PRECISION NOT NULL, kalan DOUBLE PRECISION NOT NULL, durum INTEGER NOT NULL)",
+    " nettutar DOUBLE PRECISION NOT NULL, kalan DOUBLE PRECISION NOT NULL, durum INTEGER NOT NULL,"
+    " teslimedilen DOUBLE PRECISION NOT NULL DEFAULT 0, ilkfiyat DOUBLE PRECISION NOT NULL DEFAULT 0,"
+    " stokhar_no BIGINT NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS siparis_satir_no ON siparis_satir (siparisno)",
+    // Orders after sending: cargo kinds and carriers, the item index of the
+    // order movements, each balance change with what it replaced, and the
+    // counter the lines' movement numbers come from.
+    "CREATE TABLE IF NOT EXISTS kargo_cinsi (id INTEGER PRIMARY KEY, adi TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS kargo_firma (id INTEGER PRIMARY KEY, adi TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS siparis_satir_stok ON siparis_satir (stokno)",
+    "CREATE TABLE IF NOT EXISTS bakiye_hareket (sirano %PK%, stokhar_no BIGINT NOT NULL, idno BIGINT NOT NULL,"
+    " islem TEXT NOT NULL, eski_kalan DOUBLE PRECISION NOT NULL, yeni_kalan DOUBLE PRECISION NOT NULL,"
+    " eski_fiyat DOUBLE PRECISION NOT NULL, yeni_fiyat DOUBLE PRECISION NOT NULL,"
+    " eski_ind DOUBLE PRECISION NOT NULL, yeni_ind DOUBLE PRECISION NOT NULL, kullanici INTEGER NOT NULL,"
+    " zaman TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS sayac (ad TEXT PRIMARY KEY, deger BIGINT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS duyuru (sirano INTEGER PRIMARY KEY, baslik TEXT NOT NULL, arama TEXT NOT NULL,"
     " resim %BLOB% NOT NULL)",
     "CREATE TABLE IF NOT EXISTS giden_posta (id %PK%, idsi TEXT NOT NULL, baslik TEXT NOT NULL,"
@@ -293,6 +308,7 @@ void createSchema(QSqlDatabase db)
         exec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS sepet_satir ON sepet (carino, stokno)"));
         t.commit();
     }
+    upgradeOrderTables(db);
 }
 
 bool isSeeded(QSqlDatabase db)

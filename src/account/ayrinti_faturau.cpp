@@ -4,7 +4,7 @@
 #include "ui_ayrinti_faturau.h"
 
 #include "core/datasetutils.h"
-#include "core/excelkaydet.h"
+#include "core/gridexcel.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
 
@@ -166,7 +166,7 @@ void Tayrinti_fatura::KapatClick()
 
 void Tayrinti_fatura::Button2Click()
 {
-    ExcelKaydet(this, *cxGridDBTableView1);
+    SaveGridToExcel(this, *cxGridDBTableView1);
 }
 
 QStringList Tayrinti_fatura::headerTexts() const

@@ -4,7 +4,7 @@
 #include "ui_ayrinti_tahsilatu.h"
 
 #include "core/datasetutils.h"
-#include "core/excelkaydet.h"
+#include "core/gridexcel.h"
 #include "core/utils.h"
 #include "mainwindow/remotecall.h"
 #include "platform/dataset/dataset.h"
@@ -67,7 +67,7 @@ void Tayrinti_tahsilat::KapatClick()
 
 void Tayrinti_tahsilat::Button2Click()
 {
-    ExcelKaydet(this, *cxGridDBTableView1);
+    SaveGridToExcel(this, *cxGridDBTableView1);
 }
 
 QString Tayrinti_tahsilat::ReceiptPath(int sirano)

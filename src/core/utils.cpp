@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
@@ -45,6 +46,13 @@ void closeQuietly(const std::function<void()> &close)
 }
 
 } // namespace
+
+QString GeneralNumber(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', QLocale::FloatingPointShortest);
+}
 
 QString ConnectionFailedText()
 {

@@ -25,6 +25,10 @@ class Stream;
 /// returns the modal result, Yes gives 6. Safe from a worker thread.
 inline int MessageDialog(const QString &text, int kind, int buttons, int defaultButton) { return ui::messageDialog(text, kind, buttons, defaultButton); }
 
+/// A number in its shortest general form with the user's decimal separator
+/// and no grouping: 3 gives "3", 2.5 gives "2,5" under a Turkish locale.
+QString GeneralNumber(double value);
+
 /// Text of the connection message shown after the last failed attempt.
 QString ConnectionFailedText();
 

@@ -4,11 +4,14 @@
 // banner, the general menu and the search bar's buttons. The pages' own code
 // lives in Unit1_<page>.cpp.
 #include "mainwindow/Unit1.h"
+#include "mainwindow/statuslegend.h"
+#include "mainwindow/stockcolumns.h"
 
 #include "announcements/acilisreklamu.h"
 #include "core/beklesinu.h"
 #include "core/utils.h"
 #include "deployment.h"
+#include "orders/bakiyesiparisleru.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
 #include "platform/os/system.h"
@@ -45,11 +48,6 @@
 
 namespace {
 
-int &screenWidthOverride()
-{
-    static int width = 0;
-    return width;
-}
 
 TForm1::SignInRunner &signInRunner()
 {
@@ -110,7 +108,11 @@ TForm1::TForm1(QWidget *parent)
     m_stokHolder = std::make_shared<ds::DataSet>();
     stok = m_stokHolder.get();
     stok->setObjectName(QStringLiteral("stok"));
-    for (ds::DataSet **set : {&sepet, &kargo, &ONCEKILER, &duyurular})
+    // A load running in the background holds its own share of the previous
+    // orders, as a search does of the stock set.
+    m_oncekilerHolder = std::make_shared<ds::DataSet>();
+    ONCEKILER = m_oncekilerHolder.get();
+    for (ds::DataSet **set : {&sepet, &kargo, &duyurular})
         *set = new ds::DataSet(this);
     // Sets that a page load fills on a worker are held shared, like the stock set.
     m_yenilerHolder = std::make_shared<ds::DataSet>();
@@ -169,8 +171,7 @@ void TForm1::buildWindow()
     column->addWidget(sPageControl1, 1);
     buildPages();
 
-    buildLegend(central);
-    column->addWidget(findChild<QFrame *>(QStringLiteral("Panel3")));
+    column->addWidget(newStatusLegend(central));
 
     auto *panel5 = new QFrame(central);
     panel5->setObjectName(QStringLiteral("Panel5"));
@@ -362,45 +363,8 @@ void TForm1::buildPages()
     buildCampaignPage();
     buildAnnouncementPage();
     buildDocumentPage();
+    setupPreviousOrdersPage();
     sPageControl1->setCurrentWidget(sstoklistesi);
-}
-
-void TForm1::buildLegend(QWidget *parent)
-{
-    auto *panel3 = new QFrame(parent);
-    panel3->setObjectName(QStringLiteral("Panel3"));
-    panel3->setFixedHeight(27);
-    panel3->setStyleSheet(QStringLiteral("#Panel3 { background-color: #f4f5f7; border-top: 1px solid #d3d7dc; }"));
-    auto *row = new QHBoxLayout(panel3);
-    row->setContentsMargins(6, 0, 6, 0);
-    row->setSpacing(2);
-    QFont legendFont(QStringLiteral("MS Sans Serif"));
-    legendFont.setPixelSize(11);
-    legendFont.setBold(true);
-    const auto label = [&](const QString &text, const QString &name) {
-        auto *l = new QLabel(text, panel3);
-        l->setObjectName(name);
-        l->setFont(legendFont);
-        l->setStyleSheet(QStringLiteral("color: #434c58;"));
-        row->addWidget(l);
-    };
-    label(QStringLiteral("Durum Açıklaması:    "), QStringLiteral("sLabel16"));
-    struct Item
-    {
-        int durum;
-        const char16_t *text;
-    };
-    static const Item items[] = {{1, u" Stok mevcut  "}, {2, u" Telefon Açınız  "}, {3, u" Yolda  "},
-                                 {5, u" Tedarik Sürecinde "}, {4, u" Özel Sipariş  "}, {0, u" Yok  "}};
-    int n = 0;
-    for (const Item &item : items) {
-        auto *picture = new QLabel(panel3);
-        picture->setObjectName(QStringLiteral("legendPicture%1").arg(++n));
-        picture->setPixmap(ui::legendPicture(item.durum).scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        row->addWidget(picture);
-        label(QString::fromUtf16(item.text), QStringLiteral("legendLabel%1").arg(n));
-    }
-    row->addStretch(1);
 }
 
 void TForm1::buildMenus()
@@ -637,11 +601,7 @@ void TForm1::BalonYaz(const QPointer<TForm1> &self, rpc::Connection &con, const 
 
 QString TForm1::BalanceText(double value)
 {
-    // The shortest general form, with the user's decimal separator and no
-    // grouping: 3 → "3", 2.5 → "2,5" under a Turkish locale.
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', QLocale::FloatingPointShortest);
+    return GeneralNumber(value);
 }
 
 void TForm1::AcilisReklamGoster()
@@ -707,25 +667,17 @@ void TForm1::ShowColumn(grid::GridView *view, const char *objectName, bool shown
 
 int TForm1::ScreenWidth() const
 {
-    if (screenWidthOverride() > 0)
-        return screenWidthOverride();
-    const QScreen *s = screen();
-    return s ? s->geometry().width() : 0;
+    return stockcolumns::screenWidthOf(this);
 }
 
 void TForm1::setScreenWidthOverride(int width)
 {
-    screenWidthOverride() = width;
+    stockcolumns::setScreenWidthOverride(width);
 }
 
 void TForm1::FitListGrid(grid::GridView *view)
 {
-    if (!view)
-        return;
-    if (ScreenWidth() > 1152)
-        view->applyProportionalWidths(view->width());
-    else
-        view->bestFit();
+    stockcolumns::fitListGrid(view, ScreenWidth());
 }
 
 // ---------------------------------------------------------------- captions
@@ -859,6 +811,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 void TForm1::onPageChanged(int index)
 {
     QWidget *page = sPageControl1->widget(index);
+    if (page != sTabbakiyeler && benimbakiyesiparisler)
+        sTabbakiyelerHide();
     if (page == ssepet)
         ssepetShow();
     else if (page == sonceki)
@@ -878,7 +832,3 @@ void TForm1::onPageChanged(int index)
     else if (page == tabdosya)
         tabdosyaShow();
 }
-
-// Pages whose content comes with later work: present, loading nothing yet.
-void TForm1::soncekiShow() {}
-void TForm1::sTabbakiyelerShow() {}

@@ -22,6 +22,8 @@ class QToolButton;
 class QFrame;
 
 class TSonucBilgisi;
+class TSiparisDipAyrinti;
+class Tbakiyesiparisler;
 
 namespace rpc {
 class Connection;
@@ -158,11 +160,6 @@ public:
     void cxGrid6Resize();
     void cxkampanyaliResize();
 
-    /// The look the list grids share: red header, Arial 13 bold white, rows
-    /// alternating light grey and white (grey first unless told otherwise).
-    static grid::GridStyle ListGridStyle(const QString &family, int pixels, bool firstRowGrey);
-    /// Status, camera and flag columns get the built-in pictures.
-    static void PreparePictureColumns(grid::GridView *view);
     /// The basket, new-stock and campaign grids' width rule: proportional
     /// widths on a screen wider than 1152 pixels, else best fit.
     void FitListGrid(grid::GridView *view);
@@ -245,6 +242,7 @@ public:
     QFrame *Panel4 = nullptr;
     class TRadioGroup *teslimbox = nullptr;
     class QPlainTextEdit *aciklamagir = nullptr;
+    class OrderTotalsBox *toplampanel = nullptr;
     QLabel *aratoplaml = nullptr;
     QLabel *indiriml = nullptr;
     QLabel *nettutarl = nullptr;
@@ -295,6 +293,38 @@ public:
     void AddToBasket(ds::DataSet &source, double q);
     void UpdateBasketLine(int sirano, double q, double price);
     // --- end of basket page section
+
+    // --- previous orders page (Unit1_oncekiler.cpp) and the balances page
+    //     and window openers (Unit1_bakiyeler.cpp)
+    grid::GridView *cxGridDBTableView2 = nullptr; ///< previous-orders grid
+    QMenu *poponceki = nullptr;
+    QAction *S1 = nullptr;                   ///< "Siparişi İncele"
+    QAction *SipariBakiyeleriniz1 = nullptr; ///< "Sipariş Bakiyeleriniz"
+    QAction *T1 = nullptr;                   ///< "Tüm Siparişler"
+    /// The balances window while it is shown inside the "Bakiyeler" page.
+    QPointer<Tbakiyesiparisler> benimbakiyesiparisler;
+
+    void setupPreviousOrdersPage();
+    /// The previous-orders loader (worker): fills \a set from
+    /// OncekiSiparisler over \a baglanti; false when it could not.
+    static bool LoadPreviousOrders(ds::DataSet &set, rpc::Connection &baglanti, int carino);
+    /// True while the previous orders load (the grid is disabled meanwhile).
+    bool previousOrdersLoading() const;
+    void S1Click();
+    void cxGridDBTableView2DblClick();
+    void T1Click();
+    void SipariBakiyeleriniz1Click();
+    /// An order's lines and footer over bagc (opened with retries and their
+    /// message); false when the connection would not open.
+    bool LoadOrderLines(ds::DataSet &target, int idnosu);
+    bool LoadOrderFooter(TSiparisDipAyrinti &target, int siranosu);
+    /// The order movements of a stock item (0: every item), modally.
+    void ShowAllOrders(int stokno);
+    void OpenOrderBalances();
+    void sTabbakiyelerHide();
+    /// The "Bakiyeler" caption from a loaded balance list.
+    void BalancesLoaded(int count);
+    // --- end of previous orders and balances section
 
     // --- account statement and its document windows (Unit1_ekstre.cpp), card
     //     payment page (Unit1_sanalpos.cpp)
@@ -354,7 +384,6 @@ private:
     void buildTopBar(QWidget *parent);
     void buildSearchBar(QWidget *parent);
     void buildPages();
-    void buildLegend(QWidget *parent);
     void buildMenus();
     void buildStockPage();
     void buildNewStockPage();
@@ -393,6 +422,7 @@ private:
     std::shared_ptr<ds::DataSet> m_kampstokHolder;
     std::shared_ptr<ds::DataSet> m_dosyaHolder;
     std::shared_ptr<ds::DataSet> m_ekstreHolder;
+    std::shared_ptr<ds::DataSet> m_oncekilerHolder;
     bool m_signedIn = false;
     bool m_startupDone = false;
     bool m_searchRunning = false;

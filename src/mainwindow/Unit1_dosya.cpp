@@ -73,7 +73,7 @@ void saveDocument(const QString &path, const QByteArray &bytes)
 
 void TForm1::buildDocumentPage()
 {
-    grid::GridStyle style = ListGridStyle(QStringLiteral("Tahoma"), 13, true);
+    grid::GridStyle style = stockcolumns::listGridStyle(QStringLiteral("Tahoma"), 13, true);
     style.rowHeight = 58;
     style.footer = false;
     cxGridDBTableViewdosyalar =

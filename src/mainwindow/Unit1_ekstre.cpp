@@ -3,6 +3,7 @@
 // balance, and the invoice and collection windows a row opens.
 #include "mainwindow/Unit1.h"
 #include "mainwindow/remotecall.h"
+#include "mainwindow/stockcolumns.h"
 
 #include "account/ayrinti_faturau.h"
 #include "account/ayrinti_tahsilatu.h"
@@ -53,7 +54,7 @@ QList<ColumnSpec> statementColumns()
 void TForm1::buildStatementPage()
 {
     cxGridDBTableView4 = grid::GridView::filling(sccariekstre, QStringLiteral("cxGridDBTableView4"),
-                                                 ListGridStyle(QStringLiteral("Tahoma"), 15, true), statementColumns());
+                                                 stockcolumns::listGridStyle(QStringLiteral("Tahoma"), 15, true), statementColumns());
     const QString money = QString::fromUtf16(kFloatDisplayFormat);
     cxGridDBTableView4->setSummaries({{QStringLiteral("cxGridDBTableView4BORC"), grid::SummarySpec::Sum, {}, money},
                                       {QStringLiteral("cxGridDBTableView4ALACAK"), grid::SummarySpec::Sum, {}, money}});

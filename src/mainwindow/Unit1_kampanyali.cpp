@@ -40,11 +40,11 @@ QList<ColumnSpec> campaignColumns()
 
 void TForm1::buildCampaignPage()
 {
-    grid::GridStyle style = ListGridStyle(QStringLiteral("Arial"), 11, true);
+    grid::GridStyle style = listGridStyle(QStringLiteral("Arial"), 11, true);
     style.wholeRowSelection = true;
     cxGridDBTableViewkampanyali =
         newListGrid(skampanyali, QStringLiteral("cxGridDBTableViewkampanyali"), style, campaignColumns());
-    PreparePictureColumns(cxGridDBTableViewkampanyali);
+    setPictureColumns(cxGridDBTableViewkampanyali);
     cxGridDBTableViewkampanyali->setDataSet(kampstok);
     connect(cxGridDBTableViewkampanyali, &grid::GridView::resized, this, &TForm1::cxkampanyaliResize);
     connect(cxGridDBTableViewkampanyali, &grid::GridView::doubleClicked, this,

@@ -4,12 +4,15 @@
 // spreadsheet export.
 #include "mainwindow/Unit1.h"
 #include "mainwindow/remotecall.h"
+#include "mainwindow/stockcolumns.h"
 
 #include "core/beklesinu.h"
 #include "core/datasetutils.h"
-#include "core/excelkaydet.h"
+#include "core/gridexcel.h"
+#include "core/ordertotals.h"
 #include "core/utils.h"
 #include "orders/ONAYSIPU.h"
+#include "orders/ordertotalsbox.h"
 #include "orders/radiogroup.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
@@ -117,17 +120,6 @@ QList<ColumnSpec> basketColumns()
     return c;
 }
 
-QLabel *totalsLabel(const QString &name, const QString &text, bool bold, Qt::Alignment align, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setAlignment(align | Qt::AlignVCenter);
-    QFont f = label->font();
-    f.setBold(bold);
-    label->setFont(f);
-    return label;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- page structure
@@ -155,11 +147,11 @@ void TForm1::setupBasketPage()
     // The grid.
     cxGridDBTableView1 = new grid::GridView(ssepet);
     cxGridDBTableView1->setObjectName(QStringLiteral("cxGridDBTableView1"));
-    grid::GridStyle style = ListGridStyle(QStringLiteral("Tahoma"), 13, false);
+    grid::GridStyle style = stockcolumns::listGridStyle(QStringLiteral("Tahoma"), 13, false);
     style.focusRect = false;
     cxGridDBTableView1->setGridStyle(style);
     cxGridDBTableView1->setColumns(basketColumns());
-    PreparePictureColumns(cxGridDBTableView1);
+    stockcolumns::setPictureColumns(cxGridDBTableView1);
     cxGridDBTableView1->setSummaries({
         {QStringLiteral("cxGridDBTableView1VERILISTARIHI"), grid::SummarySpec::Count, {}, {}},
         {QStringLiteral("cxGridDBTableView1MIKTAR"), grid::SummarySpec::Sum, {}, kMoneyFormat},
@@ -224,37 +216,15 @@ void TForm1::setupBasketPage()
     aciklamagir->setFont(noteFont);
     mesajRow->addWidget(aciklamagir, 1);
 
-    auto *totals = new QFrame(mesaj);
-    totals->setObjectName(QStringLiteral("toplampanel"));
-    totals->setFixedWidth(270);
-    auto *rows = new QGridLayout(totals);
-    rows->setContentsMargins(6, 0, 0, 0);
-    rows->setVerticalSpacing(0);
-    const struct
-    {
-        const char16_t *caption;
-        QLabel *TForm1::*value;
-        const char *name;
-        bool bold;
-    } lines[] = {
-        {u"Toplam:", &TForm1::aratoplaml, "aratoplaml", false},
-        {u"İndirim Toplam:", &TForm1::indiriml, "indiriml", false},
-        {u"Ara Toplam:", &TForm1::nettutarl, "nettutarl", false},
-        {u"Vergi:", &TForm1::vergil, "vergil", false},
-        {u"Genel Toplam:", &TForm1::geneltoplaml, "geneltoplaml", true},
-    };
-    int r = 0;
-    for (const auto &line : lines) {
-        rows->addWidget(totalsLabel(QStringLiteral("caption_") + QLatin1StringView(line.name),
-                                    QString::fromUtf16(line.caption), line.bold, Qt::AlignLeft, totals),
-                        r, 0);
-        // Placeholders until the first load.
-        this->*line.value = totalsLabel(QLatin1StringView(line.name), QStringLiteral("0,00"), line.bold,
-                                        Qt::AlignRight, totals);
-        rows->addWidget(this->*line.value, r, 1);
-        ++r;
-    }
-    mesajRow->addWidget(totals);
+    toplampanel = new OrderTotalsBox(mesaj);
+    toplampanel->setObjectName(QStringLiteral("toplampanel"));
+    toplampanel->setFixedWidth(270);
+    aratoplaml = toplampanel->aratoplaml;
+    indiriml = toplampanel->indiriml;
+    nettutarl = toplampanel->nettutarl;
+    vergil = toplampanel->vergil;
+    geneltoplaml = toplampanel->geneltoplaml;
+    mesajRow->addWidget(toplampanel);
     order->addWidget(mesaj, 1);
 
     auto *buttons = new QVBoxLayout;
@@ -330,35 +300,7 @@ bool TForm1::LoadBasket()
 
 void TForm1::ComputeBasketTotals()
 {
-    sepet->disableControls();
-    const int current = sepet->recNo();
-    double T = 0;
-    double I = 0;
-    if (sepet->active()) {
-        const ds::Field *sec = sepet->findField(QStringLiteral("SEC"));
-        const ds::Field *tutar = sepet->findField(QStringLiteral("TUTAR"));
-        const ds::Field *indirim = sepet->findField(QStringLiteral("INDIRIMTUTAR"));
-        for (int row = 0; sec && row < sepet->recordCount(); ++row) {
-            if (sec->asInteger(row) != 1)
-                continue;
-            T = RoundMoney(T + (tutar ? tutar->asFloat(row) : 0.0));
-            I = RoundMoney(I + (indirim ? indirim->asFloat(row) : 0.0));
-        }
-    }
-    const double N = RoundMoney(T - I);
-    aratoplaml->setText(ds::formatNumber(T, kMoneyFormat));
-    indiriml->setText(ds::formatNumber(I, kMoneyFormat));
-    // The tax is a fixed 18 % of the discounted subtotal, whatever the lines'
-    // own rates; the product is formed in extended precision.
-    const double K = RoundMoney(1.18L * N);
-    const double V = K - N;
-    vergil->setText(ds::formatNumber(V, kMoneyFormat));
-    const double G = RoundMoney(N + V);
-    nettutarl->setText(ds::formatNumber(N, kMoneyFormat));
-    geneltoplaml->setText(ds::formatNumber(G, kMoneyFormat));
-    if (current >= 0)
-        sepet->setRecNo(current);
-    sepet->enableControls();
+    toplampanel->Show(SumOrderLines(*sepet, true), kMoneyFormat);
 }
 
 void TForm1::LoadDeliveryOptions()
@@ -629,5 +571,5 @@ bool TForm1::SaveOrder(int teslim)
 
 void TForm1::Button2Click()
 {
-    ExcelKaydet(this, *cxGridDBTableView1);
+    SaveGridToExcel(this, *cxGridDBTableView1);
 }

@@ -14,7 +14,6 @@
 #include "platform/rpc/connection.h"
 #include "platform/ui/gifanimator.h"
 #include "platform/ui/messagedialog.h"
-#include "platform/ui/pictures.h"
 #include "remote/proxim.h"
 
 #include <QLabel>
@@ -56,27 +55,6 @@ QList<ColumnSpec> stockColumns()
     return c;
 }
 
-// Picture columns share the built-in pictures: status signs, the camera and
-// the green ball with a tick.
-void setColumnPictures(grid::GridView *view)
-{
-    for (grid::Column *column : view->columns()) {
-        switch (column->kind()) {
-        case CellKind::StatusPicture:
-            column->setPictures([](const QVariant &v) { return v.isValid() ? ui::statusPicture(v.toInt()) : QPixmap(); });
-            break;
-        case CellKind::Camera:
-            column->setPictures([](const QVariant &v) { return v.toInt() == 1 ? ui::picture(QStringLiteral("camera")) : QPixmap(); });
-            break;
-        case CellKind::FlagBall:
-            column->setPictures([](const QVariant &v) { return v.toInt() == 1 ? ui::picture(QStringLiteral("flag")) : QPixmap(); });
-            break;
-        default:
-            break;
-        }
-    }
-}
-
 QString money(ds::DataSet &set, const char *field, int row)
 {
     ds::Field *f = set.findField(QLatin1StringView(field));
@@ -85,34 +63,15 @@ QString money(ds::DataSet &set, const char *field, int row)
 
 } // namespace
 
-grid::GridStyle TForm1::ListGridStyle(const QString &family, int pixels, bool firstRowGrey)
-{
-    grid::GridStyle style;
-    style.font = QFont(family);
-    style.font.setPixelSize(pixels);
-    style.font.setBold(false);
-    style.headerFont = QFont(QStringLiteral("Arial"));
-    style.headerFont.setPixelSize(13);
-    style.headerFont.setBold(true);
-    if (!firstRowGrey)
-        std::swap(style.evenRow, style.oddRow);
-    return style;
-}
-
-void TForm1::PreparePictureColumns(grid::GridView *view)
-{
-    setColumnPictures(view);
-}
-
 void TForm1::buildStockPage()
 {
-    grid::GridStyle style = ListGridStyle(QStringLiteral("Arial"), 13, true);
+    grid::GridStyle style = listGridStyle(QStringLiteral("Arial"), 13, true);
     style.indicatorWidth = 5;
     style.indicator = QColor(0x42, 0x42, 0x42);
     style.gridLines = Qt::white;
     style.wholeRowSelection = true;
     cxGrid1DBTableView1 = newListGrid(sstoklistesi, QStringLiteral("cxGrid1DBTableView1"), style, stockColumns());
-    setColumnPictures(cxGrid1DBTableView1);
+    setPictureColumns(cxGrid1DBTableView1);
     cxGrid1DBTableView1->column(QStringLiteral("cxGrid1DBTableView1FiyatBilgisi"))
         ->setCustomDraw([this](QPainter *painter, const grid::CellPaint &cell) {
             bool done = false;
@@ -315,7 +274,10 @@ void TForm1::S2Click()
 
 void TForm1::S3Click()
 {
-    // The order movements window comes with the previous-orders work.
+    const int row = cxGrid1DBTableView1->focusedRow();
+    if (m_searchRunning || row < 0 || !stok->active())
+        return;
+    ShowAllOrders(stok->FieldByName(QStringLiteral("STOK_STOKNO")).field()->asInteger(row));
 }
 
 // ---------------------------------------------------------------- stock picture

@@ -38,10 +38,10 @@ QList<ColumnSpec> newStockColumns()
 
 void TForm1::buildNewStockPage()
 {
-    grid::GridStyle style = ListGridStyle(QStringLiteral("Tahoma"), 13, false);
+    grid::GridStyle style = listGridStyle(QStringLiteral("Tahoma"), 13, false);
     style.wholeRowSelection = true;
     cxGridDBTableView5 = newListGrid(syeniler, QStringLiteral("cxGridDBTableView5"), style, newStockColumns());
-    PreparePictureColumns(cxGridDBTableView5);
+    setPictureColumns(cxGridDBTableView5);
     cxGridDBTableView5->setDataSet(YENILER);
     connect(cxGridDBTableView5, &grid::GridView::resized, this, &TForm1::cxGrid6Resize);
     connect(cxGridDBTableView5, &grid::GridView::doubleClicked, this, [this] { cxGridDBTableView5DblClick(); });

@@ -28,6 +28,14 @@ bool callRemote(rpc::Connection &connection, const std::function<void(TServerMet
     return true;
 }
 
+void callOnce(rpc::Connection &connection, const std::function<void(TServerMethods1Client &)> &call)
+{
+    connection.open();
+    CloseOnExit closing{connection};
+    TServerMethods1Client proxy(&connection);
+    call(proxy);
+}
+
 void reportingErrors(const std::function<void()> &work)
 {
     try {

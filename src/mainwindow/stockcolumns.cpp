@@ -2,7 +2,10 @@
 #include "mainwindow/stockcolumns.h"
 
 #include "platform/grid/gridview.h"
+#include "platform/ui/pictures.h"
 
+#include <QScreen>
+#include <QVBoxLayout>
 
 using grid::CellKind;
 using grid::ColumnSpec;
@@ -93,6 +96,72 @@ QList<ColumnSpec> ColumnMaker::quantities(const char *remainingName, const char 
       << renamed(col("ALINANSIPARIS", QString(), 1, false, false, CellKind::Text, kPrice), receivedName)
       << renamed(col("VERILENSIPARIS", QString(), 1, false, false, CellKind::Text, kPrice), givenName);
     return c;
+}
+
+namespace {
+
+int &screenWidthOverride()
+{
+    static int width = 0;
+    return width;
+}
+
+} // namespace
+
+grid::GridStyle listGridStyle(const QString &family, int pixels, bool firstRowGrey)
+{
+    grid::GridStyle style;
+    style.font = QFont(family);
+    style.font.setPixelSize(pixels);
+    style.font.setBold(false);
+    style.headerFont = QFont(QStringLiteral("Arial"));
+    style.headerFont.setPixelSize(13);
+    style.headerFont.setBold(true);
+    if (!firstRowGrey)
+        std::swap(style.evenRow, style.oddRow);
+    return style;
+}
+
+void setPictureColumns(grid::GridView *view)
+{
+    for (grid::Column *column : view->columns()) {
+        switch (column->kind()) {
+        case CellKind::StatusPicture:
+            column->setPictures([](const QVariant &v) { return v.isValid() ? ui::statusPicture(v.toInt()) : QPixmap(); });
+            break;
+        case CellKind::Camera:
+            column->setPictures([](const QVariant &v) { return v.toInt() == 1 ? ui::picture(QStringLiteral("camera")) : QPixmap(); });
+            break;
+        case CellKind::FlagBall:
+            column->setPictures([](const QVariant &v) { return v.toInt() == 1 ? ui::picture(QStringLiteral("flag")) : QPixmap(); });
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+int screenWidthOf(const QWidget *window)
+{
+    if (screenWidthOverride() > 0)
+        return screenWidthOverride();
+    const QScreen *s = window ? window->screen() : nullptr;
+    return s ? s->geometry().width() : 0;
+}
+
+void setScreenWidthOverride(int width)
+{
+    screenWidthOverride() = width;
+}
+
+void fitListGrid(grid::GridView *view, int screenWidth)
+{
+    if (!view)
+        return;
+    if (screenWidth > 1152)
+        view->applyProportionalWidths(view->width());
+    else
+        view->bestFit();
 }
 
 grid::GridView *newListGrid(QWidget *page, const QString &name, const grid::GridStyle &style,

@@ -48,6 +48,22 @@ private:
     grid::CellKind m_textKind;
 };
 
+// The look the list grids share: red header, Arial 13 bold white, rows
+// alternating light grey and white (grey first unless told otherwise).
+grid::GridStyle listGridStyle(const QString &family, int pixels, bool firstRowGrey);
+
+// Status, camera and flag columns get the built-in pictures: status signs,
+// the camera and the green ball with a tick.
+void setPictureColumns(grid::GridView *view);
+
+// The width of the screen a window is on; a test may fix it.
+int screenWidthOf(const QWidget *window);
+void setScreenWidthOverride(int width);
+
+// The list grids' width rule: proportional widths by column weight on a
+// screen wider than 1152 pixels, else every column to its content.
+void fitListGrid(grid::GridView *view, int screenWidth);
+
 // A list grid filling `page`, with the count of rows under its first OEM column.
 grid::GridView *newListGrid(QWidget *page, const QString &name, const grid::GridStyle &style,
                             const QList<grid::ColumnSpec> &columns);

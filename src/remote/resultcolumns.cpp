@@ -46,6 +46,21 @@ KampanyaliVer KampanyaliVer2
     IND3 Float, IND4 Float, KOD Text, ESKIFIYAT Float
 DosyaListesi DosyaListesi2
     SIRANO Integer, ACIKLAMA Text, DOSYAYOL Text, TUR Integer, ILERI Integer
+OncekiSiparisler
+    CARINO Integer, IDNO Integer, TARIH DateTime, KUR Text, KURTL Float, VERENIDNO Integer, KARGO Text,
+    TESLIM Text, VEREN Text, CARIKOD Text, CARIADI Text, VERGI Float, NETTUTAR Float, TUTAR Float, DURUM Text,
+    KARGOADI Text, VERENINNOTU Text, ALANNOTU Text
+SiparisAyrintisi2 TumSiparislerVer BakiyelerVer2
+    VERILISTARIHI DateTime, BARKOD Text, FINISHKOD Text, OEMNO Text, STOKADI Text, MIKTAR Float,
+    BIRIMFIYAT Float, TUTAR Float, INDIRIMYAZI Text, NETBIRIMFIYAT Float, KDV Float, VERGITUTARI Float,
+    NETTUTAR Float, VEREN Text, TESLIMEDILEN Float, KALAN Float, DURUM Integer, SIPARISNO Integer,
+    TARIH DateTime, INDIRIMORANI1 Float, INDIRIMORANI2 Float, INDIRIMORANI3 Float, INDIRIMORANI4 Float,
+    KUR Text, SAAT Text, ACIKLAMA Text, OEM1 Text, OEM2 Text, OEM3 Text, OEM4 Text, DIGERADI Text,
+    DPKOD Text, MARKA Text, MODEL Text, ANAGRUP Text, OZELKOD Text, PKOD Text, SIRANO Integer,
+    CARINO Integer, AKTAR Integer, STOKNO Integer, ILKFIYAT Float, INDIRIMTUTAR Float, KURTL Float,
+    VERENIDNO Integer, TESLIMID Integer, KARGOID Integer, IDNO Integer, VERENSIRANO Integer, CARIKOD Text,
+    CARIADI Text, STOK_STOKNO Integer, URETICIKODU Text, TESLIM Text, KARGO Text, STOKHAR_NO Integer,
+    ELDEKI Float, ALINANSIPARIS Float, VERILENSIPARIS Float
 CariEkstreVer CariEkstreVer2 CariEkstreVer2Baslik
     CARINO Integer, TARIH DateTime, TURADI Text, EVRAK Text, BORC Float, ALACAK Float, KUR Text, BAKIYE Float,
     D Text, IDNO Integer, ACIKLAMA Text

@@ -36,4 +36,12 @@ void showAndWaitForStartup(TForm1 &w)
         qWarning("start-up chain did not finish");
 }
 
+std::unique_ptr<TForm1> shownWindowSignedInAs(const QString &ident, const std::function<void(TSonucBilgisi &)> &tweak)
+{
+    auto w = newWindowSignedInAs(ident, tweak);
+    if (w->signedIn())
+        showAndWaitForStartup(*w);
+    return w;
+}
+
 } // namespace testsupport

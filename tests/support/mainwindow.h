@@ -25,4 +25,8 @@ std::unique_ptr<TForm1> newWindowSignedInAs(const QString &ident,
 /// start-up chain to finish.
 void showAndWaitForStartup(TForm1 &w);
 
+/// newWindowSignedInAs, shown and started up when the sign-in succeeded.
+std::unique_ptr<TForm1> shownWindowSignedInAs(const QString &ident,
+                                              const std::function<void(TSonucBilgisi &)> &tweak = {});
+
 } // namespace testsupport

@@ -385,6 +385,9 @@ private slots:
                                                 + QByteArray("\x00\x00\x00\x00\x02\x00\x00\x00\x01\x00\x00\x00", 12)
                                                 + QByteArray(4, 'a');
         QTest::newRow("unknown type") << head(1, 0) + QByteArray("\x09\x01\x00X", 4);
+        QTest::newRow("shared text past its blob") << head(1, 1) + QByteArray("\x08\x01\x00X\x00", 5)
+                                                        + QByteArray("\x00\x00\x00\x00\x05\x00\x00\x00", 8)
+                                                        + QByteArray("\x02\x00\x00\x00", 4) + QByteArray(4, 'a');
         QTest::newRow("wrong version") << QByteArray("DSPK\x07\x00\x00\x00", 8) + QByteArray(8, '\0');
     }
 
@@ -422,6 +425,75 @@ private slots:
         QCOMPARE(target.fieldCount(), 1);
         QCOMPARE(target.recordCount(), 0);
         QVERIFY(target.active());
+    }
+
+    void sharedTextsTravelOnce()
+    {
+        // A thousand rows naming three items: each text is held and sent once.
+        const QStringList items{u"FREN BALATASI ÖN"_s, u"YAĞ FİLTRESİ"_s, QString()};
+        DataSet shared;
+        DataSet copied;
+        for (DataSet *set : {&shared, &copied}) {
+            set->addField(u"ADI"_s, FieldType::Text);
+            set->addField(u"NO"_s, FieldType::Integer);
+        }
+        for (int r = 0; r < 1000; ++r) {
+            for (DataSet *set : {&shared, &copied}) {
+                set->appendRow();
+                set->setInteger(r, 1, r);
+            }
+            copied.setText(r, 0, items[r % 3]);
+            if (r < 3)
+                shared.setText(r, 0, items[r]);
+            else
+                QVERIFY(shared.shareText(r, 0, r % 3));
+        }
+        QVERIFY(!shared.shareText(5, 1, 0)); // not a text field
+        // Changing or removing one row leaves the rows that shared with it.
+        shared.setValue(4, 0, u"DEĞİŞTİ"_s);
+        copied.setValue(4, 0, u"DEĞİŞTİ"_s);
+        shared.deleteRow(1);
+        copied.deleteRow(1);
+        for (int r = 0; r < shared.recordCount(); ++r)
+            QCOMPARE(shared.value(r, 0), copied.value(r, 0));
+
+        const QByteArray packet = shared.toPacket();
+        QVERIFY(packet.size() * 2 < copied.toPacket().size());
+        DataSet back;
+        QVERIFY(back.loadPacket(packet));
+        DataSet copy;
+        copy.copyFrom(back);
+        for (int r = 0; r < copied.recordCount(); ++r) {
+            QCOMPARE(back.value(r, 0), copied.value(r, 0));
+            QCOMPARE(back.field(0)->isNull(r), copied.field(0)->isNull(r));
+            QCOMPARE(copy.value(r, 0), copied.value(r, 0));
+        }
+        QCOMPARE(back.toPacket(), packet);
+        // Rewrites of shared rows are reclaimed without mixing values up.
+        for (int round = 0; round < 20; ++round)
+            back.setValue(round * 7, 0, u"tur %1"_s.arg(round).repeated(20));
+        QCOMPARE(back.value(7, 0).toString(), u"tur 1"_s.repeated(20));
+        QCOMPARE(back.value(8, 0), copied.value(8, 0));
+        for (qsizetype n = 0; n < packet.size(); n += 97)
+            QVERIFY(!back.loadPacket(packet.left(n)));
+    }
+
+    void takeOverMovesRows()
+    {
+        DataSet source;
+        fillSample(source);
+        DataSet target;
+        target.copyFrom(source);
+        target.field(2)->setDisplayFormat(u"#,###,##0.00"_s);
+        const QVariant text = source.value(0, 4);
+        QSignalSpy resets(&target, &DataSet::reset);
+        target.takeOver(source);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(target.recordCount(), 3);
+        QCOMPARE(target.value(0, 4), text);
+        QCOMPARE(target.field(2)->displayFormat(), u"#,###,##0.00"_s);
+        QCOMPARE(source.fieldCount(), 0);
+        QVERIFY(!source.active());
     }
 
     void numberFormats_data()

@@ -16,6 +16,7 @@
 #include "platform/ui/moneybox.h"
 #include "remote/proxim.h"
 #include "support/dialogs.h"
+#include "support/direct.h"
 #include "support/serverfixture.h"
 #include "support/mainwindow.h"
 
@@ -44,54 +45,6 @@
 namespace {
 
 const QString kRefusal = QStringLiteral("Siparişiniz Sistem Tarafından Alınmıyor !");
-
-// The server seen directly, as another client would see it.
-class Direct
-{
-public:
-    Direct(const ServerFixture &server, const QString &ident) : m_con(server.connection())
-    {
-        m_con->open();
-        TServerMethods1Client proxy(m_con.get());
-        if (TSonucBilgisi *found = proxy.BuyukGetir(ident))
-            m_bilgi.Kopyala(*found);
-    }
-    const TSonucBilgisi &bilgi() const { return m_bilgi; }
-    int carino() const { return m_bilgi.CARINO(); }
-
-    std::unique_ptr<TSonucBilgisi> copy() const
-    {
-        auto b = std::make_unique<TSonucBilgisi>();
-        b->Kopyala(m_bilgi);
-        return b;
-    }
-    void clearBasket()
-    {
-        TServerMethods1Client proxy(m_con.get());
-        proxy.SepetHepsiniSil(copy().release());
-    }
-    void add(int stokno, double miktar, bool ticked = false)
-    {
-        TServerMethods1Client proxy(m_con.get());
-        proxy.SepetEkle2(copy().release(), carino(), stokno, QString(), QString(), miktar, 18, 0, 0, m_bilgi.Sirano(),
-                         0, 0, 0, 0);
-        if (ticked) {
-            ds::DataSet lines;
-            basket(lines);
-            lines.locate(QStringLiteral("STOKNO"), stokno);
-            proxy.SepetSecimGuncelle(lines.FieldByName(QStringLiteral("SIRANO")).AsInteger(), 1);
-        }
-    }
-    void basket(ds::DataSet &into)
-    {
-        TServerMethods1Client proxy(m_con.get());
-        QVERIFY(into.loadPacket(proxy.SepetVer2(carino())));
-    }
-
-private:
-    std::unique_ptr<rpc::Connection> m_con;
-    TSonucBilgisi m_bilgi;
-};
 
 QList<int> column(ds::DataSet &set, const char *field)
 {
@@ -131,6 +84,7 @@ QStringList totals(const TForm1 &w)
 
 } // namespace
 
+using testsupport::Direct;
 using Lines = QList<std::tuple<int, double, double, double>>;
 Q_DECLARE_METATYPE(Lines)
 
@@ -149,9 +103,7 @@ private:
 
     std::unique_ptr<TForm1> makeWindow(const QString &ident, const std::function<void(TSonucBilgisi &)> &tweak = {})
     {
-        auto w = testsupport::newWindowSignedInAs(ident, tweak);
-        if (w->signedIn())
-            testsupport::showAndWaitForStartup(*w);
+        auto w = testsupport::shownWindowSignedInAs(ident, tweak);
         m_modals->clearSeen(); // the opening announcements of the start-up
         return w;
     }

@@ -347,9 +347,15 @@ private slots:
         } else if (!warning.isEmpty()) {
             QCOMPARE(m_answers->texts(), QStringList{warning});
         } else {
-            // The page's show loads it.
-            QVERIFY(loaded.wait(20000));
-            QCOMPARE(loaded.at(0).at(0).value<QWidget *>()->objectName(), page);
+            // The page's show loads it (the page left may finish a load of its own).
+            const auto loadedPage = [&loaded, &page] {
+                for (const QList<QVariant> &args : loaded) {
+                    if (args.at(0).value<QWidget *>()->objectName() == page)
+                        return true;
+                }
+                return false;
+            };
+            QVERIFY(QTest::qWaitFor(loadedPage, 20000));
             QCOMPARE(started.count(), 0);
         }
         QCOMPARE(m_answers->count(), warning.isEmpty() ? 0 : 1);

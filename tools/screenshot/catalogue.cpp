@@ -57,19 +57,13 @@ QWidget *makeViewer(const ui::ScreenshotContext &context)
 {
     if (context.host.isEmpty())
         return nullptr;
-    rpc::Connection con;
-    con.setParam(QStringLiteral("HostName"), context.host);
-    con.setParam(QStringLiteral("Port"), QString::number(context.port));
-    TSonucBilgisi bilgi;
+    std::unique_ptr<DemoSession> demo;
     try {
-        con.open();
-        TServerMethods1Client proxy(&con);
-        if (TSonucBilgisi *found = proxy.BuyukGetir(kDealer))
-            bilgi.Kopyala(*found);
+        demo = std::make_unique<DemoSession>(context, kDealer);
     } catch (...) {
         return nullptr;
     }
-    Tacilisreklam *viewer = Tacilisreklam::Ac(nullptr, con, bilgi);
+    Tacilisreklam *viewer = Tacilisreklam::Ac(nullptr, demo->con, demo->bilgi);
     auto moved = std::make_shared<QMetaObject::Connection>();
     *moved = QObject::connect(viewer, &Tacilisreklam::loadFinished, viewer, [viewer, moved] {
         QObject::disconnect(*moved);

@@ -9,6 +9,7 @@
 #include "platform/rpc/connection.h"
 #include "platform/ui/messagedialog.h"
 #include "screenshot/screenshots.h"
+#include "screenshot/signedin.h"
 #include "remote/proxim.h"
 
 #include <QLabel>
@@ -16,20 +17,10 @@
 
 namespace {
 
-const QString kDemoWorkstation = QStringLiteral("DEMO-1005");
-
 // The demo dealer's data, fetched once per picture.
-struct Demo
+struct Demo : DemoSession
 {
-    explicit Demo(const ui::ScreenshotContext &context)
-    {
-        con.setParam(QStringLiteral("HostName"), context.host);
-        con.setParam(QStringLiteral("Port"), QString::number(context.port));
-        con.open();
-        TServerMethods1Client proxy(&con);
-        if (TSonucBilgisi *found = proxy.BuyukGetir(kDemoWorkstation))
-            bilgi.Kopyala(*found);
-    }
+    using DemoSession::DemoSession;
     // A search's rows, positioned on the first row that passes the test.
     bool search(const QString &text, ds::DataSet &into, const std::function<bool(ds::DataSet &)> &wanted)
     {
@@ -54,8 +45,6 @@ struct Demo
             pixmap.loadFromData(stream->readAll(), "JPEG");
         return pixmap;
     }
-    rpc::Connection con;
-    TSonucBilgisi bilgi;
 };
 
 int intOf(ds::DataSet &set, const char *name)

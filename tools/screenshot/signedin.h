@@ -2,9 +2,23 @@
 // Signing the main window in for the screenshot tool.
 #pragma once
 
+#include "platform/rpc/connection.h"
+#include "remote/baglantiu.h"
+#include "screenshot/screenshots.h"
+
 #include <QString>
 
 class TForm1;
+
+// The tool's demo server seen directly: an open connection and the record
+// the server gives a demo workstation (the demo dealer's unless told).
+// Throws rpc::Error when the server is out of reach.
+struct DemoSession
+{
+    explicit DemoSession(const ui::ScreenshotContext &context, const QString &ident = QStringLiteral("DEMO-1005"));
+    rpc::Connection con;
+    TSonucBilgisi bilgi;
+};
 
 // A main window signed in, without the sign-in dialog, as the demo
 // workstation `ident` of the server the tool was given; null when that

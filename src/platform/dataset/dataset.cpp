@@ -134,15 +134,33 @@ public:
     template<typename Blob>
     void compact(Blob &blob)
     {
+        // Rows that share a text go on sharing it.
+        QHash<quint64, quint32> moved;
         Blob packed;
-        packed.reserve(blob.size() - garbage);
+        packed.reserve(garbage < blob.size() ? blob.size() - garbage : 0);
         for (int r = 0; r < rows; ++r) {
+            const quint64 key = quint64(start[size_t(r)]) << 32 | len[size_t(r)];
+            const auto done = moved.constFind(key);
+            if (done != moved.cend()) {
+                start[size_t(r)] = *done;
+                continue;
+            }
             const auto from = blob.begin() + start[size_t(r)];
             start[size_t(r)] = quint32(packed.size());
+            moved.insert(key, start[size_t(r)]);
             packed.insert(packed.end(), from, from + len[size_t(r)]);
         }
         blob.swap(packed);
         garbage = 0;
+    }
+
+    /// Units the rows refer to, counted once per row (shared ones included).
+    size_t referencedUnits() const
+    {
+        size_t units = 0;
+        for (quint32 n : len)
+            units += n;
+        return units;
     }
 
 private:
@@ -668,6 +686,19 @@ bool DataSet::setFloat(int row, int field, double value)
     return true;
 }
 
+bool DataSet::setDateTime(int row, int field, qint64 msecsSinceEpoch)
+{
+    if (row < 0 || row >= d->rows || field < 0 || field >= fieldCount())
+        return false;
+    Column &c = d->column(field);
+    if (c.type() != FieldType::DateTime)
+        return false;
+    c.i64[size_t(row)] = msecsSinceEpoch;
+    c.setNull(row, false);
+    emit valueChanged(row, field);
+    return true;
+}
+
 bool DataSet::setText(int row, int field, QStringView value)
 {
     if (row < 0 || row >= d->rows || field < 0 || field >= fieldCount())
@@ -681,15 +712,19 @@ bool DataSet::setText(int row, int field, QStringView value)
     return true;
 }
 
-bool DataSet::setDateTime(int row, int field, qint64 msecsSinceEpoch)
+bool DataSet::shareText(int row, int field, int sourceRow)
 {
-    if (row < 0 || row >= d->rows || field < 0 || field >= fieldCount())
+    if (row < 0 || row >= d->rows || sourceRow < 0 || sourceRow >= d->rows || field < 0 || field >= fieldCount())
         return false;
     Column &c = d->column(field);
-    if (c.type() != FieldType::DateTime)
+    if (c.type() != FieldType::Text)
         return false;
-    c.i64[size_t(row)] = msecsSinceEpoch;
-    c.setNull(row, false);
+    if (row == sourceRow)
+        return true;
+    c.garbage += c.len[size_t(row)];
+    c.start[size_t(row)] = c.start[size_t(sourceRow)];
+    c.len[size_t(row)] = c.len[size_t(sourceRow)];
+    c.setNull(row, c.nullAt(sourceRow));
     emit valueChanged(row, field);
     return true;
 }
@@ -873,6 +908,9 @@ QByteArray DataSet::toPacket() const
 {
     const size_t rows = size_t(d->rows);
     size_t size = 16;
+    // A text column whose rows share their texts goes in the shared form
+    // when that is the smaller one.
+    std::vector<bool> shared(d->fields.size(), false);
     for (const auto &f : d->fields) {
         size += 3 + size_t(f->name().toUtf8().left(0xFFFF).size()) + (rows + 7) / 8;
         switch (f->type()) {
@@ -884,10 +922,11 @@ QByteArray DataSet::toPacket() const
         case FieldType::Boolean: size += rows; break;
         case FieldType::Text:
         case FieldType::Blob: {
-            size_t units = 0;
-            for (quint32 n : f->len)
-                units += n;
-            size += (rows + 1) * 4 + units * (f->type() == FieldType::Text ? 2 : 1);
+            const size_t unit = f->type() == FieldType::Text ? 2 : 1;
+            const size_t packed = (rows + 1) * 4 + f->referencedUnits() * unit;
+            const size_t whole = rows * 8 + 4 + f->chars.size() * 2;
+            shared[size_t(f->index())] = f->type() == FieldType::Text && whole < packed;
+            size += shared[size_t(f->index())] ? whole : packed;
             break;
         }
         }
@@ -896,7 +935,7 @@ QByteArray DataSet::toPacket() const
     w.reserve(size);
     w.header(fieldCount(), d->rows);
     for (const auto &f : d->fields)
-        w.fieldDef(quint8(f->type()), f->name());
+        w.fieldDef(shared[size_t(f->index())] ? packet::kSharedText : quint8(f->type()), f->name());
     for (const auto &f : d->fields) {
         const Column &c = *f;
         w.bytes(c.nulls.data(), c.nulls.size());
@@ -907,7 +946,12 @@ QByteArray DataSet::toPacket() const
         case FieldType::Float:
         case FieldType::Currency: w.array(c.f64); break;
         case FieldType::Boolean: w.bytes(c.b8.data(), c.b8.size()); break;
-        case FieldType::Text: w.blobColumn(c.chars, c.start, c.len); break;
+        case FieldType::Text:
+            if (shared[size_t(c.index())])
+                w.sharedColumn(c.chars, c.start, c.len);
+            else
+                w.blobColumn(c.chars, c.start, c.len);
+            break;
         case FieldType::Blob: w.blobColumn(c.bytes, c.start, c.len); break;
         }
     }
@@ -919,17 +963,21 @@ bool DataSet::loadPacket(const QByteArray &bytes)
     packet::Reader rd(bytes);
     quint32 fieldCount = 0, rowCount = 0;
     std::vector<std::unique_ptr<Column>> fields;
+    std::vector<bool> sharedText;
     QHash<QString, int> byName;
     bool ok = rd.header(fieldCount, rowCount);
     for (quint32 i = 0; ok && i < fieldCount; ++i) {
         quint8 type = 0;
         QString name;
-        ok = rd.fieldDef(type, name) && type <= quint8(FieldType::Blob) && !name.isEmpty();
+        ok = rd.fieldDef(type, name) && (type <= quint8(FieldType::Blob) || type == packet::kSharedText)
+             && !name.isEmpty();
         const QString key = nameKey(name);
         ok = ok && !byName.contains(key);
         if (ok) {
             byName.insert(key, int(i));
-            fields.push_back(std::make_unique<Column>(name, FieldType(type), int(i)));
+            sharedText.push_back(type == packet::kSharedText);
+            fields.push_back(std::make_unique<Column>(name, sharedText.back() ? FieldType::Text : FieldType(type),
+                                                      int(i)));
         }
     }
     for (size_t i = 0; ok && i < fields.size(); ++i) {
@@ -943,7 +991,11 @@ bool DataSet::loadPacket(const QByteArray &bytes)
         case FieldType::Float:
         case FieldType::Currency: ok = ok && rd.array(c.f64, rowCount); break;
         case FieldType::Boolean: ok = ok && rd.array(c.b8, rowCount); break;
-        case FieldType::Text: ok = ok && rd.blobColumn(c.chars, c.start, c.len, rowCount); break;
+        case FieldType::Text:
+            ok = ok
+                 && (sharedText[i] ? rd.sharedColumn(c.chars, c.start, c.len, rowCount)
+                                   : rd.blobColumn(c.chars, c.start, c.len, rowCount));
+            break;
         case FieldType::Blob: ok = ok && rd.blobColumn(c.bytes, c.start, c.len, rowCount); break;
         }
     }
@@ -969,26 +1021,47 @@ void DataSet::copyFrom(const DataSet &source)
 {
     if (&source == this)
         return;
-    bool sameShape = fieldCount() == source.fieldCount();
+    std::vector<std::unique_ptr<Field>> fields;
+    for (const auto &src : source.d->fields)
+        fields.push_back(std::make_unique<Column>(*src));
+    adopt(std::move(fields), source.d->rows);
+}
+
+void DataSet::takeOver(DataSet &source)
+{
+    if (&source == this)
+        return;
+    std::vector<std::unique_ptr<Field>> fields;
+    for (auto &src : source.d->fields)
+        fields.push_back(std::move(src));
+    const int rows = source.d->rows;
+    source.clear();
+    adopt(std::move(fields), rows);
+}
+
+void DataSet::adopt(std::vector<std::unique_ptr<Field>> fields, int rows)
+{
+    bool sameShape = fieldCount() == int(fields.size());
     for (int i = 0; sameShape && i < fieldCount(); ++i) {
-        sameShape = field(i)->type() == source.field(i)->type()
-                    && field(i)->name().compare(source.field(i)->name(), Qt::CaseInsensitive) == 0;
+        sameShape = field(i)->type() == fields[size_t(i)]->type()
+                    && field(i)->name().compare(fields[size_t(i)]->name(), Qt::CaseInsensitive) == 0;
     }
-    std::vector<std::unique_ptr<Column>> fields;
-    for (const auto &src : source.d->fields) {
-        auto c = std::make_unique<Column>(*src);
+    for (auto &f : fields) {
+        auto &c = static_cast<Column &>(*f);
         if (sameShape)
-            c->setDisplayFormat(d->fields[size_t(c->index())]->displayFormat());
-        if (c->garbage > 0) {
-            if (c->type() == FieldType::Text)
-                c->compact(c->chars);
+            c.setDisplayFormat(d->fields[size_t(c.index())]->displayFormat());
+        if (c.garbage > 0) {
+            if (c.type() == FieldType::Text)
+                c.compact(c.chars);
             else
-                c->compact(c->bytes);
+                c.compact(c.bytes);
         }
-        fields.push_back(std::move(c));
     }
-    d->setFields(std::move(fields));
-    d->rows = source.d->rows;
+    std::vector<std::unique_ptr<Column>> columns;
+    for (auto &f : fields)
+        columns.emplace_back(static_cast<Column *>(f.release()));
+    d->setFields(std::move(columns));
+    d->rows = rows;
     d->active = true;
     d->cur = d->rows > 0 ? 0 : -1;
     d->eof = d->bof = d->rows == 0;

@@ -137,13 +137,17 @@ public:
     /// Typed writes for filling large sets: the value is stored as given,
     /// without conversion (text is stored non-null, empty included). False
     /// (nothing written) for a bad row or field or a field of another type;
-    /// setFloat takes Float and Currency fields.
+    /// setFloat takes Float and Currency fields; setDateTime takes the
+    /// milliseconds since 1970-01-01T00:00:00Z of a DateTime field.
     bool setInteger(int row, int field, qint32 value);
     bool setFloat(int row, int field, double value);
-    bool setText(int row, int field, QStringView value);
-    /// A date-time as milliseconds since the epoch (UTC): a large set of dates
-    /// is converted once per distinct date, not once per row.
     bool setDateTime(int row, int field, qint64 msecsSinceEpoch);
+    bool setText(int row, int field, QStringView value);
+    /// Gives a Text field's row the text of \a sourceRow in the same field
+    /// without copying it: a large result whose rows repeat a few texts holds
+    /// each once, and its packet carries it once. False for a bad row, field
+    /// or a field of another type.
+    bool shareText(int row, int field, int sourceRow);
     void deleteRow(int row);
     /// Removes every row, keeps the fields.
     void emptyDataSet();
@@ -184,6 +188,10 @@ public:
     /// The reader copy: the source's fields are defined here (kept, with their
     /// display formats, when they already match), then its rows are copied.
     void copyFrom(const DataSet &source);
+    /// The reader copy without the copy, for a source about to be dropped:
+    /// its fields and rows move here, as copyFrom would define them, and the
+    /// source is left empty and closed.
+    void takeOver(DataSet &source);
 
 signals:
     /// Fields or rows changed wholesale (load, clear, empty, open, close).
@@ -202,6 +210,7 @@ signals:
     void controlsEnabled();
 
 private:
+    void adopt(std::vector<std::unique_ptr<Field>> fields, int rows);
     struct Private;
     std::unique_ptr<Private> d;
     friend class Field;

@@ -20,6 +20,8 @@
 namespace ds::packet {
 
 inline constexpr char kMagic[4] = {'D', 'S', 'P', 'K'};
+/// The wire type of a Text column whose rows share their texts.
+inline constexpr quint8 kSharedText = 8;
 inline constexpr quint8 kVersion = 1;
 inline constexpr size_t kLargePage = 2u * 1024 * 1024;
 /// Column storage from this size on is aligned for large pages.
@@ -125,6 +127,16 @@ public:
             packed.insert(packed.end(), blob.begin() + start[r], blob.begin() + start[r] + len[r]);
         array(packed);
     }
+    /// Rows that share their texts: each row's start and length, then the
+    /// blob with every text once.
+    template<typename Blob, typename Offsets>
+    void sharedColumn(const Blob &blob, const Offsets &start, const Offsets &len)
+    {
+        array(start);
+        array(len);
+        put<quint32>(quint32(blob.size()));
+        array(blob);
+    }
     QByteArray take() { return std::move(m_out); }
 
 private:
@@ -185,6 +197,19 @@ public:
         const quint32 total = start[rows];
         start.pop_back();
         return array(blob, total);
+    }
+
+    template<typename Blob, typename Offsets>
+    bool sharedColumn(Blob &blob, Offsets &start, Offsets &len, quint32 rows)
+    {
+        quint32 units = 0;
+        if (!array(start, rows) || !array(len, rows) || !get(units) || !array(blob, units))
+            return false;
+        for (quint32 r = 0; r < rows; ++r) {
+            if (quint64(start[r]) + len[r] > units)
+                return false;
+        }
+        return true;
     }
 
 private:

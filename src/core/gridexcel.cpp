@@ -1,14 +1,14 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
-#include "core/excelkaydet.h"
+#include "core/gridexcel.h"
 
 #include "core/utils.h"
 #include "platform/grid/gridview.h"
 
 #include <QFileDialog>
 
-void ExcelKaydet(QWidget *parent, const grid::GridView &grid)
+void SaveGridToExcel(QWidget *owner, const grid::GridView &view)
 {
-    QFileDialog dialog(parent, QStringLiteral("Excel Kaydet"));
+    QFileDialog dialog(owner, QStringLiteral("Excel Kaydet"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilter(QStringLiteral("Excel (*.xls*)"));
@@ -17,6 +17,6 @@ void ExcelKaydet(QWidget *parent, const grid::GridView &grid)
     if (ui::execModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     QString error;
-    if (!grid.exportToXlsx(dialog.selectedFiles().constFirst(), nullptr, &error))
+    if (!view.exportToXlsx(dialog.selectedFiles().constFirst(), nullptr, &error))
         MessageDialog(error, ui::Error, ui::OkOnly, ui::Ok);
 }
