@@ -27,11 +27,16 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+#ifdef DALMIRO_HAVE_SIMDJSON
+#include <simdjson.h>
+#endif
 
 #include <algorithm>
 #include <future>
@@ -143,6 +148,50 @@ BENCHMARK_CAPTURE(OpenConnection, tls, true)->Iterations(500)->Unit(benchmark::k
 BENCHMARK_CAPTURE(EchoRoundTrip, plain, false)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(EchoRoundTrip, tls, true)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
+// The server's search result as a result set.
+std::unique_ptr<ds::DataSet> searchSet(QSqlDatabase db, const QString &text)
+{
+#if __has_include("server/lib/stocksearch.h")
+    auto set = std::make_unique<ds::DataSet>();
+    set->loadPacket(server::searchStock(db, text, nullptr).packet);
+    return set;
+#else
+    return server::searchStock(db, text, nullptr);
+#endif
+}
+
+// The same rows as JSON, {"rows": [[value, ...], ...]}, for the comparison
+// with a JSON parser.
+std::string g_stockJson;
+
+std::string jsonOf(const ds::DataSet &set)
+{
+    std::string out = "{\"rows\":[";
+    for (int r = 0; r < set.recordCount(); ++r) {
+        out += r ? ",[" : "[";
+        for (int f = 0; f < set.fieldCount(); ++f) {
+            if (f)
+                out += ',';
+            const ds::Field *field = set.field(f);
+            if (field->isNull(r)) {
+                out += "null";
+            } else if (field->type() == ds::FieldType::Text) {
+                out += '"';
+                for (char c : field->asString(r).toStdString()) {
+                    if (c == '"' || c == '\\')
+                        out += '\\';
+                    out += c;
+                }
+                out += '"';
+            } else {
+                out += QString::number(field->asFloat(r), 'g', 17).toStdString();
+            }
+        }
+        out += ']';
+    }
+    return out + "]}";
+}
+
 // The frame bodies of a 100,000-row StokAraGetir reply as the client gets
 // them: the reply announcing the packet, then the packet in chunk frames.
 // (5,000 searched rows with all their columns, repeated.)
@@ -158,7 +207,7 @@ const std::vector<QByteArray> &stockReplyFrames()
             QSqlDatabase db = server::store::database();
             server::store::createSchema(db);
             server::seedDemo(db, 6000);
-            auto found = server::searchStock(db, QStringLiteral("FREN"), nullptr);
+            auto found = searchSet(db, QStringLiteral("FREN"));
             if (found->recordCount() == 0)
                 qFatal("no rows to build the packet from");
             ds::DataSet big;
@@ -173,6 +222,7 @@ const std::vector<QByteArray> &stockReplyFrames()
             }
             big.open();
             packet = big.toPacket();
+            g_stockJson = jsonOf(big);
         }
         server::store::closeThreadDatabase();
         std::vector<QByteArray> out;
@@ -193,17 +243,24 @@ qint64 frameBytes()
     return n;
 }
 
-void DecodeStockPacket(benchmark::State &state)
+// The client's half of a reply: the announcing frame read, the chunks joined.
+QByteArray assembledStockPacket()
 {
     const std::vector<QByteArray> &frames = stockReplyFrames();
+    const QCborValue reply = rpc::decodeCbor(frames[0]);
+    const qint64 size = reply.toMap().value(QStringLiteral("values")).toArray().at(1).toMap().value(QStringLiteral("packet")).toInteger();
+    rpc::ChunkAssembler chunks(size);
+    for (size_t i = 1; i < frames.size(); ++i)
+        chunks.add(frames[i]);
+    return chunks.take();
+}
+
+void DecodeStockPacket(benchmark::State &state)
+{
+    stockReplyFrames(); // built once, outside the timing
     int rows = 0;
     for (auto _ : state) {
-        const QCborValue reply = rpc::decodeCbor(frames[0]);
-        const qint64 size = reply.toMap().value(QStringLiteral("values")).toArray().at(1).toMap().value(QStringLiteral("packet")).toInteger();
-        rpc::ChunkAssembler chunks(size);
-        for (size_t i = 1; i < frames.size(); ++i)
-            chunks.add(frames[i]);
-        const QByteArray packet = chunks.take();
+        const QByteArray packet = assembledStockPacket();
         ds::DataSet set;
         set.loadPacket(packet);
         rows = set.recordCount();
@@ -213,6 +270,49 @@ void DecodeStockPacket(benchmark::State &state)
     state.SetBytesProcessed(qint64(state.iterations()) * frameBytes());
 }
 BENCHMARK(DecodeStockPacket)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same into one result set again and again, as the stock list does.
+void DecodeStockPacketReused(benchmark::State &state)
+{
+    stockReplyFrames();
+    ds::DataSet set;
+    for (auto _ : state)
+        set.loadPacket(assembledStockPacket());
+    state.counters["rows"] = set.recordCount();
+    state.SetBytesProcessed(qint64(state.iterations()) * frameBytes());
+}
+BENCHMARK(DecodeStockPacketReused)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef DALMIRO_HAVE_SIMDJSON
+// simdjson reading every value of the same rows as JSON: the yardstick for
+// the packet decode.
+void ParseStockJson(benchmark::State &state)
+{
+    stockReplyFrames();
+    const simdjson::padded_string json(g_stockJson);
+    simdjson::ondemand::parser parser;
+    for (auto _ : state) {
+        size_t values = 0, textBytes = 0;
+        double sum = 0;
+        auto doc = parser.iterate(json);
+        for (auto row : doc["rows"].get_array()) {
+            for (auto v : row.get_array()) {
+                ++values;
+                switch (v.type().value()) {
+                case simdjson::ondemand::json_type::string: textBytes += v.get_string().value().size(); break;
+                case simdjson::ondemand::json_type::number: sum += v.get_double().value(); break;
+                default: break;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        state.counters["values"] = double(values);
+    }
+    state.counters["json_MB"] = double(json.size()) / 1e6;
+    state.SetBytesProcessed(qint64(state.iterations()) * qint64(json.size()));
+}
+BENCHMARK(ParseStockJson)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 // The frame half of the decode alone (without the packet load).
 void DecodeFramesOnly(benchmark::State &state)
@@ -283,35 +383,80 @@ QSqlDatabase millionItems()
     return server::store::database();
 }
 
-void search(benchmark::State &state, bool prefix)
+// The server's search as the handler runs it; the number of rows found.
+int searchRows(QSqlDatabase db, const QString &text)
+{
+#if __has_include("server/lib/stocksearch.h")
+    return server::searchStock(db, text, nullptr).rows;
+#else
+    return server::searchStock(db, text, nullptr)->recordCount();
+#endif
+}
+
+// p50/p95 of the server's search over a list of texts, taken in turn.
+void searchTexts(benchmark::State &state, const std::vector<QString> &texts)
 {
     QSqlDatabase db = millionItems();
-    // Real codes of random items; a prefix drops the last two digits (up to
-    // a hundred codes share it, about a dozen of them of the same brand).
-    std::mt19937 rng(7);
-    std::vector<QString> codes;
-    for (int i = 0; i < 2000; ++i) {
-        QString code = server::store::scalar(db, QStringLiteral("SELECT kod FROM stok WHERE stokno = ?"),
-                                             {int(rng() % 1000000u) + 1})
-                           .toString();
-        if (prefix)
-            code.chop(2);
-        codes.push_back(code);
-    }
     std::vector<double> us;
     qint64 rows = 0;
     size_t next = 0;
     QElapsedTimer t;
     for (auto _ : state) {
-        const QString &code = codes[next++ % codes.size()];
+        const QString &text = texts[next++ % texts.size()];
         t.start();
-        auto found = server::searchStock(db, code, nullptr);
+        rows += searchRows(db, text);
         us.push_back(double(t.nsecsElapsed()) / 1000.0);
-        rows += found->recordCount();
     }
     state.counters["p50_us"] = percentile(us, 0.50);
     state.counters["p95_us"] = percentile(us, 0.95);
     state.counters["rows_per_search"] = double(rows) / double(state.iterations());
+}
+
+// The search's whole server half: query, filling, packet.
+QByteArray searchPacket(QSqlDatabase db, const QString &text, int *rows)
+{
+#if __has_include("server/lib/stocksearch.h")
+    server::ResultPacket found = server::searchStock(db, text, nullptr);
+    *rows = found.rows;
+    return found.packet;
+#else
+    auto found = server::searchStock(db, text, nullptr);
+    *rows = found->recordCount();
+    return found->toPacket();
+#endif
+}
+
+// Columns of random items of the million (the same items every run).
+std::vector<QStringList> randomItems(int count, const QString &columns)
+{
+    QSqlDatabase db = millionItems();
+    std::mt19937 rng(7);
+    std::vector<QStringList> items;
+    for (int i = 0; i < count; ++i) {
+        QSqlQuery q = server::store::exec(db, QStringLiteral("SELECT %1 FROM stok WHERE stokno = ?").arg(columns),
+                                          {int(rng() % 1000000u) + 1});
+        QStringList values;
+        if (q.next()) {
+            for (int c = 0; c < q.record().count(); ++c)
+                values << q.value(c).toString();
+        }
+        items.push_back(values);
+    }
+    return items;
+}
+
+void search(benchmark::State &state, bool prefix)
+{
+    // Real codes of random items; a prefix drops the last two digits (up to
+    // a hundred codes share it, about a dozen of them of the same brand).
+    std::vector<QString> codes;
+    for (const QStringList &item : randomItems(2000, QStringLiteral("kod"))) {
+        QString code = item.value(0);
+        if (prefix)
+            code.chop(2);
+        codes.push_back(code);
+    }
+    searchTexts(state, codes);
 }
 
 void SearchExact(benchmark::State &state)
@@ -324,6 +469,42 @@ void SearchPrefix(benchmark::State &state)
 }
 BENCHMARK(SearchExact)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SearchPrefix)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// What a dealer types for a part or a brand: its first 3 to 5 letters.
+void SearchNameLetters(benchmark::State &state)
+{
+    const char *const words[] = {"FREN", "BALATASI", "DİSKİ", "FİLTRESİ", "HAVA", "POLEN", "YAKIT", "DEBRİYAJ",
+                                 "AMORTİSÖR", "TRİGER", "POMPASI", "BUJİ", "ROTİL", "SALINCAK", "RADYATÖR",
+                                 "TERMOSTAT", "SİLECEK", "SÜPÜRGESİ", "DİNAMOSU", "MARŞ", "MOTORU", "KAYIŞI",
+                                 "EGZOZ", "SUSTURUCU", "LAMBASI", "DALMERA", "KORVEX", "FRENTAS", "NORSIL",
+                                 "TEKPAR", "VORTAN", "EZMIRA", "BALKORA"};
+    std::mt19937 rng(11);
+    std::vector<QString> texts;
+    for (int i = 0; i < 500; ++i) {
+        const QString word = QString::fromUtf8(words[rng() % std::size(words)]);
+        texts.push_back(word.left(std::min<qsizetype>(word.size(), 3 + rng() % 3)));
+    }
+    searchTexts(state, texts);
+}
+BENCHMARK(SearchNameLetters)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// The middle of an OEM number typed with its blank ("627 98"), of a barcode,
+// and of a part name ("ISKI"), in turn.
+void SearchMiddle(benchmark::State &state)
+{
+    const char *const names[] = {"DİSKİ", "FİLTRESİ", "BALATASI", "AMORTİSÖR", "RADYATÖR", "SUSTURUCU", "DİNAMOSU"};
+    std::vector<QString> texts;
+    int n = 0;
+    for (const QStringList &item : randomItems(600, QStringLiteral("oem1, barkod"))) {
+        switch (n++ % 3) {
+        case 0: texts.push_back(item.value(0).section(u' ', 1)); break;       // "627 98"
+        case 1: texts.push_back(item.value(1).mid(4, 6)); break;              // "000123"
+        default: texts.push_back(QString::fromUtf8(names[n % std::size(names)]).mid(1, 4)); break; // "İSKİ"
+        }
+    }
+    searchTexts(state, texts);
+}
+BENCHMARK(SearchMiddle)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // A 100,000-item catalogue in which every barcode starts with "869", built
 // once and kept (DALMIRO_BENCH_DB_100K, default /tmp/dalmiro-bench-100k.sqlite).
@@ -349,25 +530,20 @@ void SearchEveryItem(benchmark::State &state)
 {
     QSqlDatabase db = hundredThousandItems();
     qputenv("DALMIRO_MAX_SEARCH_ROWS", "200000");
-    double fill = 0, encode = 0;
+    double fill = 0;
     qint64 bytes = 0;
     int rows = 0;
     QElapsedTimer t;
     for (auto _ : state) {
         t.start();
-        auto found = server::searchStock(db, QStringLiteral("869"), nullptr);
+        const QByteArray packet = searchPacket(db, QStringLiteral("869"), &rows);
         fill += t.nsecsElapsed() / 1e9;
-        t.start();
-        const QByteArray packet = found->toPacket();
-        encode += t.nsecsElapsed() / 1e9;
         bytes = packet.size();
-        rows = found->recordCount();
     }
     qunsetenv("DALMIRO_MAX_SEARCH_ROWS");
     state.counters["rows"] = rows;
     state.counters["packet_MB"] = bytes / 1e6;
-    state.counters["search_fill_s"] = fill / double(state.iterations());
-    state.counters["to_packet_s"] = encode / double(state.iterations());
+    state.counters["search_to_packet_s"] = fill / double(state.iterations());
     server::store::closeThreadDatabase();
 }
 BENCHMARK(SearchEveryItem)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -7,6 +7,7 @@
 #include "server/lib/methods.h"
 #include "server/lib/rpcserver.h"
 #include "server/lib/seed.h"
+#include "server/lib/stocksearch.h"
 #include "server/lib/stopsignal.h"
 #include "server/lib/store.h"
 #include "server/lib/tlsidentity.h"
@@ -123,6 +124,13 @@ int runServer(QCoreApplication &app)
             print(QStringLiteral("# SHA-256: %1").arg(rpc::certificatePin(QSslCertificate(tls.certificatePem))));
             return 0;
         }
+        // A catalogue from before the search index, or changed while the
+        // server was down, is indexed now rather than on the first search.
+        searchindex::catchUp(db, [](int n) {
+            if (stopRequested())
+                throw ServerError(QStringLiteral("Arama dizini kurulumu durduruldu."));
+            print(QStringLiteral("  %1 stok dizinlendi").arg(n));
+        });
         if (p.isSet(init)) {
             print(QStringLiteral("Veritabanı hazır."));
             return 0;

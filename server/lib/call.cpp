@@ -81,12 +81,16 @@ void Call::setResultRecord(const rpc::Record *record)
 
 void Call::setResultRows(const ds::DataSet &rows)
 {
+    setResultPacket(rows.toPacket());
+}
+
+void Call::setResultPacket(QByteArray packet)
+{
     // The packet follows the reply in chunk frames, like a stream.
-    const QByteArray packet = rows.toPacket();
     QCborMap announce;
     announce.insert(QStringLiteral("packet"), qint64(packet.size()));
     setResult(announce);
-    m_stream = packet;
+    m_stream = std::move(packet);
     m_hasStream = true;
 }
 

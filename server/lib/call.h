@@ -60,6 +60,8 @@ public:
     /// Rows or a data packet: the packet bytes follow the reply in chunk
     /// frames, as a stream's do.
     void setResultRows(const ds::DataSet &rows);
+    /// The same for a packet made already (ds::PacketBuilder).
+    void setResultPacket(QByteArray packet);
     /// The stream's bytes go out in chunk frames after the reply.
     void setResultStream(const QByteArray &bytes);
 

@@ -29,7 +29,7 @@ void newItems(Call &c)
 {
     const int carino = c.intArg(0);
     requireAccount(c.db(), carino);
-    c.setResultRows(*stockRows(c.db(), c.method(), QStringLiteral("yeni = 1 ORDER BY kod_ara"), {}, carino));
+    c.setResultPacket(stockRows(c.db(), c.method(), QStringLiteral("yeni = 1 ORDER BY kod_ara"), {}, carino).packet);
 }
 
 // The second argument is the caller's customer type; the list is the same
@@ -38,7 +38,7 @@ void campaignItems(Call &c)
 {
     const int carino = c.intArg(0);
     requireAccount(c.db(), carino);
-    c.setResultRows(*stockRows(c.db(), c.method(), QStringLiteral("kampanyali = 1 ORDER BY kod_ara"), {}, carino));
+    c.setResultPacket(stockRows(c.db(), c.method(), QStringLiteral("kampanyali = 1 ORDER BY kod_ara"), {}, carino).packet);
 }
 
 // --- announcements: the picture travels as hexadecimal text

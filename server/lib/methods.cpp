@@ -3,6 +3,7 @@
 
 #include "common/money.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/packetbuilder.h"
 #include "remote/baglantiu.h"
 #include "remote/catalogue.h"
 #include "remote/mobilstokunit.h"
@@ -11,6 +12,8 @@
 #include "server/lib/dispatcher.h"
 #include "server/lib/orders.h"
 #include "server/lib/pricing.h"
+#include "server/lib/sqlrows.h"
+#include "server/lib/stocksearch.h"
 #include "server/lib/store.h"
 
 #include <QCborMap>
@@ -190,7 +193,7 @@ void BalonGetir(Call &c)
 
 void StokAraGetir(Call &c)
 {
-    c.setResultRows(*searchStock(c.db(), c.text(0), c.signIn(1)));
+    c.setResultPacket(searchStock(c.db(), c.text(0), c.signIn(1)).packet);
 }
 
 void ResimVer5(Call &c)
@@ -495,85 +498,141 @@ void ReverseString(Call &c)
 
 } // namespace
 
-void addColumns(ds::DataSet &rows, const rpc::MethodDef &method)
+template<typename Rows>
+void addDeclaredColumns(Rows &rows, const rpc::MethodDef &method)
 {
     for (const rpc::ResultColumn &column : method.columns)
         rows.addField(column.name, column.type);
 }
 
-std::unique_ptr<ds::DataSet> stockRows(QSqlDatabase db, const rpc::MethodDef &method, const QString &where,
-                                       const QVariantList &binds, int carino)
+void addColumns(ds::DataSet &rows, const rpc::MethodDef &method)
 {
-    auto rows = std::make_unique<ds::DataSet>();
-    addColumns(*rows, method);
-    // The campaign list's price before the campaign, after the stock row.
-    const int before = rows->fieldIndex(QStringLiteral("ESKIFIYAT"));
-    const Discounts d = carino > 0 ? discountsFor(db, carino) : Discounts{};
-    QSqlQuery &q = store::execPrepared(db,
-                       QStringLiteral("SELECT durum, oem1, oem2, oem3, barkod, adi, oem4, stokno, finishkod, ureticikodu,"
-                                      " resimvar, barkodno, digeradi, dpkod, oemno, birim, marka, model, anagrup, ozelkod,"
-                                      " kalan, pkod, kdv, alinansiparis, verilensiparis, fiyat, kampanyali, kampfiyat, yeni,"
-                                      " kod FROM stok WHERE ") + where,
-                       binds);
-    // Typed writes straight from the row's values: a large result runs to
-    // millions of values, and converting each through setValue() cost more
-    // than the query itself. Written by position, in the order the
-    // StokAraGetir columns are declared (src/remote/resultcolumns.cpp).
-    while (q.next()) {
-        const int row = rows->appendRow();
-        for (int i = 0; i < 25; ++i) {
-            const QVariant v = q.value(i);
-            if (i == 0 || i == 7 || i == 10 || i == 11)
-                rows->setInteger(row, i, v.toInt());
-            else if (i == 20 || i == 22 || i == 23 || i == 24)
-                rows->setFloat(row, i, v.toDouble());
-            else
-                rows->setText(row, i, v.toString());
-        }
-        const double list = q.value(25).toDouble();
-        const int campaign = q.value(26).toInt();
-        const double campaignPrice = q.value(27).toDouble();
-        const double kdv = q.value(22).toDouble();
-        const ItemPrice p = priceOf(list, campaign, campaignPrice, d);
-        rows->setFloat(row, 25, list);
-        rows->setFloat(row, 26, campaign ? campaignPrice : 0.0);
-        rows->setFloat(row, 27, p.fiyat);
-        rows->setInteger(row, 28, q.value(28).toInt());
-        rows->setInteger(row, 29, p.k);
-        if (p.k)
-            rows->setText(row, 30, u"Kampanya");
-        else
-            rows->setText(row, 30, discountText(p.ind));
-        rows->setFloat(row, 31, p.net);
-        rows->setFloat(row, 32, PriceWithVat(p.net, kdv));
-        for (int i = 0; i < 4; ++i)
-            rows->setFloat(row, 33 + i, p.ind[i]);
-        rows->setText(row, 37, q.value(29).toString());
-        if (before >= 0)
-            rows->setFloat(row, before, list);
-    }
-    // Ends the statement so it holds no read snapshot until the next call.
-    q.finish();
-    rows->open();
-    return rows;
+    addDeclaredColumns(rows, method);
 }
 
-std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
+void addColumns(ds::PacketBuilder &rows, const rpc::MethodDef &method)
 {
-    const QString key = searchKey(text.trimmed());
-    const rpc::MethodDef &method = *remote::catalogue().find(QStringLiteral("StokAraGetir"));
-    if (key.isEmpty() || key.size() > 200)
-        return stockRows(db, method, QStringLiteral("0 = 1"), {}, 0);
-    const QString hi = key + QChar(0xFFFF);
+    addDeclaredColumns(rows, method);
+}
+
+namespace {
+
+const QString StockSelect = QStringLiteral(
+    "SELECT s.durum, s.oem1, s.oem2, s.oem3, s.barkod, s.adi, s.oem4, s.stokno, s.finishkod, s.ureticikodu,"
+    " s.resimvar, s.barkodno, s.digeradi, s.dpkod, s.oemno, s.birim, s.marka, s.model, s.anagrup, s.ozelkod,"
+    " s.kalan, s.pkod, s.kdv, s.alinansiparis, s.verilensiparis, s.fiyat, s.kampanyali, s.kampfiyat, s.yeni,"
+    " s.kod FROM ");
+
+// Writes a row of StockSelect, priced for an account, as the next row of a
+// stock result: typed values straight into the packet's columns, in the
+// order the stock columns are declared (src/remote/resultcolumns.cpp), then
+// the campaign list's ESKIFIYAT (the list price) when the result has it.
+class StockRowWriter
+{
+public:
+    StockRowWriter(QSqlDatabase db, ds::PacketBuilder &rows, int carino)
+        : m_rows(rows)
+        , m_discounts(carino > 0 ? discountsFor(db, carino) : Discounts{})
+        , m_discountText(discountText(m_discounts.rate).toUtf8())
+        , m_listPrice(rows.fieldIndex(QStringLiteral("ESKIFIYAT")))
+    {
+    }
+
+    void write(const SqlRows &q)
+    {
+        m_rows.appendRow();
+        copyValues(q, m_rows, 25);
+        const double list = q.real(25);
+        const bool campaign = q.integer(26) != 0;
+        const ItemPrice p = priceOf(list, campaign ? 1 : 0, q.real(27), m_discounts);
+        m_rows.setFloat(25, list);
+        m_rows.setFloat(26, campaign ? p.fiyat : 0.0);
+        m_rows.setFloat(27, p.fiyat);
+        m_rows.setInteger(28, q.integer(28));
+        m_rows.setInteger(29, p.k);
+        m_rows.setText(30, p.k ? QByteArrayView("Kampanya") : QByteArrayView(m_discountText));
+        m_rows.setFloat(31, p.net);
+        m_rows.setFloat(32, PriceWithVat(p.net, q.real(22)));
+        for (int i = 0; i < 4; ++i)
+            m_rows.setFloat(33 + i, p.ind[i]);
+        m_rows.setText(37, q.utf8(29));
+        if (m_listPrice >= 0)
+            m_rows.setFloat(m_listPrice, list);
+    }
+
+private:
+    ds::PacketBuilder &m_rows;
+    const Discounts m_discounts;
+    const QByteArray m_discountText;
+    const int m_listPrice;
+};
+
+ResultPacket finished(ds::PacketBuilder &rows)
+{
+    const int count = rows.rowCount();
+    return {rows.finish(), count};
+}
+
+} // namespace
+
+ResultPacket stockRows(QSqlDatabase db, const rpc::MethodDef &method, const QString &where, const QVariantList &binds,
+                       int carino)
+{
+    ds::PacketBuilder rows;
+    addColumns(rows, method);
+    StockRowWriter writer(db, rows, carino);
+    SqlRows q(db, StockSelect + QStringLiteral("stok s WHERE ") + where, binds);
+    while (q.next())
+        writer.write(q);
+    return finished(rows);
+}
+
+ResultPacket searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
+{
+    ds::PacketBuilder rows;
+    addColumns(rows, *remote::catalogue().find(QStringLiteral("StokAraGetir")));
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() > 200)
+        return finished(rows);
+    searchindex::catchUp(db);
     // Benchmarks of very large results raise the cap through the environment.
     const int limit = std::max(MaxSearchRows, qEnvironmentVariableIntValue("DALMIRO_MAX_SEARCH_ROWS"));
-    return stockRows(db, method,
-                     QStringLiteral("stokno IN ("
-                                    " SELECT stokno FROM stok WHERE kod_ara >= ? AND kod_ara < ?"
-                                    " UNION SELECT stokno FROM stok WHERE barkod_ara >= ? AND barkod_ara < ?"
-                                    " UNION SELECT stokno FROM stok_anahtar WHERE anahtar >= ? AND anahtar < ?)"
-                                    " ORDER BY kod_ara LIMIT ?"),
-                     {key, hi, key, hi, key, hi, limit}, signIn ? signIn->CARINO() : 0);
+    const std::vector<qint64> found = searchindex::find(db, trimmed, limit);
+    if (found.empty())
+        return finished(rows);
+    StockRowWriter writer(db, rows, signIn ? signIn->CARINO() : 0);
+    rows.reserve(int(found.size()));
+    // One statement for all, the rows in the order found.
+    const QString list = store::idList(found);
+    if (store::config().isPostgres()) {
+        SqlRows q(db,
+                  StockSelect + QStringLiteral("unnest(CAST(? AS BIGINT[])) WITH ORDINALITY AS j (stokno, n)"
+                                               " JOIN stok s ON s.stokno = j.stokno ORDER BY j.n"),
+                  {list});
+        while (q.next())
+            writer.write(q);
+        return finished(rows);
+    }
+    // CROSS JOIN keeps SQLite's loops in this order, so the list comes out as
+    // given without sorting the wide rows; should a row ever come out of
+    // turn, the sorted form is used instead.
+    bool inOrder = true;
+    {
+        SqlRows q(db, StockSelect + QStringLiteral("json_each(?) j CROSS JOIN stok s ON s.stokno = j.value"), {list});
+        for (size_t at = 0; inOrder && q.next(); ++at) {
+            inOrder = at < found.size() && q.integer(7) == found[at];
+            if (inOrder)
+                writer.write(q);
+        }
+    }
+    if (!inOrder) {
+        rows.clearRows();
+        SqlRows q(db, StockSelect + QStringLiteral("json_each(?) j JOIN stok s ON s.stokno = j.value ORDER BY j.key"),
+                  {list});
+        while (q.next())
+            writer.write(q);
+    }
+    return finished(rows);
 }
 
 Dispatcher &defaultDispatcher()

@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #pragma once
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -9,6 +10,7 @@
 
 namespace ds {
 class DataSet;
+class PacketBuilder;
 }
 namespace rpc {
 struct MethodDef;
@@ -22,20 +24,29 @@ class Dispatcher;
 /// Adds every method this server implements.
 void registerMethods(Dispatcher &dispatcher);
 
-/// The stock search behind StokAraGetir: code, barcode, OEM numbers and
-/// description words, each by prefix; prices for the signed-in account
-/// (list prices when signIn is nullptr). At most MaxSearchRows rows.
-std::unique_ptr<ds::DataSet> searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn);
+/// A result made straight into its data packet (Call::setResultPacket).
+struct ResultPacket
+{
+    QByteArray packet;
+    int rows = 0;
+};
+
+/// The stock search behind StokAraGetir (docs/server.md, "Search"): the
+/// matching items with prices for the signed-in account (list prices when
+/// signIn is nullptr), at most MaxSearchRows rows.
+ResultPacket searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn);
 inline constexpr int MaxSearchRows = 5000;
 
 /// An answer has the columns the protocol document lists for its method.
 void addColumns(ds::DataSet &rows, const rpc::MethodDef &method);
+void addColumns(ds::PacketBuilder &rows, const rpc::MethodDef &method);
 
-/// The stock rows of the items `where` selects (SQL after WHERE, with its own
-/// ORDER BY and LIMIT; values only through `binds`), priced for the account
-/// `carino` (list prices for 0), with the columns declared for `method`: the
-/// stock row's, and the campaign list's ESKIFIYAT (the list price) after them.
-std::unique_ptr<ds::DataSet> stockRows(QSqlDatabase db, const rpc::MethodDef &method, const QString &where,
-                                       const QVariantList &binds, int carino);
+/// The stock rows of the items `where` selects (SQL after WHERE on `stok`,
+/// with its own ORDER BY and LIMIT; values only through `binds`), priced for
+/// the account `carino` (list prices for 0), with the columns declared for
+/// `method`: the stock row's, and the campaign list's ESKIFIYAT (the list
+/// price) after them.
+ResultPacket stockRows(QSqlDatabase db, const rpc::MethodDef &method, const QString &where, const QVariantList &binds,
+                       int carino);
 
 } // namespace server

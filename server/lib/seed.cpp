@@ -6,6 +6,7 @@
 #include "server/lib/gif.h"
 #include "server/lib/methods.h"
 #include "server/lib/seedcatalogue.h"
+#include "server/lib/stocksearch.h"
 #include "server/lib/store.h"
 
 #include <QBuffer>
@@ -105,12 +106,6 @@ QByteArray bannerGif()
     return encodeGif(frames, 50);
 }
 
-QString keyWithoutSeparators(const QString &text)
-{
-    static const QRegularExpression separators(QStringLiteral("[\\s\\-./]"));
-    return searchKey(text).remove(separators);
-}
-
 void insertCustomers(QSqlDatabase db)
 {
     exec(db, QStringLiteral("INSERT INTO satici (saticino, adi, mail, telefon) VALUES (?, ?, ?, ?)"),
@@ -178,8 +173,6 @@ void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)>
         " digeradi, marka, model, finishkod, ureticikodu, anagrup, altgrup, ozelkod, pkod, dpkod, birim, kdv, fiyat,"
         " kampanyali, kampfiyat, durum, kalan, alinansiparis, verilensiparis, yeni, resimvar)"
         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    QSqlQuery key(db);
-    key.prepare(QStringLiteral("INSERT INTO stok_anahtar (anahtar, stokno) VALUES (?, ?)"));
     QSqlQuery picture(db);
     picture.prepare(QStringLiteral("INSERT INTO stok_resim (stokno, resim) VALUES (?, ?)"));
     auto run = [](QSqlQuery &q) {
@@ -213,21 +206,6 @@ void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)>
         for (int v = 0; v < values.size(); ++v)
             item.bindValue(v, values[v].typeId() == QMetaType::QString && values[v].toString().isNull() ? QVariant(QStringLiteral("")) : values[v]);
         run(item);
-        QSet<QString> keys;
-        for (const QString &word : adi.split(u' ', Qt::SkipEmptyParts))
-            keys.insert(searchKey(word));
-        for (const QString &o : oem) {
-            if (!o.isEmpty()) {
-                keys.insert(searchKey(o));
-                keys.insert(keyWithoutSeparators(o));
-            }
-        }
-        keys.insert(QLatin1StringView(Brands[brand][1]));
-        for (const QString &k : std::as_const(keys)) {
-            key.bindValue(0, k);
-            key.bindValue(1, stokno);
-            run(key);
-        }
         if (hasPicture) {
             picture.bindValue(0, stokno);
             picture.bindValue(1, imageBytes(pictureOf(i, 320, 240), "jpeg", 80));
@@ -258,6 +236,8 @@ void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &p
     seedAnnouncements(db);
     insertCustomers(db);
     insertStock(db, stockCount, progress);
+    // The triggers queued every item: index them in the same transaction.
+    searchindex::indexQueued(db, progress);
     seedDocuments(db);
     // A started basket for the demo dealer, so the basket page has lines.
     const int dealer = demo::DealerAccount;

@@ -3,13 +3,17 @@
 
 #include "server/lib/call.h"
 #include "server/lib/orders.h"
+#include "server/lib/stocksearch.h"
 
 #include <QAtomicInteger>
 #include <QHash>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QThread>
+
+#include <sqlite3.h>
 
 namespace server {
 
@@ -18,13 +22,27 @@ namespace {
 StoreConfig g_config;
 QAtomicInteger<quint64> g_connectionCounter;
 
+struct RawStatement
+{
+    sqlite3_stmt *stmt = nullptr;
+    bool inUse = false;
+};
+
 struct ThreadConnection
 {
     QString name;
     QHash<QString, QSqlQuery> prepared;
-    ~ThreadConnection()
+    QHash<QString, RawStatement> raw; // SqlRows' statements on a SQLite connection
+    void forgetStatements()
     {
         prepared.clear();
+        for (const RawStatement &r : std::as_const(raw))
+            sqlite3_finalize(r.stmt);
+        raw.clear();
+    }
+    ~ThreadConnection()
+    {
+        forgetStatements();
         if (!name.isEmpty()) {
             QSqlDatabase::database(name, false).close();
             QSqlDatabase::removeDatabase(name);
@@ -34,7 +52,11 @@ struct ThreadConnection
 
 thread_local ThreadConnection t_connection;
 
-void applyPgConnectionString(QSqlDatabase &db, const QString &text)
+} // namespace
+
+namespace store {
+
+void applyConnectionString(QSqlDatabase &db, const QString &text)
 {
     QStringList options;
     for (const QString &part : text.split(u' ', Qt::SkipEmptyParts)) {
@@ -64,8 +86,13 @@ QString dialect(QString sql)
     sql.replace(QLatin1StringView("%PK%"), pg ? QLatin1StringView("BIGSERIAL PRIMARY KEY") : QLatin1StringView("INTEGER PRIMARY KEY"));
     sql.replace(QLatin1StringView("%BLOB%"), pg ? QLatin1StringView("BYTEA") : QLatin1StringView("BLOB"));
     sql.replace(QLatin1StringView("%KEY%"), pg ? QLatin1StringView("TEXT COLLATE \"C\"") : QLatin1StringView("TEXT"));
+    sql.replace(QLatin1StringView("%WITHOUT_ROWID%"), pg ? QLatin1StringView("") : QLatin1StringView(" WITHOUT ROWID"));
     return sql;
 }
+
+} // namespace store
+
+namespace {
 
 const char *const Schema[] = {
     "CREATE TABLE IF NOT EXISTS ayar (anahtar TEXT PRIMARY KEY, deger TEXT NOT NULL)",
@@ -95,9 +122,6 @@ const char *const Schema[] = {
     " alinansiparis DOUBLE PRECISION NOT NULL, verilensiparis DOUBLE PRECISION NOT NULL,"
     " yeni INTEGER NOT NULL, resimvar INTEGER NOT NULL)",
     "CREATE INDEX IF NOT EXISTS stok_kod ON stok (kod_ara)",
-    "CREATE INDEX IF NOT EXISTS stok_barkod ON stok (barkod_ara)",
-    "CREATE TABLE IF NOT EXISTS stok_anahtar (anahtar %KEY% NOT NULL, stokno INTEGER NOT NULL)",
-    "CREATE INDEX IF NOT EXISTS stok_anahtar_i ON stok_anahtar (anahtar)",
     "CREATE TABLE IF NOT EXISTS stok_resim (stokno INTEGER PRIMARY KEY, resim %BLOB% NOT NULL)",
     "CREATE TABLE IF NOT EXISTS sepet (sirano %PK%, carino INTEGER NOT NULL, stokno INTEGER NOT NULL,"
     " miktar DOUBLE PRECISION NOT NULL, kdv DOUBLE PRECISION NOT NULL, birimfiyat DOUBLE PRECISION NOT NULL,"
@@ -192,14 +216,14 @@ QSqlDatabase database()
         QSqlDatabase db = QSqlDatabase::database(t_connection.name, false);
         if (db.isOpen())
             return db;
-        t_connection.prepared.clear();
+        t_connection.forgetStatements();
         QSqlDatabase::removeDatabase(t_connection.name);
         t_connection.name.clear();
     }
     const QString name = QStringLiteral("dalmiro-%1").arg(++g_connectionCounter);
     QSqlDatabase db = QSqlDatabase::addDatabase(g_config.isPostgres() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
     if (g_config.isPostgres()) {
-        applyPgConnectionString(db, g_config.pgConnection);
+        applyConnectionString(db, g_config.pgConnection);
     } else {
         db.setDatabaseName(g_config.sqlitePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
@@ -221,6 +245,9 @@ QSqlDatabase database()
         // survive a crash of the server itself.
         exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
         exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
+        // Pages are read through one shared map rather than copied into each
+        // connection's small cache: a large search touches thousands.
+        exec(db, QStringLiteral("PRAGMA mmap_size=4294967296"));
     }
     return db;
 }
@@ -229,7 +256,7 @@ void closeThreadDatabase()
 {
     if (t_connection.name.isEmpty())
         return;
-    t_connection.prepared.clear();
+    t_connection.forgetStatements();
     QSqlDatabase::database(t_connection.name, false).close();
     QSqlDatabase::removeDatabase(t_connection.name);
     t_connection.name.clear();
@@ -280,6 +307,62 @@ QSqlQuery &execPrepared(QSqlDatabase db, const QString &sql, const QVariantList 
     return q;
 }
 
+QString idList(const std::vector<qint64> &ids)
+{
+    QString list;
+    list.reserve(qsizetype(ids.size()) * 8 + 2);
+    list += g_config.isPostgres() ? u'{' : u'[';
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i)
+            list += u',';
+        list += QString::number(ids[i]);
+    }
+    list += g_config.isPostgres() ? u'}' : u']';
+    return list;
+}
+
+QString inIdList()
+{
+    return g_config.isPostgres() ? QStringLiteral("= ANY (CAST(? AS BIGINT[]))")
+                                 : QStringLiteral("IN (SELECT value FROM json_each(?))");
+}
+
+sqlite3_stmt *sqliteStatement(QSqlDatabase db, const QString &sql, bool *own)
+{
+    const QVariant handle = db.driver()->handle();
+    sqlite3 *lite = *static_cast<sqlite3 *const *>(handle.constData());
+    // A statement still being read (two cursors of the same text at once)
+    // gets a private copy that its reader finalises.
+    const bool cached = db.connectionName() == t_connection.name;
+    auto it = cached ? t_connection.raw.find(sql) : t_connection.raw.end();
+    if (it != t_connection.raw.end() && !it->inUse) {
+        it->inUse = true;
+        *own = false;
+        return it->stmt;
+    }
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(lite, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(lite));
+        sqlite3_finalize(stmt);
+        throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(reason), QStringLiteral("EDatabaseError"));
+    }
+    *own = !cached || it != t_connection.raw.end();
+    if (!*own)
+        t_connection.raw.insert(sql, RawStatement{stmt, true});
+    return stmt;
+}
+
+void releaseSqliteStatement(sqlite3_stmt *stmt)
+{
+    for (RawStatement &r : t_connection.raw) {
+        if (r.stmt == stmt) {
+            r.inUse = false;
+            return;
+        }
+    }
+}
+
 QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &binds)
 {
     QSqlQuery q = exec(db, sql, binds);
@@ -309,6 +392,7 @@ void createSchema(QSqlDatabase db)
         t.commit();
     }
     upgradeOrderTables(db);
+    searchindex::create(db);
 }
 
 bool isSeeded(QSqlDatabase db)

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QVariantList>
 
+#include <vector>
+
+struct sqlite3_stmt;
+
 namespace server {
 
 /// Where the data lives: one SQLite file (the default) or a PostgreSQL
@@ -35,9 +39,28 @@ QSqlQuery exec(QSqlDatabase db, const QString &sql, const QVariantList &binds = 
 /// Like exec, for hot statements: prepared once per thread connection and
 /// reused. The query stays valid until the next call with the same text.
 QSqlQuery &execPrepared(QSqlDatabase db, const QString &sql, const QVariantList &binds);
+/// A prepared statement on this thread's SQLite connection for SqlRows,
+/// kept until the connection closes; *own is set when the caller must
+/// finalise it (the cached one is in use, or db is not this thread's).
+sqlite3_stmt *sqliteStatement(QSqlDatabase db, const QString &sql, bool *own);
+/// Hands a cached statement back (reset by the caller).
+void releaseSqliteStatement(sqlite3_stmt *stmt);
 /// The first column of the first row, or an invalid QVariant.
 QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &binds = {});
 
+/// Points a QPSQL connection at a libpq-style connection string.
+void applyConnectionString(QSqlDatabase &db, const QString &text);
+
+/// A list of ids as one bound value, for "stokno " + inIdList(): JSON for
+/// SQLite's json_each, an array literal for PostgreSQL.
+QString idList(const std::vector<qint64> &ids);
+/// "IN (...)" or "= ANY (...)" taking idList() as its one value.
+QString inIdList();
+
+/// A statement written once for both databases with the words they spell
+/// differently as placeholders: %PK%, %BLOB%, %KEY% (text compared byte by
+/// byte, for prefix ranges), %WITHOUT_ROWID%.
+QString dialect(QString sql);
 /// Creates the tables and indexes that do not exist yet.
 void createSchema(QSqlDatabase db);
 /// True once the demo data has been written.

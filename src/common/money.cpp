@@ -11,18 +11,20 @@ double RoundMoney(long double x)
         return static_cast<double>(x);
     if (x == 0.0L)
         return 0.0;
-    // Most amounts are whole kuruş already (prices, sums of prices): a value
-    // within a millionth of a kuruş of a whole one has digits ...000 or
-    // ...999 after the second decimal, which the decimal decision below
-    // rounds to that kuruş, so it is answered without writing the digits out.
-    // Below 1e9 the product is exact enough for the test to hold.
-    if (std::fabs(x) < 1e9L) {
-        const long double cents = x * 100.0L;
-        const long double whole = std::nearbyint(cents);
-        if (std::fabs(cents - whole) < 1e-6L)
-            return whole == 0 ? 0.0 : static_cast<double>(whole) / 100.0;
-    }
     const bool negative = x < 0;
+    // Away from a half the value and its eighteen digits round alike, so the
+    // digits need not be written out: the common case, and the costly part
+    // (a large search prices thousands of rows).
+    const long double hundredths = std::fabs(x) * 100.0L;
+    if (hundredths < 1e15L) {
+        const long double whole = std::floor(hundredths);
+        const long double fraction = hundredths - whole;
+        if (std::fabs(fraction - 0.5L) > 1e-15L * (hundredths + 1.0L)) {
+            const long long units = static_cast<long long>(whole) + (fraction > 0.5L ? 1 : 0);
+            const double result = static_cast<double>(units) / 100.0;
+            return negative && units != 0 ? -result : result;
+        }
+    }
     // The decision is taken on the value's first eighteen significant decimal
     // digits, as the amounts in the dealer's books are. A double converts to
     // long double exactly, so a double argument is decided on its own digits.

@@ -323,23 +323,30 @@ private slots:
 
     void searchTextIsOnlyData_data()
     {
+        // A text that finds what another finds (quotes around a word are
+        // punctuation, not syntax), or nothing when that is empty.
         QTest::addColumn<QString>("text");
-        QTest::newRow("quote") << QStringLiteral("FREN' OR '1'='1");
-        QTest::newRow("double quote") << QStringLiteral("\"FREN\"");
-        QTest::newRow("percent") << QStringLiteral("%");
-        QTest::newRow("underscore") << QStringLiteral("___");
-        QTest::newRow("semicolon") << QStringLiteral("x; DROP TABLE stok; --");
-        QTest::newRow("10,000 chars") << QString(10000, u'A');
+        QTest::addColumn<QString>("sameAs");
+        QTest::newRow("quote") << QStringLiteral("FREN' OR '1'='1") << QString();
+        QTest::newRow("double quote") << QStringLiteral("\"FREN\"") << QStringLiteral("FREN");
+        QTest::newRow("percent") << QStringLiteral("%") << QString();
+        QTest::newRow("underscore") << QStringLiteral("___") << QString();
+        QTest::newRow("semicolon") << QStringLiteral("x; DROP TABLE stok; --") << QString();
+        QTest::newRow("10,000 chars") << QString(10000, u'A') << QString();
     }
 
     void searchTextIsOnlyData()
     {
         QFETCH(QString, text);
+        QFETCH(QString, sameAs);
         TServerMethods1Client p(con.get());
         ds::DataSet set;
         QVERIFY(set.loadPacket(p.StokAraGetir(text, dealerSignIn().release())));
-        QCOMPARE(set.recordCount(), 0);
         QVERIFY(set.fieldIndex(QStringLiteral("IND1")) >= 0);
+        ds::DataSet same;
+        if (!sameAs.isEmpty())
+            QVERIFY(same.loadPacket(p.StokAraGetir(sameAs, dealerSignIn().release())));
+        QCOMPARE(set.recordCount(), same.recordCount());
         // The catalogue is still there.
         QVERIFY(set.loadPacket(p.StokAraGetir(QStringLiteral("FREN"), dealerSignIn().release())));
         QVERIFY(set.recordCount() > 0);

@@ -1,5 +1,6 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/packetbuilder.h"
 #include "platform/dataset/datasetmodel.h"
 
 #include <QAbstractItemModelTester>
@@ -302,6 +303,59 @@ private slots:
         QVERIFY(back.loadPacket(empty.toPacket()));
         QCOMPARE(back.fieldCount(), 0);
         QCOMPARE(back.recNo(), -1);
+    }
+
+    // The server writes packets with PacketBuilder and the client reads them
+    // as result sets: both must speak the same format, byte for byte.
+    void builtPacketEqualsTheSetsOwn()
+    {
+        DataSet set;
+        fillSample(set);
+        ds::PacketBuilder rows;
+        for (int f = 0; f < set.fieldCount(); ++f)
+            rows.addField(set.field(f)->name(), set.field(f)->type());
+        for (int r = 0; r < set.recordCount(); ++r) {
+            rows.appendRow();
+            for (int f = 0; f < set.fieldCount(); ++f) {
+                const ds::Field *field = set.field(f);
+                if (field->isNull(r))
+                    continue;
+                switch (field->type()) {
+                case FieldType::Integer:
+                case FieldType::LargeInt:
+                case FieldType::Boolean: rows.setInteger(f, field->asLargeInt(r)); break;
+                case FieldType::Float:
+                case FieldType::Currency: rows.setFloat(f, field->asFloat(r)); break;
+                case FieldType::Text:
+                    rows.setText(f, u"first write is replaced"_s);
+                    rows.setText(f, field->asString(r));
+                    break;
+                case FieldType::DateTime: rows.setDateTime(f, field->asDateTime(r).toMSecsSinceEpoch()); break;
+                case FieldType::Blob: rows.setBytes(f, field->asBytes(r)); break;
+                }
+            }
+        }
+        QCOMPARE(rows.finish(), set.toPacket());
+    }
+
+    // Packets of the first version (UTF-16 text) are still read.
+    void firstVersionPacketsAreRead()
+    {
+        const QString text = u"Şanzıman 😀"_s;
+        QByteArray p("DSPK\x01\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00", 16);
+        p += QByteArray("\x04\x03\x00", 3) + QByteArray("ADI");
+        p += QByteArray(1, '\0'); // not null
+        const quint32 offsets[2] = {0, quint32(text.size())};
+        p.append(reinterpret_cast<const char *>(offsets), sizeof offsets);
+        p.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        DataSet set;
+        QVERIFY(set.loadPacket(p));
+        QCOMPARE(set.value(0, 0).toString(), text);
+        // Written back as the current version, which reads the same.
+        DataSet again;
+        QVERIFY(again.loadPacket(set.toPacket()));
+        QCOMPARE(again.value(0, 0).toString(), text);
+        QCOMPARE(set.toPacket().at(4), char(2));
     }
 
     void garbledPacketsAreRefused()

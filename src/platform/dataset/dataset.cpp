@@ -34,8 +34,7 @@ public:
     Vector<qint64> i64;        // LargeInt; DateTime as ms since the epoch
     Vector<double> f64;        // Float, Currency
     Vector<quint8> b8;         // Boolean
-    Vector<char16_t> chars;    // Text: every value's UTF-16 in one blob
-    Vector<char> bytes;        // Blob: every value's bytes in one blob
+    Vector<char> bytes;        // Text (UTF-8), Blob: every value's bytes in one blob
     Vector<quint32> start;     // Text, Blob: where a value begins in its blob
     Vector<quint32> len;       // Text, Blob: its length in units of the blob
     size_t garbage = 0;             // blob units no row refers to any more
@@ -112,10 +111,11 @@ public:
         *this = Column(m_name, m_type, m_index, m_displayFormat);
     }
 
-    QStringView text(int row) const
+    QByteArrayView utf8(int row) const
     {
-        return QStringView(chars.data() + start[size_t(row)], qsizetype(len[size_t(row)]));
+        return QByteArrayView(bytes.data() + start[size_t(row)], qsizetype(len[size_t(row)]));
     }
+    QString text(int row) const { return QString::fromUtf8(utf8(row)); }
 
     template<typename Unit, typename Blob>
     bool storeBlob(Blob &blob, int row, const Unit *data, size_t n)
@@ -129,6 +129,37 @@ public:
         len[size_t(row)] = quint32(n);
         blob.insert(blob.end(), data, data + n);
         return true;
+    }
+
+    /// Takes over the memory of a column that is being replaced, so that
+    /// loading into it does not start from fresh pages.
+    void adoptMemory(Column &old)
+    {
+        nulls = std::move(old.nulls);
+        start = std::move(old.start);
+        len = std::move(old.len);
+        switch (m_type) {
+        case FieldType::Integer: i32 = std::move(old.i32); break;
+        case FieldType::LargeInt:
+        case FieldType::DateTime: i64 = std::move(old.i64); break;
+        case FieldType::Float:
+        case FieldType::Currency: f64 = std::move(old.f64); break;
+        case FieldType::Boolean: b8 = std::move(old.b8); break;
+        case FieldType::Text:
+        case FieldType::Blob: bytes = std::move(old.bytes); break;
+        }
+    }
+
+    /// Text of a version 1 packet (UTF-16, offsets in code units) made UTF-8.
+    void takeUtf16(const Vector<char16_t> &utf16)
+    {
+        bytes.clear();
+        for (size_t r = 0; r < start.size(); ++r) {
+            const QByteArray u = QStringView(utf16.data() + start[r], qsizetype(len[r])).toUtf8();
+            start[r] = quint32(bytes.size());
+            len[r] = quint32(u.size());
+            bytes.insert(bytes.end(), u.begin(), u.end());
+        }
     }
 
     template<typename Blob>
@@ -329,7 +360,7 @@ QVariant Field::value(int row) const
     case FieldType::LargeInt: return qlonglong(c.i64[r]);
     case FieldType::Float:
     case FieldType::Currency: return c.f64[r];
-    case FieldType::Text: return c.text(row).toString();
+    case FieldType::Text: return c.text(row);
     case FieldType::DateTime: return QDateTime::fromMSecsSinceEpoch(c.i64[r]);
     case FieldType::Boolean: return bool(c.b8[r]);
     case FieldType::Blob: return asBytes(row);
@@ -348,7 +379,7 @@ QString Field::asString(int row) const
     case FieldType::LargeInt: return QString::number(c.i64[r]);
     case FieldType::Float:
     case FieldType::Currency: return plainFloat(c.f64[r]);
-    case FieldType::Text: return c.text(row).toString();
+    case FieldType::Text: return c.text(row);
     case FieldType::DateTime: return dateTimeText(QDateTime::fromMSecsSinceEpoch(c.i64[r]), {});
     case FieldType::Boolean: return c.b8[r] ? u"True"_s : u"False"_s;
     case FieldType::Blob: return QString::fromUtf8(asBytes(row));
@@ -401,7 +432,7 @@ bool Field::asBoolean(int row) const
     if (isNull(row))
         return false;
     if (m_type == FieldType::Text) {
-        const QStringView s = col(this).text(row);
+        const QString s = col(this).text(row);
         return s.compare(u"true", Qt::CaseInsensitive) == 0 || s == u"1";
     }
     return asFloat(row) != 0;
@@ -640,8 +671,8 @@ bool DataSet::setValue(int row, int field, const QVariant &v)
         }
         break;
     case FieldType::Text: {
-        const QString s = v.toString();
-        ok = c.storeBlob(c.chars, row, reinterpret_cast<const char16_t *>(s.utf16()), size_t(s.size()));
+        const QByteArray s = v.toString().toUtf8();
+        ok = c.storeBlob(c.bytes, row, s.constData(), size_t(s.size()));
         break;
     }
     case FieldType::Blob: {
@@ -704,8 +735,10 @@ bool DataSet::setText(int row, int field, QStringView value)
     if (row < 0 || row >= d->rows || field < 0 || field >= fieldCount())
         return false;
     Column &c = d->column(field);
-    if (c.type() != FieldType::Text
-        || !c.storeBlob(c.chars, row, reinterpret_cast<const char16_t *>(value.utf16()), size_t(value.size())))
+    if (c.type() != FieldType::Text)
+        return false;
+    const QByteArray utf8 = value.toUtf8();
+    if (!c.storeBlob(c.bytes, row, utf8.constData(), size_t(utf8.size())))
         return false;
     c.setNull(row, false);
     emit valueChanged(row, field);
@@ -916,15 +949,19 @@ QByteArray DataSet::toPacket() const
         switch (f->type()) {
         case FieldType::Integer: size += rows * 4; break;
         case FieldType::LargeInt:
-        case FieldType::DateTime:
+        case FieldType::DateTime: size += rows * 8; break;
         case FieldType::Float:
-        case FieldType::Currency: size += rows * 8; break;
+        case FieldType::Currency: size += 1 + rows * 10; break; // at most: reserving touches no memory
         case FieldType::Boolean: size += rows; break;
         case FieldType::Text:
         case FieldType::Blob: {
-            const size_t unit = f->type() == FieldType::Text ? 2 : 1;
-            const size_t packed = (rows + 1) * 4 + f->referencedUnits() * unit;
-            const size_t whole = rows * 8 + 4 + f->chars.size() * 2;
+            size_t lengths = 0;
+            for (quint32 n : f->len)
+                lengths += n < 0x80 ? 1 : n < 0x4000 ? 2 : n < 0x200000 ? 3 : 5;
+            const size_t packed = lengths + f->referencedUnits();
+            size_t whole = packet::Writer::varintSize(f->bytes.size()) + f->bytes.size();
+            for (size_t r = 0; r < rows; ++r)
+                whole += packet::Writer::varintSize(f->start[r]) + packet::Writer::varintSize(f->len[r]);
             shared[size_t(f->index())] = f->type() == FieldType::Text && whole < packed;
             size += shared[size_t(f->index())] ? whole : packed;
             break;
@@ -944,14 +981,14 @@ QByteArray DataSet::toPacket() const
         case FieldType::LargeInt:
         case FieldType::DateTime: w.array(c.i64); break;
         case FieldType::Float:
-        case FieldType::Currency: w.array(c.f64); break;
+        case FieldType::Currency: w.floatColumn(c.f64.size(), [&c](size_t i) { return c.f64[i]; }); break;
         case FieldType::Boolean: w.bytes(c.b8.data(), c.b8.size()); break;
         case FieldType::Text:
-            if (shared[size_t(c.index())])
-                w.sharedColumn(c.chars, c.start, c.len);
-            else
-                w.blobColumn(c.chars, c.start, c.len);
-            break;
+            if (shared[size_t(c.index())]) {
+                w.sharedColumn(c.bytes, c.start, c.len);
+                break;
+            }
+            [[fallthrough]];
         case FieldType::Blob: w.blobColumn(c.bytes, c.start, c.len); break;
         }
     }
@@ -962,10 +999,15 @@ bool DataSet::loadPacket(const QByteArray &bytes)
 {
     packet::Reader rd(bytes);
     quint32 fieldCount = 0, rowCount = 0;
+    quint8 version = 0;
+    // The stock list loads one large result after another into the same set:
+    // its columns' memory is reused, since fresh memory costs a page fault
+    // per 4 KB on first touch, more than the copy into it.
+    std::vector<std::unique_ptr<Column>> previous = std::move(d->fields);
     std::vector<std::unique_ptr<Column>> fields;
     std::vector<bool> sharedText;
     QHash<QString, int> byName;
-    bool ok = rd.header(fieldCount, rowCount);
+    bool ok = rd.header(fieldCount, rowCount, version);
     for (quint32 i = 0; ok && i < fieldCount; ++i) {
         quint8 type = 0;
         QString name;
@@ -978,6 +1020,8 @@ bool DataSet::loadPacket(const QByteArray &bytes)
             sharedText.push_back(type == packet::kSharedText);
             fields.push_back(std::make_unique<Column>(name, sharedText.back() ? FieldType::Text : FieldType(type),
                                                       int(i)));
+            if (i < previous.size())
+                fields.back()->adoptMemory(*previous[i]);
         }
     }
     for (size_t i = 0; ok && i < fields.size(); ++i) {
@@ -989,14 +1033,28 @@ bool DataSet::loadPacket(const QByteArray &bytes)
         case FieldType::LargeInt:
         case FieldType::DateTime: ok = ok && rd.array(c.i64, rowCount); break;
         case FieldType::Float:
-        case FieldType::Currency: ok = ok && rd.array(c.f64, rowCount); break;
+        case FieldType::Currency:
+            ok = ok && (version == packet::kVersionUtf16 ? rd.array(c.f64, rowCount) : rd.floatColumn(c.f64, rowCount));
+            break;
         case FieldType::Boolean: ok = ok && rd.array(c.b8, rowCount); break;
         case FieldType::Text:
+            if (version == packet::kVersionUtf16) {
+                Column::Vector<char16_t> utf16;
+                ok = ok
+                     && (sharedText[i] ? rd.sharedColumn(utf16, c.start, c.len, rowCount, false)
+                                       : rd.blobColumnOffsets(utf16, c.start, c.len, rowCount));
+                if (ok)
+                    c.takeUtf16(utf16);
+                break;
+            }
             ok = ok
-                 && (sharedText[i] ? rd.sharedColumn(c.chars, c.start, c.len, rowCount)
-                                   : rd.blobColumn(c.chars, c.start, c.len, rowCount));
+                 && (sharedText[i] ? rd.sharedColumn(c.bytes, c.start, c.len, rowCount, true)
+                                   : rd.blobColumn(c.bytes, c.start, c.len, rowCount));
             break;
-        case FieldType::Blob: ok = ok && rd.blobColumn(c.bytes, c.start, c.len, rowCount); break;
+        case FieldType::Blob:
+            ok = ok && (version == packet::kVersionUtf16 ? rd.blobColumnOffsets(c.bytes, c.start, c.len, rowCount)
+                                                           : rd.blobColumn(c.bytes, c.start, c.len, rowCount));
+            break;
         }
     }
     ok = ok && rd.atEnd() && (fieldCount > 0 || rowCount == 0);
@@ -1050,12 +1108,8 @@ void DataSet::adopt(std::vector<std::unique_ptr<Field>> fields, int rows)
         auto &c = static_cast<Column &>(*f);
         if (sameShape)
             c.setDisplayFormat(d->fields[size_t(c.index())]->displayFormat());
-        if (c.garbage > 0) {
-            if (c.type() == FieldType::Text)
-                c.compact(c.chars);
-            else
-                c.compact(c.bytes);
-        }
+        if (c.garbage > 0)
+            c.compact(c.bytes);
     }
     std::vector<std::unique_ptr<Column>> columns;
     for (auto &f : fields)
