@@ -2,6 +2,7 @@
 // The account statement page: its grid, the background load, the running
 // balance, and the invoice and collection windows a row opens.
 #include "mainwindow/Unit1.h"
+#include "mainwindow/pageload.h"
 #include "mainwindow/remotecall.h"
 #include "mainwindow/stockcolumns.h"
 
@@ -49,6 +50,17 @@ QList<ColumnSpec> statementColumns()
     return columns;
 }
 
+// The reader copy of a load; the proxy's rows are dropped right after, so
+// they move instead of being copied.
+void takeRows(ds::DataSet &set, ds::DataSet *rows)
+{
+    if (!rows)
+        throw rpc::Error(QStringLiteral("Sunucu satır döndürmedi."));
+    set.disableControls();
+    set.takeOver(*rows);
+    set.enableControls();
+}
+
 } // namespace
 
 void TForm1::buildStatementPage()
@@ -86,22 +98,15 @@ void TForm1::sccariekstreShow()
 
 bool TForm1::EkstreYukle(ds::DataSet &set, int carino, rpc::Connection &baglanti)
 {
-    if (!OpenWithRetry(baglanti, 0))
-        return false;
+    // Whatever goes wrong, the page says the connection failed and keeps its rows.
     try {
-        TServerMethods1Client proxy(&baglanti);
-        ds::DataSet *rows = proxy.CariEkstreVer(carino);
-        if (!rows)
-            throw rpc::Error(QStringLiteral("Cari ekstre okunamadı."));
-        set.disableControls();
-        set.copyFrom(*rows);
-        set.enableControls();
+        int rows = 0;
+        return LoadList(set, baglanti, [carino](TServerMethods1Client &proxy, ds::DataSet &into) {
+            takeRows(into, proxy.CariEkstreVer(carino));
+        }, rows);
     } catch (...) {
-        baglanti.close();
         return false;
     }
-    baglanti.close();
-    return true;
 }
 
 void TForm1::EkstreYuklendi(bool basarili)
@@ -164,20 +169,6 @@ void TForm1::H1Click()
     case HareketTuru::Yok: break;
     }
 }
-
-namespace {
-
-// The reader copy of a document window's load.
-void takeRows(ds::DataSet &set, ds::DataSet *rows)
-{
-    if (!rows)
-        throw rpc::Error(QStringLiteral("Sunucu satır döndürmedi."));
-    set.disableControls();
-    set.copyFrom(*rows);
-    set.enableControls();
-}
-
-} // namespace
 
 bool TForm1::FaturaSatirlariYukle(ds::DataSet &set, int idno)
 {
