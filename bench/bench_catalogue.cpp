@@ -107,9 +107,9 @@ void BM_DownloadDocument(benchmark::State &state)
 void BM_DocumentStream(benchmark::State &state)
 {
     for (auto _ : state) {
-        rpc::Connection con;
-        con.setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
-        con.setParam(QStringLiteral("Port"), QString::number(env->port));
+        // The window's signed-in connection, as its own calls use it.
+        const std::unique_ptr<rpc::Connection> clone = env->window->bagc->clone();
+        rpc::Connection &con = *clone;
         QElapsedTimer timer;
         timer.start();
         con.open();

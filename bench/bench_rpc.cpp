@@ -46,14 +46,20 @@ namespace {
 
 constexpr qint64 StreamBytes = 50LL * 1024 * 1024;
 
+QSqlDatabase hundredThousandItems();
+
 // The server on a thread of its own with its own event loop for accepting,
 // with every method of the real server and a large stream for the
-// throughput run; it takes TLS and plain TCP alike.
+// throughput run; it takes TLS and plain TCP alike. Its threads open the
+// database configured when they start: the 100,000-item demo catalogue, whose
+// demo dealer the connections sign in as.
 class InProcessServer
 {
 public:
     InProcessServer()
     {
+        hundredThousandItems();
+        server::store::closeThreadDatabase();
         server::defaultDispatcher().add(QStringLiteral("KelvomaVer"), [](server::Call &c) {
             static const QByteArray bytes(StreamBytes, 'z');
             c.setResultStream(bytes);
@@ -86,6 +92,9 @@ public:
         c->setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
         c->setParam(QStringLiteral("Port"), QString::number(m_port));
         c->setParam(QStringLiteral("TlsPins"), tls ? m_pin : QString());
+        c->setParam(QStringLiteral("Workstation"), QStringLiteral("DEMO-1005"));
+        c->setParam(QStringLiteral("UserName"), QStringLiteral("DEMO"));
+        c->setParam(QStringLiteral("Password"), QStringLiteral("DEMO123"));
         c->open();
         return c;
     }
@@ -199,6 +208,8 @@ const std::vector<QByteArray> &stockReplyFrames()
 {
     static std::vector<QByteArray> frames = [] {
         QTemporaryDir dir;
+        // The in-process server's threads must not find this passing database.
+        const server::StoreConfig previous = server::store::config();
         server::StoreConfig config;
         config.sqlitePath = dir.filePath(QStringLiteral("packet.sqlite"));
         server::store::configure(config);
@@ -225,6 +236,7 @@ const std::vector<QByteArray> &stockReplyFrames()
             g_stockJson = jsonOf(big);
         }
         server::store::closeThreadDatabase();
+        server::store::configure(previous);
         std::vector<QByteArray> out;
         QCborArray values{QCborValue(), QCborMap{{QStringLiteral("packet"), qint64(packet.size())}}};
         out.push_back(QCborValue(QCborMap{{QStringLiteral("values"), values}}).toCbor());
@@ -559,10 +571,14 @@ void SearchOverTheWire(benchmark::State &state, bool tls)
     InProcessServer server;
     auto con = server.connect(tls);
     TServerMethods1Client proxy(con.get());
+    TSonucBilgisi dealer;
+    dealer.Kopyala(*proxy.BuyukGetir(QStringLiteral("DEMO-1005")));
     int rows = 0;
     for (auto _ : state) {
         ds::DataSet set;
-        if (!set.loadPacket(proxy.StokAraGetir(QStringLiteral("869"), nullptr)))
+        auto *copy = new TSonucBilgisi;
+        copy->Kopyala(dealer);
+        if (!set.loadPacket(proxy.StokAraGetir(QStringLiteral("869"), copy)))
             state.SkipWithError("packet unreadable");
         rows = set.recordCount();
     }

@@ -51,9 +51,9 @@ qint64 packetBytes(int *rows, double *callSeconds, double *decodeSeconds)
 {
     QElapsedTimer timer;
     timer.start();
-    rpc::Connection con;
-    con.setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
-    con.setParam(QStringLiteral("Port"), QString::number(env->port));
+    // The window's signed-in connection, as its own calls use it.
+    const std::unique_ptr<rpc::Connection> clone = env->window->bagc->clone();
+    rpc::Connection &con = *clone;
     con.open();
     TServerMethods1Client proxy(&con);
     auto *copy = new TSonucBilgisi;

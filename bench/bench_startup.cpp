@@ -67,8 +67,8 @@ struct DemoServer
     {
         const QString db = dir.filePath(QStringLiteral("bench.sqlite"));
         QProcess admin;
-        admin.start(serverBinary(), {QStringLiteral("--database"), db, QStringLiteral("--register"), os::workstationId(),
-                                     QStringLiteral("--user"), QStringLiteral("DEMO"), QStringLiteral("--password"),
+        admin.start(serverBinary(), {QStringLiteral("--database"), db, QStringLiteral("--demo"), QStringLiteral("--register"),
+                                     os::workstationId(), QStringLiteral("--user"), QStringLiteral("DEMO"), QStringLiteral("--password"),
                                      QStringLiteral("DEMO123"), QStringLiteral("--customer"), QStringLiteral("1005")});
         if (!admin.waitForFinished(60000) || admin.exitCode() != 0)
             return false;
@@ -164,14 +164,17 @@ void GirisToStartupDone(benchmark::State &state)
             return std::nullopt;
         });
         TForm1 window;
-        ui::setModalHook({});
         if (!window.signedIn()) {
+            ui::setModalHook({});
             state.SkipWithError("sign-in failed");
             return;
         }
+        // The opening announcements at the end of the chain are closed by
+        // the hook, as any window but the sign-in.
         QDeadlineTimer deadline(20000);
         while (!window.startupDone() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ui::setModalHook({});
         const double seconds = clock.nsecsElapsed() / 1e9;
         if (!window.startupDone()) {
             state.SkipWithError("the start-up chain did not finish");

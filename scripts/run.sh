@@ -9,10 +9,10 @@ mkdir -p "$data"
 server=build/server/dalmiro-server
 db="$data/dalmiro.sqlite"
 
-# Creates and seeds the database on first use and registers this machine's
+# Creates the database with the demo data on first use and registers this machine's
 # workstation identifier for the demo dealer (DEMO / DEMO123: the sign-in boxes
 # turn what is typed to upper case).
-registered=$("$server" --database "$db" --register-this-workstation)
+registered=$("$server" --database "$db" --demo --register-this-workstation)
 printf '%s\n' "$registered"
 ident=$(printf '%s\n' "$registered" | sed -n 's/.*istasyonu (\([^()]*\)).*/\1/p' | head -n 1)
 user=DEMO

@@ -5,6 +5,7 @@
 #include "platform/rpc/connection.h"
 #include "platform/ui/messagedialog.h"
 #include "remote/proxim.h"
+#include "remote/signinidentity.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -101,7 +102,7 @@ bool Environment::start(const QString &database, int items, const QProcessEnviro
         QProcess init;
         init.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         init.start(bin, QStringList{QStringLiteral("--database"), db, QStringLiteral("--size"), QString::number(items),
-                                    QStringLiteral("--init")}
+                                    QStringLiteral("--init"), QStringLiteral("--demo")}
                             + seedArgs);
         if (!init.waitForFinished(600000) || init.exitCode() != 0) {
             error = QStringLiteral("seeding failed: ") + bin;
@@ -138,11 +139,14 @@ bool Environment::start(const QString &database, int items, const QProcessEnviro
     TForm1::setSignInRunner([p](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
         bagim.setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
         bagim.setParam(QStringLiteral("Port"), QString::number(p));
+        PresentWorkstation(bagim, kWorkstation);
         auto con = bagim.clone();
         con->open();
         TServerMethods1Client proxy(con.get());
-        if (TSonucBilgisi *found = proxy.BuyukGetir(kWorkstation))
+        if (TSonucBilgisi *found = proxy.BuyukGetir(kWorkstation)) {
             Bilgim.Kopyala(*found);
+            PresentSignIn(bagim, *found);
+        }
         Bilgim.setDisip(QStringLiteral("127.0.0.1"));
         return int(ui::mrOk);
     });

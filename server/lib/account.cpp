@@ -31,19 +31,12 @@ QString storedDate(double dayNumber)
     return QDate(1899, 12, 30).addDays(qint64(std::floor(dayNumber))).toString(Qt::ISODate);
 }
 
-void requireAccount(QSqlDatabase db, int carino)
-{
-    if (!scalar(db, QStringLiteral("SELECT carino FROM musteri WHERE carino = ?"), {carino}).isValid())
-        throw ServerError(QStringLiteral("%1 numaralı cari hesap bulunamadı.").arg(carino), QStringLiteral("EBadRequest"));
-}
-
 // --- statement
 
 void statementRows(Call &c, const QString &from, const QString &to)
 {
     const int carino = c.intArg(0);
     QSqlDatabase db = c.db();
-    requireAccount(db, carino);
     QSqlQuery q = exec(db,
                        QStringLiteral("SELECT idno, tarih, turadi, evrak, borc, alacak, kur, aciklama FROM cari_hareket"
                                       " WHERE carino = ? AND tarih >= ? AND tarih <= ? ORDER BY tarih, idno"),
@@ -96,7 +89,6 @@ void CariEkstreVer2Baslik(Call &c)
     const int carino = c.intArg(0);
     const QString from = storedDate(c.doubleArg(1));
     QSqlDatabase db = c.db();
-    requireAccount(db, carino);
     QSqlQuery q = exec(db,
                        QStringLiteral("SELECT COALESCE(SUM(borc), 0), COALESCE(SUM(alacak), 0) FROM cari_hareket"
                                       " WHERE carino = ? AND tarih < ?"),
@@ -124,10 +116,12 @@ void CariEkstreVer2Baslik(Call &c)
 
 // --- invoice
 
-void requireInvoice(QSqlDatabase db, int idno, int carino)
+// The access rules have let the invoice through for the caller; it must also
+// be one of the account the call names (a representative serves several).
+void requireInvoiceOf(QSqlDatabase db, int idno, int carino)
 {
-    const QVariant owner = invoiceOwner(db, idno);
-    if (!owner.isValid() || (carino > 0 && owner.toInt() != carino))
+    const QVariant owner = scalar(db, QStringLiteral("SELECT carino FROM fatura WHERE idno = ?"), {idno});
+    if (!owner.isValid() || owner.toInt() != carino)
         throw ServerError(QStringLiteral("%1 numaralı fatura bu cari hesapta bulunamadı.").arg(idno),
                           QStringLiteral("EBadRequest"));
 }
@@ -137,7 +131,7 @@ void FaturaGetir(Call &c)
     const int carino = c.intArg(0);
     const int idno = c.intArg(1);
     QSqlDatabase db = c.db();
-    requireInvoice(db, idno, carino);
+    requireInvoiceOf(db, idno, carino);
     QSqlQuery q = exec(
         db,
         QStringLiteral("SELECT s.oemno, s.adi, s.finishkod, s.marka, s.model, s.anagrup, s.ozelkod, s.birim, s.barkod,"
@@ -212,7 +206,6 @@ void FaturaAltGetir(Call &c)
 {
     const int idno = c.intArg(0);
     QSqlDatabase db = c.db();
-    requireInvoice(db, idno, 0);
     QSqlQuery q = exec(db, QStringLiteral("SELECT toplam, indirim, matrah, kdvtutar, kdvdahil FROM fatura WHERE idno = ?"),
                        {idno});
     ds::DataSet rows;
@@ -228,17 +221,10 @@ void FaturaAltGetir(Call &c)
 
 // --- collection and card payment
 
-void requireCollection(QSqlDatabase db, int idno)
-{
-    if (!collectionOwner(db, idno).isValid())
-        throw ServerError(QStringLiteral("%1 numaralı tahsilat bulunamadı.").arg(idno), QStringLiteral("EBadRequest"));
-}
-
 void Tahsilat(Call &c)
 {
     const int idno = c.intArg(0);
     QSqlDatabase db = c.db();
-    requireCollection(db, idno);
     QSqlQuery q = exec(db,
                        QStringLiteral("SELECT tarih, turu, cins, evrakno, vade, tutar, aciklama, ref, saat"
                                       " FROM tahsilat_kalem WHERE idno = ? ORDER BY sirano"),
@@ -270,7 +256,6 @@ void SanalposSiranoVer(Call &c)
 {
     const int idno = c.intArg(0);
     QSqlDatabase db = c.db();
-    requireCollection(db, idno);
     c.setResult(scalar(db, QStringLiteral("SELECT sirano FROM sanalpos WHERE idno = ?"), {idno}).toInt());
 }
 
@@ -278,9 +263,6 @@ void SAnalPosPdfVer(Call &c)
 {
     const int sirano = c.intArg(0);
     QSqlDatabase db = c.db();
-    if (!receiptOwner(db, sirano).isValid())
-        throw ServerError(QStringLiteral("%1 numaralı sanal pos makbuzu bulunamadı.").arg(sirano),
-                          QStringLiteral("EBadRequest"));
     const QByteArray pdf = scalar(db, QStringLiteral("SELECT pdf FROM sanalpos WHERE sirano = ?"), {sirano}).toByteArray();
     c.setOut(1, qint64(pdf.size()));
     if (!pdf.isEmpty())
@@ -291,7 +273,6 @@ void CariDurumVer(Call &c)
 {
     const int carino = c.intArg(0);
     QSqlDatabase db = c.db();
-    requireAccount(db, carino);
     c.setResult(balanceText(accountBalance(db, carino)));
 }
 
@@ -309,22 +290,6 @@ double accountBalance(QSqlDatabase db, int carino)
 QString balanceText(double balance)
 {
     return QLocale(QLocale::Turkish, QLocale::Turkey).toString(balance, 'f', 2);
-}
-
-QVariant invoiceOwner(QSqlDatabase db, int idno)
-{
-    return scalar(db, QStringLiteral("SELECT carino FROM fatura WHERE idno = ?"), {idno});
-}
-
-QVariant collectionOwner(QSqlDatabase db, int idno)
-{
-    return scalar(db, QStringLiteral("SELECT carino FROM cari_hareket WHERE idno = ? AND turadi IN (?, ?)"),
-                  {idno, QString::fromUtf16(movement::Collection), QString::fromUtf16(movement::Payment)});
-}
-
-QVariant receiptOwner(QSqlDatabase db, int sirano)
-{
-    return scalar(db, QStringLiteral("SELECT carino FROM sanalpos WHERE sirano = ?"), {sirano});
 }
 
 qint64 addMovement(QSqlDatabase db, int carino, const QString &date, const QString &type, const QString &document,

@@ -27,13 +27,6 @@ double accountBalance(QSqlDatabase db, int carino);
 /// ("14.210,90", "-350,00").
 QString balanceText(double balance);
 
-/// The account a document line belongs to, or an invalid QVariant when there
-/// is no such line: an invoice and a collection (or payment) by the idno of
-/// its statement movement, a card-payment receipt by its record number.
-QVariant invoiceOwner(QSqlDatabase db, int idno);
-QVariant collectionOwner(QSqlDatabase db, int idno);
-QVariant receiptOwner(QSqlDatabase db, int sirano);
-
 /// A new statement movement ("yyyy-MM-dd" date); returns its idno. Amounts
 /// are rounded to the kuruş.
 qint64 addMovement(QSqlDatabase db, int carino, const QString &date, const QString &type, const QString &document,

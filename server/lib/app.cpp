@@ -56,17 +56,19 @@ int runServer(QCoreApplication &app)
                                         QStringLiteral("N"), QStringLiteral("8443"));
     const QCommandLineOption listenAddress(QStringLiteral("listen"), QStringLiteral("Address to listen on (default: all)."),
                                            QStringLiteral("ADDRESS"));
-    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("SQLite database file (created and seeded when new)."),
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("SQLite database file (created and initialised when new)."),
                                       QStringLiteral("FILE"));
     const QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("Use PostgreSQL with this connection string instead of SQLite."),
                                 QStringLiteral("CONNECTION"));
     const QCommandLineOption files(QStringLiteral("files"), QStringLiteral("Folder of the web side's files."), QStringLiteral("DIR"));
-    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Stock items in a newly seeded catalogue (default 2000)."),
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Stock items in a new demo catalogue (default 2000)."),
                                   QStringLiteral("N"), QStringLiteral("2000"));
     const QCommandLineOption orders(QStringLiteral("orders"),
-                                    QStringLiteral("Extra orders of 20 lines for the demo dealer in a newly seeded database (default 0)."),
+                                    QStringLiteral("Extra orders of 20 lines for the demo dealer in a new demo database (default 0)."),
                                     QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("Create and seed the database, then exit."));
+    const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("Create and initialise the database, then exit."));
+    const QCommandLineOption demoData(QStringLiteral("demo"),
+                                  QStringLiteral("A new database gets the demo data set, with the published demo workstations and passwords."));
     const QCommandLineOption reg(QStringLiteral("register"), QStringLiteral("Register a workstation identifier (with --user, --password, --customer), then exit."),
                                  QStringLiteral("IDENT"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("User name for --register."), QStringLiteral("NAME"));
@@ -74,7 +76,7 @@ int runServer(QCoreApplication &app)
     const QCommandLineOption customer(QStringLiteral("customer"), QStringLiteral("Customer account number for --register."),
                                       QStringLiteral("CARINO"));
     const QCommandLineOption thisWorkstation(QStringLiteral("register-this-workstation"),
-                                             QStringLiteral("Register this machine's workstation identifier for the demo dealer, then exit."));
+                                             QStringLiteral("Register this machine's workstation identifier for the demo dealer of a demo database, then exit."));
     const QCommandLineOption stdinWatch(QStringLiteral("exit-on-stdin-close"),
                                         QStringLiteral("Stop when standard input closes (for a parent process that may die)."));
     const QCommandLineOption plainTcp(QStringLiteral("plain-tcp"),
@@ -82,7 +84,7 @@ int runServer(QCoreApplication &app)
                                       QStringLiteral("WHO"), QStringLiteral("loopback"));
     const QCommandLineOption printCertificate(QStringLiteral("print-certificate"),
                                               QStringLiteral("Print the server's TLS certificate and its SHA-256 (the clients' pin), then exit."));
-    p.addOptions({port, webPort, webTlsPort, listenAddress, database, pg, files, size, orders, init, reg, user, password, customer, thisWorkstation,
+    p.addOptions({port, webPort, webTlsPort, listenAddress, database, pg, files, size, orders, init, demoData, reg, user, password, customer, thisWorkstation,
                   plainTcp, printCertificate, stdinWatch});
     p.addOptions(limitOptions());
     p.process(app);
@@ -108,15 +110,25 @@ int runServer(QCoreApplication &app)
         if (newDatabase)
             QFile::setPermissions(config.sqlitePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         store::createSchema(db);
-        if (!store::isSeeded(db)) {
-            const int items = std::max(1, p.value(size).toInt());
-            print(QStringLiteral("Örnek veriler yazılıyor (%1 stok)...").arg(items));
-            seedDemo(db, items, [](int n) {
-                // Stopping mid-seed rolls the seed back; the next start seeds afresh.
-                if (stopRequested())
-                    throw ServerError(QStringLiteral("Örnek veri yazımı durduruldu."));
-                print(QStringLiteral("  %1 stok yazıldı").arg(n));
-            }, std::max(0, p.value(orders).toInt()));
+        if (!store::isInitialised(db)) {
+            if (p.isSet(demoData)) {
+                const int items = std::max(1, p.value(size).toInt());
+                print(QStringLiteral("Örnek veriler yazılıyor (%1 stok)...").arg(items));
+                seedDemo(db, items, [](int n) {
+                    // Stopping mid-seed rolls the seed back; the next start seeds afresh.
+                    if (stopRequested())
+                        throw ServerError(QStringLiteral("Örnek veri yazımı durduruldu."));
+                    print(QStringLiteral("  %1 stok yazıldı").arg(n));
+                }, std::max(0, p.value(orders).toInt()));
+            } else {
+                initialiseDatabase(db);
+                print(QStringLiteral("Veritabanı demo verisi olmadan kuruldu; cariler, kullanıcılar ve stoklar dağıtıcının"
+                                     " verisinden gelir."));
+            }
+        } else if (store::isSeeded(db)) {
+            upgradeDemo(db);
+        } else if (p.isSet(demoData)) {
+            printError(QStringLiteral("--demo: bu veritabanı demo verisi olmadan kurulmuş; demo verisi yazılmadı."));
         }
         tls = ensureTlsIdentity(db);
         if (p.isSet(printCertificate)) {
@@ -147,6 +159,11 @@ int runServer(QCoreApplication &app)
             return 0;
         }
         if (p.isSet(thisWorkstation)) {
+            // The demo credentials belong to the demo data only.
+            if (!store::isSeeded(db)) {
+                printError(QStringLiteral("--register-this-workstation yalnızca demo veritabanında kullanılabilir (--demo)."));
+                return 1;
+            }
             const QString ident = os::workstationId();
             if (ident.isEmpty()) {
                 printError(QStringLiteral("Bu bilgisayarın iş istasyonu kimliği okunamadı."));

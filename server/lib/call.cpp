@@ -10,10 +10,11 @@
 
 namespace server {
 
-Call::Call(const rpc::MethodDef &method, QCborArray params, QSqlDatabase db)
+Call::Call(const rpc::MethodDef &method, QCborArray params, QSqlDatabase db, const Caller &caller)
     : m_method(method)
     , m_params(std::move(params))
     , m_db(std::move(db))
+    , m_caller(caller)
 {
     for (int i = 0; i < method.ordinalCount(); ++i)
         m_values.append(QCborValue(QCborValue::Null));

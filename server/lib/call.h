@@ -19,6 +19,8 @@ class TSonucBilgisi;
 
 namespace server {
 
+struct Caller;
+
 /// An error answered to the caller as {class, message}.
 class ServerError : public std::exception
 {
@@ -40,11 +42,13 @@ private:
 class Call
 {
 public:
-    Call(const rpc::MethodDef &method, QCborArray params, QSqlDatabase db);
+    Call(const rpc::MethodDef &method, QCborArray params, QSqlDatabase db, const Caller &caller);
     ~Call();
 
     const rpc::MethodDef &method() const { return m_method; }
     QSqlDatabase db() const { return m_db; }
+    /// Who the connection belongs to; the access table has been applied.
+    const Caller &caller() const { return m_caller; }
 
     QString text(int ordinal) const;
     qint32 intArg(int ordinal) const;
@@ -76,6 +80,7 @@ private:
     QCborArray m_params;
     QCborArray m_values;
     QSqlDatabase m_db;
+    const Caller &m_caller;
     QByteArray m_stream;
     bool m_hasStream = false;
     std::vector<std::unique_ptr<TSonucBilgisi>> m_records;

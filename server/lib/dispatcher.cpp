@@ -2,6 +2,7 @@
 #include "server/lib/dispatcher.h"
 
 #include "platform/rpc/marshal.h"
+#include "server/lib/access.h"
 #include "remote/catalogue.h"
 
 #include <QCborArray>
@@ -52,7 +53,7 @@ QCborMap Dispatcher::errorReply(const QString &className, const QString &message
     return reply;
 }
 
-QCborMap Dispatcher::handle(const QCborValue &request, QSqlDatabase db, QByteArray *stream) const
+QCborMap Dispatcher::handle(const QCborValue &request, QSqlDatabase db, const Caller &caller, QByteArray *stream) const
 {
     const QCborMap map = request.toMap();
     const QString command = map.value(QStringLiteral("command")).toString();
@@ -78,11 +79,18 @@ QCborMap Dispatcher::handle(const QCborValue &request, QSqlDatabase db, QByteArr
                                   .arg(i)
                                   .arg(p.name, rpc::valueTypeName(p.type)));
     }
+    // Access comes first: even whether a method is there is told only to
+    // those who may call it.
+    try {
+        checkAccess(*method, params, caller, db);
+    } catch (const ServerError &e) {
+        return errorReply(e.className(), e.message());
+    }
     const auto handler = m_handlers.constFind(method->name);
     if (handler == m_handlers.cend())
         return errorReply(QStringLiteral("ENotAvailable"),
                           QStringLiteral("%1 yöntemi bu sunucuda henüz kullanılamıyor.").arg(method->name));
-    Call call(*method, params, db);
+    Call call(*method, params, db, caller);
     try {
         (*handler)(call);
     } catch (const ServerError &e) {

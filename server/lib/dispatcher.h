@@ -16,7 +16,8 @@ using Handler = std::function<void(Call &)>;
 
 /// Routes a request to the handler of its method after checking the command
 /// text, the number of parameters and each parameter's kind against the
-/// catalogue. Methods without a handler answer that they are not available.
+/// catalogue, and the call against the access table (server/lib/access.cpp).
+/// Methods without a handler answer that they are not available.
 class Dispatcher
 {
 public:
@@ -29,7 +30,7 @@ public:
 
     /// Answers one request: {"values": [...]} or {"error": {class, message}}.
     /// When the reply announces a stream, *stream receives its bytes.
-    QCborMap handle(const QCborValue &request, QSqlDatabase db, QByteArray *stream) const;
+    QCborMap handle(const QCborValue &request, QSqlDatabase db, const Caller &caller, QByteArray *stream) const;
 
     static QCborMap errorReply(const QString &className, const QString &message);
 

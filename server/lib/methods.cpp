@@ -7,6 +7,7 @@
 #include "remote/baglantiu.h"
 #include "remote/catalogue.h"
 #include "remote/mobilstokunit.h"
+#include "server/lib/access.h"
 #include "server/lib/account.h"
 #include "server/lib/catalogpages.h"
 #include "server/lib/dispatcher.h"
@@ -20,6 +21,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSqlRecord>
 #include <QTextBoundaryFinder>
 
@@ -32,16 +34,38 @@ using store::scalar;
 
 namespace {
 
-void requireSignIn(const TSonucBilgisi *b)
+[[noreturn]] void badInput(const QString &message)
 {
-    if (!b)
-        throw ServerError(QStringLiteral("Oturum bilgisi gönderilmedi."), QStringLiteral("EBadRequest"));
+    throw ServerError(message, QStringLiteral("EBadRequest"));
 }
 
-void requireAmount(double value, const QString &what)
+// What a dealer can order on one basket line: whole pieces, from 1 to the
+// quantity box's maximum.
+void requireQuantity(double miktar)
 {
-    if (!std::isfinite(value) || value <= 0 || value > 1e9)
-        throw ServerError(QStringLiteral("%1 geçersiz.").arg(what), QStringLiteral("EBadRequest"));
+    if (!std::isfinite(miktar) || miktar < 1 || miktar > MaxLineQuantity || miktar != std::floor(miktar))
+        badInput(QStringLiteral("Miktar 1 ile %1 arasında bir tam sayı olmalı.").arg(MaxLineQuantity));
+}
+
+// A text the server stores: bounded, and no control characters but line
+// breaks.
+QString checkedText(const Call &c, int ordinal, const QString &what, int maxLength)
+{
+    const QString text = c.text(ordinal);
+    if (text.size() > maxLength)
+        badInput(QStringLiteral("%1 en çok %2 karakter olabilir.").arg(what).arg(maxLength));
+    for (const QChar ch : text) {
+        if (ch.category() == QChar::Other_Control && ch != u'\r' && ch != u'\n')
+            badInput(QStringLiteral("%1 izin verilmeyen bir denetim karakteri içeriyor.").arg(what));
+    }
+    return text;
+}
+
+// The row of a reference list (delivery, cargo) an order names must exist.
+void requireListed(QSqlDatabase db, const QString &table, int id, const QString &refusal)
+{
+    if (!scalar(db, QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(table), {id}).isValid())
+        badInput(refusal.arg(id));
 }
 
 QString nowText()
@@ -85,17 +109,17 @@ void BuyukGetir(Call &c)
 
 void MobilCariBilgisiGetir(Call &c)
 {
-    const int sirano = c.intArg(0);
-    const QString idsi = c.text(1);
-    // By the user's record number when given, else by the workstation.
+    // The card of the connection's own workstation only (the access table
+    // holds _idsi to it); a user's record number is no key, or walking the
+    // numbers would hand out every user's card and password.
+    const QString idsi = c.caller().workstation;
     QSqlQuery q = exec(c.db(),
                        QStringLiteral("SELECT m.*, k.adi AS kullaniciadi, k.sifre AS ksifre, k.mail AS kmail,"
                                       " s.adi AS saticiadi, s.mail AS saticimail, s.telefon AS saticitelefon"
                                       " FROM kullanici k JOIN musteri m ON m.carino = k.carino"
                                       " LEFT JOIN satici s ON s.saticino = m.saticino"
-                                      " WHERE (? > 0 AND k.sirano = ?)"
-                                      " OR (? = 0 AND k.sirano = (SELECT kullanici FROM istasyon WHERE bilgisayarid = ?))"),
-                       {sirano, sirano, sirano, idsi});
+                                      " WHERE k.sirano = (SELECT kullanici FROM istasyon WHERE bilgisayarid = ?)"),
+                       {idsi});
     if (!q.next()) {
         c.setResultRecord(nullptr);
         return;
@@ -140,15 +164,19 @@ void MobilCariBilgisiGetir(Call &c)
 
 void storeMail(Call &c, bool withSubject)
 {
-    static const char *const names[] = {"idsi", "baslik", "firmaadi", "adres1", "adres2", "ilce", "sehir", "telefon",
-                                        "fax", "vd", "vn", "yetkili", "kullaniciadi", "sifre", "mail", "kargoambar"};
-    QJsonObject fields;
+    // Parameter name and the caption of its box in the request windows.
+    static const char *const fields[][2] = {
+        {"idsi", "Bilgisayar ID"}, {"baslik", "Başlık"}, {"firmaadi", "Firma Adı"}, {"adres1", "Adres"},
+        {"adres2", "Adres2"}, {"ilce", "İlçe"}, {"sehir", "Şehir"}, {"telefon", "Telefon"}, {"fax", "Fax"},
+        {"vd", "Vergi Dairesi"}, {"vn", "Vergi No"}, {"yetkili", "Yetkili"}, {"kullaniciadi", "Kullanıcı Adı"},
+        {"sifre", "Şifre"}, {"mail", "Mail"}, {"kargoambar", "Kargo Ambar"}};
+    QJsonObject stored;
     for (int i = 0; i < 16; ++i)
-        fields.insert(QLatin1StringView(names[i]), c.text(i));
-    const QString konu = withSubject ? c.text(16) : QString();
+        stored.insert(QLatin1StringView(fields[i][0]), checkedText(c, i, QString::fromUtf8(fields[i][1]), MaxFieldLength));
+    const QString konu = withSubject ? checkedText(c, 16, QStringLiteral("Mail"), MaxMessageLength) : QString();
     exec(c.db(),
          QStringLiteral("INSERT INTO giden_posta (idsi, baslik, konu, alanlar, zaman) VALUES (?, ?, ?, ?, ?)"),
-         {c.text(0), c.text(1), konu, QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)), nowText()});
+         {c.text(0), c.text(1), konu, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)), nowText()});
     c.setResult(1);
 }
 
@@ -302,50 +330,95 @@ ItemPrice serverPrice(QSqlDatabase db, int carino, int stokno, double *kdv)
     return priceOf(q.value(0).toDouble(), q.value(1).toInt(), q.value(2).toDouble(), discountsFor(db, carino));
 }
 
-void checkAccount(QSqlDatabase db, const TSonucBilgisi *b, int carino)
+// A representative may sell at a unit price of their own (the stock detail
+// dialog lets customer types 1 and 2 edit it), within the server's limits:
+// never negative, and at most the set discount below the server's price.
+// Anyone else pays the server's price whatever they send. *giver is the
+// user who set the price, 0 when it is the server's.
+double unitPrice(const Call &c, double serverPrice, double sent, int *giver)
 {
-    requireSignIn(b);
-    if (!scalar(db, QStringLiteral("SELECT carino FROM musteri WHERE carino = ?"), {carino}).isValid())
-        throw ServerError(QStringLiteral("%1 numaralı cari hesap bulunamadı.").arg(carino), QStringLiteral("EBadRequest"));
+    *giver = 0;
+    if (!c.caller().isRepresentative() || std::abs(sent - serverPrice) < 0.005)
+        return serverPrice;
+    if (!std::isfinite(sent) || sent > 1e9)
+        badInput(QStringLiteral("Fiyat geçersiz."));
+    if (sent < 0)
+        badInput(QStringLiteral("Fiyat negatif olamaz."));
+    const QVariant setting = scalar(c.db(), QStringLiteral("SELECT deger FROM ayar WHERE anahtar = 'temsilci_azami_indirim'"));
+    const double maxDiscount = setting.isValid() ? setting.toDouble() : DefaultMaxRepresentativeDiscount;
+    const double lowest = RoundMoney(serverPrice * (1.0 - maxDiscount / 100.0));
+    const double price = RoundMoney(sent);
+    if (price < lowest)
+        badInput(QStringLiteral("Fiyat, liste fiyatının en fazla %%1 altında olabilir (en düşük %2).")
+                     .arg(maxDiscount)
+                     .arg(QLocale(QLocale::Turkish).toString(lowest, 'f', 2)));
+    *giver = c.caller().user;
+    return price;
 }
 
 void SepetEkle2(Call &c)
 {
-    const TSonucBilgisi *b = c.signIn(0);
     const int carino = c.intArg(1);
     const int stokno = c.intArg(2);
     const double miktar = c.doubleArg(5);
     QSqlDatabase db = c.db();
-    checkAccount(db, b, carino);
-    requireAmount(miktar, QStringLiteral("Miktar"));
+    requireQuantity(miktar);
     double kdv = 0;
-    const ItemPrice p = serverPrice(db, carino, stokno, &kdv);
-    // The same item twice in one basket becomes one line with both
-    // quantities; the unique line index makes that hold for concurrent adds.
+    ItemPrice p = serverPrice(db, carino, stokno, &kdv);
+    int priceGiver = 0;
+    p.fiyat = unitPrice(c, p.fiyat, c.doubleArg(7), &priceGiver);
     store::Transaction t(db);
     t.lockAccount(carino);
+    // The same item twice in one basket becomes one line with both
+    // quantities (the unique line index makes that hold for concurrent adds),
+    // and that line is held to the limit too.
+    const QVariant already = scalar(db, QStringLiteral("SELECT miktar FROM sepet WHERE carino = ? AND stokno = ?"),
+                                    {carino, stokno});
+    if (already.isValid() && already.toDouble() + miktar > MaxLineQuantity)
+        badInput(QStringLiteral("Bu stok sepetinizde zaten %1 adet var; bir satırda en çok %2 adet olabilir.")
+                     .arg(already.toDouble())
+                     .arg(MaxLineQuantity));
+    // The giver is the connection's user, never a parameter; a
+    // representative's own price replaces the line's.
     exec(db,
          QStringLiteral("INSERT INTO sepet (carino, stokno, miktar, kdv, birimfiyat, ind1, ind2, ind3, ind4, k,"
-                        " verenid, sec, tarih) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"
-                        " ON CONFLICT (carino, stokno) DO UPDATE SET miktar = sepet.miktar + excluded.miktar"),
-         {carino, stokno, miktar, kdv, p.fiyat, p.ind[0], p.ind[1], p.ind[2], p.ind[3], p.k, c.intArg(9), nowText()});
+                        " verenid, sec, tarih, fiyatveren) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"
+                        " ON CONFLICT (carino, stokno) DO UPDATE SET miktar = sepet.miktar + excluded.miktar")
+             + (priceGiver ? QStringLiteral(", birimfiyat = excluded.birimfiyat, fiyatveren = excluded.fiyatveren")
+                           : QString()),
+         {carino, stokno, miktar, kdv, p.fiyat, p.ind[0], p.ind[1], p.ind[2], p.ind[3], p.k, c.caller().user, nowText(),
+          priceGiver});
     t.commit();
     c.setResult(1);
 }
 
 void SepetGuncelle2(Call &c)
 {
-    const TSonucBilgisi *b = c.signIn(0);
     const int carino = c.intArg(1);
     const double miktar = c.doubleArg(5);
     const int sirano = c.intArg(10);
     QSqlDatabase db = c.db();
-    checkAccount(db, b, carino);
-    requireAmount(miktar, QStringLiteral("Miktar"));
+    requireQuantity(miktar);
     store::Transaction t(db);
     t.lockAccount(carino);
-    QSqlQuery q = exec(db, QStringLiteral("UPDATE sepet SET miktar = ?, verenid = ? WHERE sirano = ? AND carino = ?"),
-                       {miktar, c.intArg(9), sirano, carino});
+    QSqlQuery line = exec(db, QStringLiteral("SELECT stokno, birimfiyat, fiyatveren FROM sepet WHERE sirano = ? AND carino = ?"),
+                          {sirano, carino});
+    if (!line.next()) {
+        c.setResult(0);
+        return;
+    }
+    // The line keeps its price unless a representative sets another one.
+    double price = line.value(1).toDouble();
+    int priceGiver = line.value(2).toInt();
+    if (c.caller().isRepresentative() && std::abs(c.doubleArg(7) - price) >= 0.005) {
+        double kdv = 0;
+        const ItemPrice server = serverPrice(db, carino, line.value(0).toInt(), &kdv);
+        price = unitPrice(c, server.fiyat, c.doubleArg(7), &priceGiver);
+    }
+    QSqlQuery q = exec(db,
+                       QStringLiteral("UPDATE sepet SET miktar = ?, verenid = ?, birimfiyat = ?, fiyatveren = ?"
+                                      " WHERE sirano = ? AND carino = ?"),
+                       {miktar, c.caller().user, price, priceGiver, sirano, carino});
     const int changed = q.numRowsAffected();
     t.commit();
     c.setResult(changed > 0 ? 1 : 0);
@@ -363,7 +436,6 @@ void SepetSecimGuncelle(Call &c)
 void SepetSatirSil(Call &c)
 {
     const TSonucBilgisi *b = c.signIn(0);
-    requireSignIn(b);
     QSqlDatabase db = c.db();
     store::Transaction t(db);
     t.lockAccount(b->CARINO());
@@ -376,7 +448,6 @@ void SepetSatirSil(Call &c)
 void SepetHepsiniSil(Call &c)
 {
     const TSonucBilgisi *b = c.signIn(0);
-    requireSignIn(b);
     QSqlDatabase db = c.db();
     store::Transaction t(db);
     t.lockAccount(b->CARINO());
@@ -419,10 +490,12 @@ void SiparisAlinirmi(Call &c)
 
 void SiparisKaydet(Call &c)
 {
-    const TSonucBilgisi *b = c.signIn(0);
     const int carino = c.intArg(1);
     QSqlDatabase db = c.db();
-    checkAccount(db, b, carino);
+    const QString aciklama = checkedText(c, 4, QStringLiteral("Sipariş açıklaması"), MaxNoteLength);
+    requireListed(db, QStringLiteral("teslim"), c.intArg(2), QStringLiteral("%1 numaralı teslim şekli bulunamadı."));
+    requireListed(db, QStringLiteral("kargo_cinsi"), c.intArg(3), QStringLiteral("%1 numaralı kargo cinsi bulunamadı."));
+    requireListed(db, QStringLiteral("kargo_firma"), c.intArg(6), QStringLiteral("%1 numaralı kargo firması bulunamadı."));
     if (!refusalOf(db, carino).trimmed().isEmpty()) {
         c.setResult(false);
         return;
@@ -431,7 +504,8 @@ void SiparisKaydet(Call &c)
     t.lockAccount(carino);
     QSqlQuery lines = exec(db,
                            QStringLiteral("SELECT b.sirano, b.stokno, b.miktar, b.birimfiyat, b.ind1, b.ind2, b.ind3,"
-                                          " b.ind4, b.kdv, b.k, s.durum FROM sepet b JOIN stok s ON s.stokno = b.stokno"
+                                          " b.ind4, b.kdv, b.k, s.durum, b.fiyatveren FROM sepet b"
+                                          " JOIN stok s ON s.stokno = b.stokno"
                                           " WHERE b.carino = ? AND b.sec = 1 ORDER BY b.sirano"),
                            {carino});
     std::vector<int> taken;
@@ -439,8 +513,11 @@ void SiparisKaydet(Call &c)
     while (lines.next()) {
         const double ind[4] = {lines.value(4).toDouble(), lines.value(5).toDouble(), lines.value(6).toDouble(),
                                lines.value(7).toDouble()};
+        // Lines stored before the quantity rules held are not ordered as they are.
+        requireQuantity(lines.value(2).toDouble());
         NewOrderLine l;
         l.stokno = lines.value(1).toInt();
+        l.fiyatveren = lines.value(11).toInt();
         l.amounts = computeLine(lines.value(2).toDouble(), lines.value(3).toDouble(), ind, lines.value(8).toDouble());
         l.k = lines.value(9).toInt();
         l.durum = lines.value(10).toInt();
@@ -458,9 +535,9 @@ void SiparisKaydet(Call &c)
     order.teslimid = c.intArg(2);
     order.kargoid = c.intArg(3);
     order.kargoyeni = c.intArg(6);
-    order.aciklama = c.text(4);
-    // The giver is the signed-in user, whatever number the caller sends.
-    order.verenid = b->Sirano();
+    order.aciklama = aciklama;
+    // The giver is the connection's user (the access table refuses another).
+    order.verenid = c.caller().user;
     insertOrder(db, order, orderLines);
     // A line that is gone was ordered by another send: this one must not
     // order it again.

@@ -49,4 +49,14 @@ void addColumns(ds::PacketBuilder &rows, const rpc::MethodDef &method);
 ResultPacket stockRows(QSqlDatabase db, const rpc::MethodDef &method, const QString &where, const QVariantList &binds,
                        int carino);
 
+/// Most pieces on one basket line: the stock detail's quantity box ends there.
+inline constexpr int MaxLineQuantity = 10000;
+/// Longest order note, request field and request message the server stores.
+inline constexpr int MaxNoteLength = 1000;
+inline constexpr int MaxFieldLength = 200;
+inline constexpr int MaxMessageLength = 4000;
+/// How far below the server's price a representative may sell, in percent,
+/// unless the setting "temsilci_azami_indirim" says otherwise.
+inline constexpr double DefaultMaxRepresentativeDiscount = 30.0;
+
 } // namespace server

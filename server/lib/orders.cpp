@@ -4,6 +4,7 @@
 #include "common/money.h"
 #include "platform/dataset/dataset.h"
 #include "remote/baglantiu.h"
+#include "server/lib/access.h"
 #include "server/lib/call.h"
 #include "server/lib/dispatcher.h"
 #include "server/lib/methods.h"
@@ -23,7 +24,6 @@ using store::exec;
 namespace {
 
 const QString kBadRequest = QStringLiteral("EBadRequest");
-const QString kNotAllowed = QStringLiteral("EAccessDenied");
 const QString kConflict = QStringLiteral("EConflict");
 
 QString amountText(double v)
@@ -36,29 +36,6 @@ QString amountText(double v)
 bool sameAmount(double a, double b)
 {
     return std::abs(a - b) < 1e-9;
-}
-
-// ---------------------------------------------------------------- who changes
-
-// The user behind a change: the sign-in record must name a user its
-// workstation is registered for; that user's own account gives the role.
-struct Caller
-{
-    int sirano = 0;
-    int type = 0;
-};
-
-Caller callerOf(QSqlDatabase db, const TSonucBilgisi *k)
-{
-    if (!k)
-        throw ServerError(QStringLiteral("Oturum bilgisi gönderilmedi."), kBadRequest);
-    QSqlQuery q = exec(db,
-                       QStringLiteral("SELECT m.musteritipi FROM istasyon i JOIN kullanici u ON u.sirano = i.kullanici"
-                                      " JOIN musteri m ON m.carino = u.carino WHERE i.bilgisayarid = ? AND u.sirano = ?"),
-                       {k->BILGISAYARID(), k->Sirano()});
-    if (!q.next())
-        throw ServerError(QStringLiteral("Oturum bilgisi geçersiz; lütfen programa yeniden giriş yapınız."), kNotAllowed);
-    return {k->Sirano(), q.value(0).toInt()};
 }
 
 // ---------------------------------------------------------------- lines
@@ -590,7 +567,9 @@ void BakiyeDuzenle(Call &c)
 {
     const TSonucBilgisi *k = c.signIn(0);
     QSqlDatabase db = c.db();
-    const Caller who = callerOf(db, k);
+    // The one who changes it: the connection's user (the access table has
+    // held the record to it, and a repricing to type 2).
+    const int who = c.caller().user;
     const double adet = c.doubleArg(4);
     const double bakiye = c.doubleArg(5);
     requireNumber(adet, QStringLiteral("Miktar"));
@@ -599,7 +578,7 @@ void BakiyeDuzenle(Call &c)
     const BalanceLine line = openBalanceLine(db, k->CARINO(), c.intArg(2), c.intArg(3), c.intArg(1));
     if (!sameAmount(adet, line.miktar) || !sameAmount(bakiye, line.kalan))
         throw ServerError(kChangedMeanwhile, kConflict);
-    storeBalanceChange(db, line, 0.0, line.birimfiyat, line.ind, line.k, QStringLiteral("Bakiye silindi"), who.sirano);
+    storeBalanceChange(db, line, 0.0, line.birimfiyat, line.ind, line.k, QStringLiteral("Bakiye silindi"), who);
     t.commit();
     c.setResult(1);
 }
@@ -609,7 +588,9 @@ void BakiyeDegistir(Call &c)
 {
     const TSonucBilgisi *k = c.signIn(0);
     QSqlDatabase db = c.db();
-    const Caller who = callerOf(db, k);
+    // The one who changes it: the connection's user (the access table has
+    // held the record to it, and a repricing to type 2).
+    const int who = c.caller().user;
     const double yeni = c.doubleArg(5);
     requireNumber(c.doubleArg(4), QStringLiteral("Miktar"));
     requireNumber(yeni, QStringLiteral("Yeni bakiye"));
@@ -625,7 +606,7 @@ void BakiyeDegistir(Call &c)
                           kBadRequest);
     if (!sameAmount(yeni, line.kalan))
         storeBalanceChange(db, line, yeni, line.birimfiyat, line.ind, line.k, QStringLiteral("Bakiye değiştirildi"),
-                           who.sirano);
+                           who);
     t.commit();
     c.setResult(1);
 }
@@ -636,9 +617,9 @@ void BakiyeFiyatDegistir(Call &c)
 {
     const TSonucBilgisi *k = c.signIn(0);
     QSqlDatabase db = c.db();
-    const Caller who = callerOf(db, k);
-    if (who.type != 2)
-        throw ServerError(QStringLiteral("Fiyat değiştirme yetkiniz yok."), kNotAllowed);
+    // The one who changes it: the connection's user (the access table has
+    // held the record to it, and a repricing to type 2).
+    const int who = c.caller().user;
     const double fiyat = c.doubleArg(7);
     const double ind = c.doubleArg(8);
     requireNumber(fiyat, QStringLiteral("Fiyat"));
@@ -651,7 +632,7 @@ void BakiyeFiyatDegistir(Call &c)
     const BalanceLine line = openBalanceLine(db, k->CARINO(), c.intArg(2), c.intArg(3), 0);
     const double rates[4] = {ind, 0, 0, 0};
     storeBalanceChange(db, line, line.kalan, RoundMoney(fiyat), rates, 0, QStringLiteral("Fiyat değiştirildi"),
-                       who.sirano);
+                       who);
     t.commit();
     c.setResult(1);
 }
@@ -690,11 +671,11 @@ qint64 insertOrder(QSqlDatabase db, const NewOrder &order, const std::vector<New
             db,
             QStringLiteral("INSERT INTO siparis_satir (siparisno, stokno, miktar, birimfiyat, ind1, ind2, ind3, ind4,"
                            " kdv, k, tutar, indirimtutar, netbirimfiyat, vergitutari, nettutar, kalan, durum,"
-                           " teslimedilen, ilkfiyat, stokhar_no)"
-                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           " teslimedilen, ilkfiyat, stokhar_no, fiyatveren)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {siparisno, l.stokno, a.miktar, a.birimfiyat, a.ind[0], a.ind[1], a.ind[2], a.ind[3], a.kdv, l.k, a.tutar,
              a.indirimtutar, a.netbirimfiyat, a.vergitutari, a.nettutar, l.kalan, l.durum, l.teslimedilen,
-             a.birimfiyat, movement++});
+             a.birimfiyat, movement++, l.fiyatveren});
     }
     return siparisno;
 }

@@ -45,6 +45,7 @@ struct NewOrderLine
     int durum = 0;          ///< the item's stock status when ordered
     double teslimedilen = 0;
     double kalan = 0;       ///< open balance; amounts.miktar - teslimedilen at most
+    int fiyatveren = 0;     ///< the user who set a price that is not the server's; 0: none
 };
 
 /// Writes an order, its lines (each with a fresh movement number) and its

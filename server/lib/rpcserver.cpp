@@ -5,6 +5,7 @@
 #include "platform/rpc/frame.h"
 #include "server/lib/call.h"
 #include "server/lib/dispatcher.h"
+#include "server/lib/handshake.h"
 #include "server/lib/store.h"
 
 #include <QCborMap>
@@ -31,14 +32,6 @@ const int ReadTimeoutMs = 30000;
 // A TLS connection opens with a handshake record; one of our frames with its
 // length's high byte, which the handshake's size cap keeps at 0.
 const char TlsHandshakeRecord = 0x16;
-
-QCborMap helloReply()
-{
-    QCborMap reply;
-    reply.insert(QStringLiteral("hello"), QStringLiteral("dalmiro-rpc"));
-    reply.insert(QStringLiteral("version"), rpc::ProtocolVersion);
-    return reply;
-}
 
 QHostAddress peerOf(qintptr socketDescriptor)
 {
@@ -261,6 +254,7 @@ void RpcServer::serve(qintptr socketDescriptor, const QHostAddress &key)
     const QDeadlineTimer handshake(m_limits.handshakeTimeoutMs);
     rpc::FrameChannel channel(&socket, m_limits.handshakeFrameSize, ReadTimeoutMs);
     bool greeted = false;
+    ConnectionIdentity identity;
     try {
         if (!beginTransport(socket, handshake, peer))
             return;
@@ -288,23 +282,16 @@ void RpcServer::serve(qintptr socketDescriptor, const QHostAddress &key)
                 continue;
             }
             if (!greeted) {
-                const QCborMap hello = request.toMap();
-                const bool ok = hello.value(QStringLiteral("hello")).toString() == QLatin1StringView("dalmiro-rpc")
-                                && hello.value(QStringLiteral("version")).toInteger() == rpc::ProtocolVersion
-                                && hello.value(QStringLiteral("context")).toString() == QLatin1StringView("datasnap/");
-                if (!ok) {
-                    qWarning("%s: bad handshake, closed", qPrintable(peer));
-                    channel.write(Dispatcher::errorReply(
-                        QStringLiteral("EBadRequest"),
-                        QStringLiteral("Bağlantı el sıkışması geçersiz (protokol sürümü %1, bağlam \"datasnap/\" bekleniyordu).")
-                            .arg(rpc::ProtocolVersion)));
-                    channel.flush();
+                Greeting greeting = greet(request);
+                channel.write(greeting.reply);
+                channel.flush();
+                if (!greeting.accepted) {
+                    qWarning("%s: %s, closed", qPrintable(peer), qPrintable(greeting.problem));
                     return;
                 }
                 greeted = true;
+                identity = std::move(greeting.identity);
                 channel.setMaxFrameSize(m_limits.maxFrameSize);
-                channel.write(helloReply());
-                channel.flush();
                 continue;
             }
             if (!request.isMap()) {
@@ -315,7 +302,8 @@ void RpcServer::serve(qintptr socketDescriptor, const QHostAddress &key)
             QByteArray stream;
             QCborMap reply;
             try {
-                reply = m_dispatcher.handle(request, store::database(), &stream);
+                QSqlDatabase db = store::database();
+                reply = m_dispatcher.handle(request, db, identity.caller(db), &stream);
             } catch (const ServerError &e) {
                 reply = Dispatcher::errorReply(e.className(), e.message());
             }

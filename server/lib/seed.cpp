@@ -153,9 +153,13 @@ void insertCustomers(QSqlDatabase db)
               QStringLiteral("%1").arg(1000000000LL + c.carino * 7919LL), QString::fromUtf8(c.yetkili),
               c.type <= 2 ? QStringLiteral("TEMSİLCİ") : QStringLiteral("BAYİ"), c.isk[0], c.isk[1], c.isk[2], c.isk[3],
               c.borc, c.alacak, QString::fromUtf8(c.refusal)});
-        exec(db, QStringLiteral("INSERT INTO kullanici (adi, sifre, mail, carino) VALUES (?, ?, ?, ?)"),
+        // A representative's user stands for its representative: the
+        // customers of that representative are the user's portfolio.
+        exec(db, QStringLiteral("INSERT INTO kullanici (adi, sifre, mail, carino, saticino) VALUES (?, ?, ?, ?, ?)"),
              {QString::fromUtf8(c.user), QString::fromUtf8(c.password),
-              QStringLiteral("%1@bayi.example").arg(QString::fromUtf8(c.user)), c.carino});
+              QStringLiteral("%1@bayi.example").arg(QString::fromUtf8(c.user)), c.carino, c.type <= 2 ? c.saticino : 0});
+        if (c.type > 2)
+            exec(db, QStringLiteral("INSERT INTO portfoy (saticino, carino) VALUES (?, ?)"), {c.saticino, c.carino});
         // A demo workstation per user, so the data set is usable at once.
         exec(db,
              QStringLiteral("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, (SELECT MAX(sirano) FROM kullanici))"),
@@ -216,13 +220,35 @@ void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)>
     }
 }
 
+// The demo dealer is served by both representatives, so that the type-2 one
+// can reprice its orders too.
+void shareDemoDealer(QSqlDatabase db)
+{
+    if (!store::scalar(db, QStringLiteral("SELECT 1 FROM portfoy WHERE saticino = 2 AND carino = ?"), {demo::DealerAccount})
+             .isValid())
+        exec(db, QStringLiteral("INSERT INTO portfoy (saticino, carino) VALUES (2, ?)"), {demo::DealerAccount});
+}
+
 } // namespace
+
+void initialiseDatabase(QSqlDatabase db)
+{
+    // Only what the protocol needs; accounts, users, workstations, stock and
+    // the reference lists come from the distributor's own data.
+    exec(db, QStringLiteral("INSERT INTO ayar (anahtar, deger) VALUES ('version', ?)"), {QString::number(ExpectedClientVersion)});
+}
+
+void upgradeDemo(QSqlDatabase db)
+{
+    insertCargoLists(db);
+    shareDemoDealer(db);
+}
 
 void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress, int bulkOrders)
 {
     store::Transaction t(db);
     const std::pair<const char *, QString> settings[] = {
-        {"version", QStringLiteral("14")},
+        {"version", QString::number(ExpectedClientVersion)},
         {"kayanyazi",
          QStringLiteral("<b>Zelvar Oto B2B</b> sistemine hoş geldiniz. <font color=\"#c00000\">Fren ve filtre grubunda"
                         " kampanyalı fiyatlar sizi bekliyor!</font> Siparişleriniz saat 16:00'ya kadar aynı gün kargoda.")},
@@ -235,6 +261,7 @@ void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &p
         exec(db, QStringLiteral("INSERT INTO teslim (id, adi) VALUES (?, ?)"), {i + 1, QString::fromUtf8(deliveries[i])});
     seedAnnouncements(db);
     insertCustomers(db);
+    shareDemoDealer(db);
     insertStock(db, stockCount, progress);
     // The triggers queued every item: index them in the same transaction.
     searchindex::indexQueued(db, progress);

@@ -21,15 +21,32 @@ inline constexpr int RefusedAccount = 1006;     // type 5, orders refused
 int accountOfType(int customerType);
 } // namespace demo
 
+/// The client version the server expects (the sign-in record's Version).
+inline constexpr int ExpectedClientVersion = 14;
+
+/// Initialises an empty, freshly created schema for production: the
+/// settings the protocol needs and no accounts, users or workstations (no
+/// demo credentials).
+void initialiseDatabase(QSqlDatabase db);
+
+/// Brings a demo database made by an older server up to the current demo
+/// data (reference rows added since).
+void upgradeDemo(QSqlDatabase db);
+
 /// Writes the deterministic demo data set (stockCount items) into an empty,
-/// freshly created schema. progress, when given, is called now and then with
-/// the number of items written. bulkOrders adds that many older orders of 20
-/// lines each to the demo dealer's history (for benchmarks).
+/// freshly created schema, with the published demo workstations and
+/// passwords. progress, when given, is called now and then with the number
+/// of items written. bulkOrders adds that many older orders of 20 lines each
+/// to the demo dealer's history (for benchmarks).
 void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress = {}, int bulkOrders = 0);
 
 /// The demo dealer's orders (every status, notes, full and partial
 /// deliveries), the cargo kinds and carriers, and bulkOrders more orders.
 void seedOrders(QSqlDatabase db, int stockCount, int bulkOrders);
+
+/// The demo cargo kinds and carriers (an order names one of each; the
+/// client sends 3), those a database lacks.
+void insertCargoLists(QSqlDatabase db);
 
 /// Registers a workstation identifier for a user of an account; the user is
 /// created when the account has no user of that name, else its password is

@@ -107,12 +107,20 @@ QString dayText(int daysAgo, int hour, int minute)
 
 } // namespace
 
-void seedOrders(QSqlDatabase db, int stockCount, int bulkOrders)
+void insertCargoLists(QSqlDatabase db)
 {
     for (int i = 0; i < 3; ++i) {
-        exec(db, QStringLiteral("INSERT INTO kargo_cinsi (id, adi) VALUES (?, ?)"), {i + 1, QString::fromUtf8(CargoKinds[i])});
-        exec(db, QStringLiteral("INSERT INTO kargo_firma (id, adi) VALUES (?, ?)"), {i + 1, QString::fromUtf8(Carriers[i])});
+        for (const auto &[table, names] : {std::pair{"kargo_cinsi", CargoKinds}, std::pair{"kargo_firma", Carriers}}) {
+            const QString t = QLatin1StringView(table);
+            if (!store::scalar(db, QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(t), {i + 1}).isValid())
+                exec(db, QStringLiteral("INSERT INTO %1 (id, adi) VALUES (?, ?)").arg(t), {i + 1, QString::fromUtf8(names[i])});
+        }
     }
+}
+
+void seedOrders(QSqlDatabase db, int stockCount, int bulkOrders)
+{
+    insertCargoLists(db);
     const int dealer = demo::DealerAccount;
     const int dealerUser = firstUserOf(db, dealer);
     const int representative = firstUserOf(db, demo::SalesRep1Account);

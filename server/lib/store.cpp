@@ -108,8 +108,10 @@ const char *const Schema[] = {
     " isk1 DOUBLE PRECISION NOT NULL, isk2 DOUBLE PRECISION NOT NULL, isk3 DOUBLE PRECISION NOT NULL,"
     " isk4 DOUBLE PRECISION NOT NULL, tlborc DOUBLE PRECISION NOT NULL, tlalacak DOUBLE PRECISION NOT NULL,"
     " siparis_red TEXT NOT NULL)",
+    // saticino: the sales representative a user of a representative account
+    // stands for; the accounts of that representative's portfolio are theirs.
     "CREATE TABLE IF NOT EXISTS kullanici (sirano %PK%, adi TEXT NOT NULL, sifre TEXT NOT NULL,"
-    " mail TEXT NOT NULL, carino INTEGER NOT NULL)",
+    " mail TEXT NOT NULL, carino INTEGER NOT NULL, saticino INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE IF NOT EXISTS istasyon (bilgisayarid TEXT PRIMARY KEY, kullanici INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS stok (stokno INTEGER PRIMARY KEY, kod TEXT NOT NULL, kod_ara %KEY% NOT NULL,"
     " barkod TEXT NOT NULL, barkod_ara %KEY% NOT NULL, barkodno INTEGER NOT NULL,"
@@ -122,12 +124,17 @@ const char *const Schema[] = {
     " alinansiparis DOUBLE PRECISION NOT NULL, verilensiparis DOUBLE PRECISION NOT NULL,"
     " yeni INTEGER NOT NULL, resimvar INTEGER NOT NULL)",
     "CREATE INDEX IF NOT EXISTS stok_kod ON stok (kod_ara)",
+    "CREATE INDEX IF NOT EXISTS musteri_satici ON musteri (saticino)",
+    // A representative's portfolio: the accounts the server assigns to each
+    // sales representative (a customer may have more than one).
+    "CREATE TABLE IF NOT EXISTS portfoy (saticino INTEGER NOT NULL, carino INTEGER NOT NULL,"
+    " PRIMARY KEY (saticino, carino))",
     "CREATE TABLE IF NOT EXISTS stok_resim (stokno INTEGER PRIMARY KEY, resim %BLOB% NOT NULL)",
     "CREATE TABLE IF NOT EXISTS sepet (sirano %PK%, carino INTEGER NOT NULL, stokno INTEGER NOT NULL,"
     " miktar DOUBLE PRECISION NOT NULL, kdv DOUBLE PRECISION NOT NULL, birimfiyat DOUBLE PRECISION NOT NULL,"
     " ind1 DOUBLE PRECISION NOT NULL, ind2 DOUBLE PRECISION NOT NULL, ind3 DOUBLE PRECISION NOT NULL,"
     " ind4 DOUBLE PRECISION NOT NULL, k INTEGER NOT NULL, verenid INTEGER NOT NULL, sec INTEGER NOT NULL,"
-    " tarih TEXT NOT NULL)",
+    " tarih TEXT NOT NULL, fiyatveren INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS sepet_carino ON sepet (carino)",
     "CREATE TABLE IF NOT EXISTS teslim (id INTEGER PRIMARY KEY, adi TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS siparis (siparisno %PK%, carino INTEGER NOT NULL, tarih TEXT NOT NULL,"
@@ -144,7 +151,7 @@ const char *const Schema[] = {
     " netbirimfiyat DOUBLE PRECISION NOT NULL, vergitutari DOUBLE PRECISION NOT NULL,"
     " nettutar DOUBLE PRECISION NOT NULL, kalan DOUBLE PRECISION NOT NULL, durum INTEGER NOT NULL,"
     " teslimedilen DOUBLE PRECISION NOT NULL DEFAULT 0, ilkfiyat DOUBLE PRECISION NOT NULL DEFAULT 0,"
-    " stokhar_no BIGINT NOT NULL DEFAULT 0)",
+    " stokhar_no BIGINT NOT NULL DEFAULT 0, fiyatveren INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX IF NOT EXISTS siparis_satir_no ON siparis_satir (siparisno)",
     // Orders after sending: cargo kinds and carriers, the item index of the
     // order movements, each balance change with what it replaced, and the
@@ -195,6 +202,40 @@ const char *const Schema[] = {
     " tutar DOUBLE PRECISION NOT NULL, kart TEXT NOT NULL, sahibi TEXT NOT NULL, zaman TEXT NOT NULL,"
     " anahtar TEXT NOT NULL UNIQUE, pdf %BLOB% NOT NULL)",
 };
+
+// Columns that came after the first databases were made: added to an older
+// database on start, then filled by the statement given (if any).
+struct AddedColumn
+{
+    const char *table, *column, *definition, *fill;
+};
+const AddedColumn AddedColumns[] = {
+    // A representative account's users stand for that account's representative.
+    {"kullanici", "saticino", "INTEGER NOT NULL DEFAULT 0",
+     "UPDATE kullanici SET saticino = (SELECT m.saticino FROM musteri m WHERE m.carino = kullanici.carino)"
+     " WHERE carino IN (SELECT carino FROM musteri WHERE musteritipi IN (1, 2))"},
+    // Who set a basket or order line's price when it is not the server's (0).
+    {"sepet", "fiyatveren", "INTEGER NOT NULL DEFAULT 0", nullptr},
+    {"siparis_satir", "fiyatveren", "INTEGER NOT NULL DEFAULT 0", nullptr},
+};
+
+bool hasTable(QSqlDatabase db, const QString &table)
+{
+    return g_config.isPostgres()
+               ? store::scalar(db, QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_name = ?"), {table})
+                     .isValid()
+               : store::scalar(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {table})
+                     .isValid();
+}
+
+bool hasColumn(QSqlDatabase db, const QString &table, const QString &column)
+{
+    return g_config.isPostgres()
+               ? store::scalar(db, QStringLiteral("SELECT 1 FROM information_schema.columns WHERE table_name = ? AND column_name = ?"),
+                               {table, column})
+                     .isValid()
+               : store::scalar(db, QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"), {table, column}).isValid();
+}
 
 } // namespace
 
@@ -371,8 +412,13 @@ QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &binds)
 
 void createSchema(QSqlDatabase db)
 {
+    const bool hadPortfolio = hasTable(db, QStringLiteral("portfoy"));
     for (const char *statement : Schema)
         exec(db, dialect(QString::fromLatin1(statement)));
+    // An older database's portfolios: each customer its own representative's.
+    if (!hadPortfolio)
+        exec(db, QStringLiteral("INSERT INTO portfoy (saticino, carino) SELECT saticino, carino FROM musteri"
+                                " WHERE musteritipi NOT IN (1, 2) AND saticino > 0"));
     // A basket holds one line per item, which a unique index keeps true under
     // concurrent adds; lines that an older database holds twice are merged
     // into the first before the index is made.
@@ -393,6 +439,19 @@ void createSchema(QSqlDatabase db)
     }
     upgradeOrderTables(db);
     searchindex::create(db);
+    for (const AddedColumn &c : AddedColumns) {
+        const QString table = QLatin1StringView(c.table);
+        if (hasColumn(db, table, QLatin1StringView(c.column)))
+            continue;
+        exec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, QLatin1StringView(c.column), QLatin1StringView(c.definition)));
+        if (c.fill)
+            exec(db, QString::fromLatin1(c.fill));
+    }
+}
+
+bool isInitialised(QSqlDatabase db)
+{
+    return scalar(db, QStringLiteral("SELECT deger FROM ayar WHERE anahtar = ?"), {QStringLiteral("version")}).isValid();
 }
 
 bool isSeeded(QSqlDatabase db)

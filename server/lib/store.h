@@ -61,9 +61,13 @@ QString inIdList();
 /// differently as placeholders: %PK%, %BLOB%, %KEY% (text compared byte by
 /// byte, for prefix ranges), %WITHOUT_ROWID%.
 QString dialect(QString sql);
-/// Creates the tables and indexes that do not exist yet.
+/// Creates the tables and indexes that do not exist yet, and adds the
+/// columns an older database lacks.
 void createSchema(QSqlDatabase db);
-/// True once the demo data has been written.
+/// True once the database has been initialised (for production or with the
+/// demo data).
+bool isInitialised(QSqlDatabase db);
+/// True when it holds the demo data set.
 bool isSeeded(QSqlDatabase db);
 
 /// A transaction that rolls back unless committed.

@@ -21,6 +21,7 @@
 #include "platform/ui/pictures.h"
 #include "platform/ui/scrollingtext.h"
 #include "remote/proxim.h"
+#include "remote/signinidentity.h"
 #include "signin/girisformu.h"
 #include "signin/kullanicikayitu.h"
 #include "signin/mailformu.h"
@@ -425,6 +426,7 @@ void TForm1::FormCreate()
 
     bagc->setParam(QStringLiteral("HostName"), deployment().publicHost);
     bagc->setParam(QStringLiteral("Port"), deployment().serverPort);
+    PresentWorkstation(*bagc, sbilgi->BILGISAYARID());
 
     WebSitesi1->setText(QUrl::fromUserInput(deployment().webSite).host());
 

@@ -290,7 +290,7 @@ public:
     void ShowStockDetailForNewItem(int stokno);
     void ShowStockDetailForCampaignItem(int stokno);
     void ShowStockDetailForBasketLine(int sirano);
-    void AddToBasket(ds::DataSet &source, double q);
+    void AddToBasket(ds::DataSet &source, double q, double price);
     void UpdateBasketLine(int sirano, double q, double price);
     // --- end of basket page section
 

@@ -81,7 +81,7 @@ void TForm1::ShowStockDetailForStock(int stokno)
     StokResimYukle(stokno, dialog.Image1());
     dialog.FillFromStock(*stok, sbilgi->MusteriTipi());
     if (ui::execModal(&dialog) == QDialog::Accepted)
-        AddToBasket(*stok, dialog.Quantity());
+        AddToBasket(*stok, dialog.Quantity(), dialog.UnitPrice());
 }
 
 void TForm1::ShowStockDetailForNewItem(int stokno)
@@ -90,7 +90,7 @@ void TForm1::ShowStockDetailForNewItem(int stokno)
     StokResimYukle(stokno, dialog.Image1());
     dialog.FillFromNewItem(*YENILER, sbilgi->MusteriTipi());
     if (ui::execModal(&dialog) == QDialog::Accepted)
-        AddToBasket(*YENILER, dialog.Quantity());
+        AddToBasket(*YENILER, dialog.Quantity(), dialog.UnitPrice());
 }
 
 void TForm1::ShowStockDetailForCampaignItem(int stokno)
@@ -99,7 +99,7 @@ void TForm1::ShowStockDetailForCampaignItem(int stokno)
     StokResimYukle(stokno, dialog.Image1());
     dialog.FillFromCampaignItem(*kampstok);
     if (ui::execModal(&dialog) == QDialog::Accepted)
-        AddToBasket(*kampstok, dialog.Quantity());
+        AddToBasket(*kampstok, dialog.Quantity(), dialog.UnitPrice());
 }
 
 void TForm1::ShowStockDetailForBasketLine(int sirano)
@@ -115,7 +115,10 @@ void TForm1::ShowStockDetailForBasketLine(int sirano)
 
 // ---------------------------------------------------------------- sending
 
-void TForm1::AddToBasket(ds::DataSet &source, double q)
+// The price sent is the dialog's unit price: the row's list price, unless a
+// representative typed another one, which the server then honours within
+// its limits (and ignores from anyone else).
+void TForm1::AddToBasket(ds::DataSet &source, double q, double price)
 {
     // The proxy frees the record it is given, so it gets a copy.
     auto bilgim = std::make_unique<TSonucBilgisi>();
@@ -125,7 +128,7 @@ void TForm1::AddToBasket(ds::DataSet &source, double q)
     callRemote(*bagc, [&](TServerMethods1Client &proxy) {
         result = proxy.SepetEkle2(bilgim.release(), sbilgi->CARINO(), f("STOK_STOKNO").AsInteger(),
                                   f("BARKOD").AsString(), f("ADI").AsString(), q, double(wholeNumber(f("KDV"))),
-                                  f("FIYAT").AsFloat(), f("IND1").AsFloat(), sbilgi->Sirano(), f("K").AsInteger(),
+                                  price, f("IND1").AsFloat(), sbilgi->Sirano(), f("K").AsInteger(),
                                   f("IND2").AsFloat(), f("IND3").AsFloat(), f("IND4").AsFloat());
     });
     if (result == 1)

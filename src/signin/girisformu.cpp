@@ -14,6 +14,7 @@
 #include "platform/ui/messagedialog.h"
 #include "remote/baglantiu.h"
 #include "remote/proxim.h"
+#include "remote/signinidentity.h"
 #include "signin/adresbilgisi.h"
 #include "signin/adressorgu.h"
 #include "signin/dosyaindiru.h"
@@ -243,6 +244,7 @@ void Tgirisform::Devamet(const QString &adres)
 void Tgirisform::StartAccountQuery()
 {
     auto result = std::make_shared<QueryResult>();
+    PresentWorkstation(*bagim, idsi);
     // The worker gets a connection of its own; the template stays on this thread.
     result->connection = bagim->clone();
     const QString id = idsi;
@@ -305,6 +307,8 @@ void Tgirisform::SignInDecision(QueryResult &result)
     if (ui->adi->text() == Bilgim->ADI() && ui->sifre->text() == Bilgim->SIFRE()) {
         SaveRemember();
         if (Bilgim->AKTIF() == 1) {
+            // From here on every connection made from bagim is signed in.
+            PresentSignIn(*bagim, *Bilgim);
             if (Bilgim->MusteriTipi() == 1 || Bilgim->MusteriTipi() == 2) {
                 const CustomerSelectionCall &call = customerSelection();
                 const int chosen = call ? call(this, bagim, Bilgim) : int(QDialog::Accepted);

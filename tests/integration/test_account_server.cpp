@@ -84,6 +84,18 @@ private:
         }
         return {};
     }
+    // Pays an amount for an account on the payment page; the receipt number.
+    int payOnThePage(int carino, const QString &amount)
+    {
+        const HttpResult page = httpCall(pageUrl(u"carino=%1&sube=MERKEZ&firmasi=FIRMA&bakiye=1,00"_s.arg(carino)));
+        const HttpResult paid = httpCall(
+            pageUrl({}), formBody({{u"carino"_s, QString::number(carino)}, {u"sube"_s, u"MERKEZ"_s},
+                                   {u"firmasi"_s, u"FIRMA"_s}, {u"bakiye"_s, u"1,00"_s}, {u"anahtar"_s, formKey(page.body)},
+                                   {u"tutar"_s, amount}, {u"sahibi"_s, u"TEST"_s}, {u"kartno"_s, u"4111111111111111"_s},
+                                   {u"skt"_s, u"12/%1"_s.arg(QDate::currentDate().year() % 100 + 2)}, {u"cvc"_s, u"123"_s}}));
+        static const QRegularExpression number(u"Makbuz No</td><td>(\\d+)<"_s);
+        return number.match(paid.body).captured(1).toInt();
+    }
     QUrl pageUrl(const QString &query, bool tls = true) const
     {
         return QUrl(u"%1://127.0.0.1:%2/pomika.html?"_s.arg(tls ? u"https"_s : u"http"_s)
@@ -96,7 +108,7 @@ private slots:
     {
         QVERIFY2(m_server.start(), qPrintable(m_server.log()));
         QVERIFY(m_server.webTlsPort() > 0);
-        m_con = m_server.connection();
+        m_con = m_server.connectionAs(ServerFixture::demoAccount(Dealer));
         m_con->open();
     }
 
@@ -131,9 +143,12 @@ private slots:
         QVERIFY(card);
         QCOMPARE(card->TLBAKIYE(), balance);
 
-        // A settled account and one without movements.
-        QCOMPARE(proxy.CariDurumVer(1004), u"0,00"_s);
-        ds::DataSet *none = proxy.CariEkstreVer(1001);
+        // Accounts without movements, as their representatives see them.
+        auto rep = m_server.connectionAs(ServerFixture::demoAccount(1002));
+        rep->open();
+        TServerMethods1Client repProxy(rep.get());
+        QCOMPARE(repProxy.CariDurumVer(1004), u"0,00"_s);
+        ds::DataSet *none = repProxy.CariEkstreVer(1002);
         QCOMPARE(none->recordCount(), 0);
         QCOMPARE(none->fieldCount(), 11);
     }
@@ -173,36 +188,69 @@ private slots:
         QVERIFY(invoices >= 3);
     }
 
-    // Documents are only given out for the account they belong to and as the
-    // kind they are.
+    // Documents are only given out to those who may see their account, as the
+    // kind they are, and an invoice only under its own account.
     void refusals()
     {
         const Movement invoice = first(Dealer, u"Toptan Satış Faturası"_s);
         const Movement collection = first(Dealer, u"Tahsilat"_s);
         QVERIFY(invoice.idno > 0 && collection.idno > 0);
-        const std::pair<QString, std::function<void(TServerMethods1Client &)>> calls[] = {
-            {u"invoice of another account"_s, [&](TServerMethods1Client &p) { p.FaturaGetir(1003, invoice.idno); }},
-            {u"collection as an invoice"_s, [&](TServerMethods1Client &p) { p.FaturaGetir(Dealer, collection.idno); }},
-            {u"totals of a collection"_s, [&](TServerMethods1Client &p) { p.FaturaAltGetir(collection.idno); }},
-            {u"invoice as a collection"_s, [&](TServerMethods1Client &p) { p.Tahsilat(invoice.idno); }},
-            {u"unknown receipt"_s, [&](TServerMethods1Client &p) {
+        const int otherReceipt = payOnThePage(1003, u"100,00"_s);
+        QVERIFY(otherReceipt > 0);
+        struct Case
+        {
+            const char16_t *what;
+            std::function<void(TServerMethods1Client &)> call;
+            const char16_t *className;
+            const char16_t *says;
+        };
+        const Case cases[] = {
+            {u"invoice under another account", [&](TServerMethods1Client &p) { p.FaturaGetir(1003, invoice.idno); },
+             u"EAccessDenied", u"1003 numaralı cari hesapta işlem yapma yetkiniz yok."},
+            {u"collection as an invoice", [&](TServerMethods1Client &p) { p.FaturaGetir(Dealer, collection.idno); },
+             u"EAccessDenied", u"fatura bulunamadı"},
+            {u"totals of a collection", [&](TServerMethods1Client &p) { p.FaturaAltGetir(collection.idno); },
+             u"EAccessDenied", u"fatura bulunamadı"},
+            {u"invoice as a collection", [&](TServerMethods1Client &p) { p.Tahsilat(invoice.idno); }, u"EAccessDenied",
+             u"tahsilat bulunamadı"},
+            {u"another account's receipt", [&](TServerMethods1Client &p) {
+                 qint64 boy = 0;
+                 p.SAnalPosPdfVer(otherReceipt, boy);
+             }, u"EAccessDenied", u"sanal pos dekontu bulunamadı"},
+            {u"unknown receipt", [&](TServerMethods1Client &p) {
                  qint64 boy = 0;
                  p.SAnalPosPdfVer(987654, boy);
-             }},
-            {u"unknown account"_s, [&](TServerMethods1Client &p) { p.CariEkstreVer(424242); }},
-            {u"balance of an unknown account"_s, [&](TServerMethods1Client &p) { p.CariDurumVer(424242); }},
+             }, u"EAccessDenied", u"sanal pos dekontu bulunamadı"},
+            {u"another account's statement", [&](TServerMethods1Client &p) { p.CariEkstreVer(1003); }, u"EAccessDenied",
+             u"yetkiniz yok"},
+            {u"another account's balance", [&](TServerMethods1Client &p) { p.CariDurumVer(1006); }, u"EAccessDenied",
+             u"yetkiniz yok"},
         };
-        for (const auto &[what, call] : calls) {
+        for (const Case &c : cases) {
             TServerMethods1Client proxy(m_con.get());
             try {
-                call(proxy);
-                QFAIL(qPrintable(what + u" was answered"_s));
+                c.call(proxy);
+                QFAIL(qPrintable(QString::fromUtf16(c.what) + u" was answered"_s));
             } catch (const rpc::Error &e) {
-                QCOMPARE(e.className(), u"EBadRequest"_s);
-                QVERIFY2(e.message().contains(u"bulunamadı"_s), qPrintable(e.message()));
+                QCOMPARE(e.className(), QString::fromUtf16(c.className));
+                QVERIFY2(e.message().contains(QString::fromUtf16(c.says)), qPrintable(e.message()));
             }
         }
         QVERIFY(m_con->isOpen()); // refusals are answers, not broken connections
+
+        // A representative serving both accounts may see each, but an invoice
+        // only under the account it belongs to.
+        auto rep = m_server.connectionAs(ServerFixture::demoAccount(1001));
+        rep->open();
+        TServerMethods1Client proxy(rep.get());
+        QVERIFY(proxy.FaturaAltGetir(invoice.idno));
+        try {
+            proxy.FaturaGetir(1003, invoice.idno);
+            QFAIL("the dealer's invoice was answered under 1003");
+        } catch (const rpc::Error &e) {
+            QCOMPARE(e.className(), u"EBadRequest"_s);
+            QVERIFY2(e.message().contains(u"fatura bu cari hesapta bulunamadı"_s), qPrintable(e.message()));
+        }
     }
 
     void receipt()

@@ -8,6 +8,7 @@
 #include "platform/rpc/error.h"
 #include "platform/rpc/stream.h"
 #include "remote/proxim.h"
+#include "support/direct.h"
 #include "support/serverfixture.h"
 
 #include <QImage>
@@ -51,14 +52,12 @@ class TestCatalogPages : public QObject
 
 private:
     ServerFixture m_server;
-    std::unique_ptr<rpc::Connection> m_con;
+    std::unique_ptr<testsupport::Direct> m_dealer;
     std::unique_ptr<TServerMethods1Client> m_proxy;
 
     int count(int column)
     {
-        auto *b = new TSonucBilgisi;
-        b->setCARINO(ServerFixture::DealerAccount);
-        ds::DataSet *counts = m_proxy->BalonGetir(b);
+        ds::DataSet *counts = m_proxy->BalonGetir(m_dealer->copy().release());
         return counts->field(column)->asInteger(0);
     }
 
@@ -66,9 +65,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_server.start(), qPrintable(m_server.log()));
-        m_con = m_server.connection();
-        m_con->open();
-        m_proxy = std::make_unique<TServerMethods1Client>(m_con.get());
+        m_dealer = std::make_unique<testsupport::Direct>(m_server, ServerFixture::demoAccount(ServerFixture::DealerAccount));
+        m_proxy = std::make_unique<TServerMethods1Client>(&m_dealer->connection());
     }
 
     void newItems()
@@ -96,8 +94,9 @@ private slots:
             }
         }
         // Another account, other prices: its own discounts.
+        const testsupport::Direct kayalar(m_server, ServerFixture::demoAccount(1003));
         ds::DataSet other;
-        QVERIFY(other.loadPacket(m_proxy->YenilerVer2(1003)));
+        QVERIFY(other.loadPacket(TServerMethods1Client(&kayalar.connection()).YenilerVer2(1003)));
         QCOMPARE(other.recordCount(), set.recordCount());
         for (int row = 0; row < other.recordCount(); ++row) {
             const bool campaign = other.findField(u"K"_s)->asInteger(row) == 1;
@@ -129,7 +128,7 @@ private slots:
                 call();
                 QFAIL("an unknown account got a list");
             } catch (const rpc::Error &e) {
-                QCOMPARE(e.message(), u"987654 numaralı cari hesap bulunamadı."_s);
+                QCOMPARE(e.message(), u"987654 numaralı cari hesapta işlem yapma yetkiniz yok."_s);
             }
         }
     }
@@ -182,7 +181,7 @@ private slots:
             kinds.insert(kind);
             qint64 size = 0;
             QString adi;
-            TServerMethods1Client proxy(m_con.get());
+            TServerMethods1Client proxy(&m_dealer->connection());
             rpc::Stream *stream = proxy.BelgeIndir(sirano, size, adi);
             QVERIFY(stream);
             const QByteArray bytes = stream->readAll();

@@ -23,17 +23,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TSonucBilgisi *signInOf(int carino)
+// The account's sign-in record, as the server gives it to the account's own
+// (signed-in) connection.
+TSonucBilgisi *signInOf(TServerMethods1Client &p, int carino)
 {
     auto *b = new TSonucBilgisi;
-    b->setCARINO(carino);
-    b->setMusteriTipi(5);
+    if (const TSonucBilgisi *found = p.BuyukGetir(ServerFixture::demoAccount(carino).ident))
+        b->Kopyala(*found);
     return b;
 }
 
 void addToBasket(TServerMethods1Client &p, int carino, int stokno, double miktar)
 {
-    p.SepetEkle2(signInOf(carino), carino, stokno, QString(), QString(), miktar, 18.0, 1.0, 0.0, 5, 0, 0.0, 0.0, 0.0);
+    p.SepetEkle2(signInOf(p, carino), carino, stokno, QString(), QString(), miktar, 18.0, 1.0, 0.0, 5, 0, 0.0, 0.0, 0.0);
 }
 
 // Ticks every line of the basket; returns the basket's quantities by item.
@@ -108,7 +110,7 @@ private slots:
         std::vector<Order> acknowledged;
         std::atomic<int> sent{0};
         auto sender = std::async(std::launch::async, [&] {
-            auto c = server.connection();
+            auto c = server.connectionAs(ServerFixture::demoAccount(carino));
             try {
                 c->open();
                 TServerMethods1Client p(c.get());
@@ -116,7 +118,7 @@ private slots:
                     for (int k = 0; k < 3; ++k)
                         addToBasket(p, carino, 100 + (3 * i + k) % 1800, k + 1);
                     Order order{u"kill-%1"_s.arg(i), tickAll(p, carino)};
-                    if (p.SiparisKaydet(signInOf(carino), carino, 1, 3, order.note, 5, 3)) {
+                    if (p.SiparisKaydet(signInOf(p, carino), carino, 1, 3, order.note, 5, 3)) {
                         std::lock_guard<std::mutex> guard(lock);
                         acknowledged.push_back(order);
                     }
@@ -171,21 +173,21 @@ private slots:
         QVERIFY2(server.start(pg.isEmpty() ? QStringList() : QStringList{u"--pg"_s, pg}), qPrintable(server.log()));
         const int carino = 1004;
         const QString run = QString::number(QDateTime::currentMSecsSinceEpoch());
-        auto c = server.connection();
+        auto c = server.connectionAs(ServerFixture::demoAccount(carino));
         c->open();
         TServerMethods1Client p(c.get());
-        p.SepetHepsiniSil(signInOf(carino));
+        p.SepetHepsiniSil(signInOf(p, carino));
 
         // Four sends of one ticked basket at once: one order, every line in it.
         for (int stokno : {31, 32, 33})
             addToBasket(p, carino, stokno, 2);
         const QMap<int, double> basket = tickAll(p, carino);
         const QString note = u"together-"_s + run;
-        const auto parallel = [&server](int threads, const std::function<int(TServerMethods1Client &)> &work) {
+        const auto parallel = [&server, carino](int threads, const std::function<int(TServerMethods1Client &)> &work) {
             std::vector<std::future<int>> results;
             for (int t = 0; t < threads; ++t) {
-                results.push_back(std::async(std::launch::async, [&server, &work] {
-                    auto own = server.connection();
+                results.push_back(std::async(std::launch::async, [&server, &work, carino] {
+                    auto own = server.connectionAs(ServerFixture::demoAccount(carino));
                     own->open();
                     TServerMethods1Client proxy(own.get());
                     return work(proxy);
@@ -198,7 +200,7 @@ private slots:
         };
         const int accepted = parallel(4, [&](TServerMethods1Client &proxy) {
             try {
-                return proxy.SiparisKaydet(signInOf(carino), carino, 1, 3, note, 5, 3) ? 1 : 0;
+                return proxy.SiparisKaydet(signInOf(proxy, carino), carino, 1, 3, note, 5, 3) ? 1 : 0;
             } catch (const rpc::Error &) {
                 return 0; // told the basket changed under it: not an order
             }
@@ -223,7 +225,7 @@ private slots:
         std::atomic<int> role{0};
         parallel(2, [&](TServerMethods1Client &proxy) {
             if (role++ == 0)
-                return proxy.SiparisKaydet(signInOf(carino), carino, 1, 3, racing, 5, 3) ? 1 : 0;
+                return proxy.SiparisKaydet(signInOf(proxy, carino), carino, 1, 3, racing, 5, 3) ? 1 : 0;
             for (int i = 0; i < 10; ++i)
                 addToBasket(proxy, carino, 40, 1);
             return 0;

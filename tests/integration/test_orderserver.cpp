@@ -116,10 +116,15 @@ private:
         return -1;
     }
 
-    // The representative of type 2 (or 1) working for the demo dealer.
-    std::unique_ptr<TSonucBilgisi> representative(int type)
+    // The representative of type 2 (or 1), both of whom work for the demo
+    // dealer, signed in on a connection of their own.
+    std::unique_ptr<Direct> representative(int type)
     {
-        Direct rep(m_server, type == 2 ? u"DEMO-1002"_s : u"DEMO-1001"_s);
+        return std::make_unique<Direct>(m_server, ServerFixture::demoAccount(type == 2 ? 1002 : 1001));
+    }
+    // A representative's record with the demo dealer chosen as the customer.
+    static std::unique_ptr<TSonucBilgisi> forDealer(const Direct &rep)
+    {
         auto record = rep.copy();
         record->setCARINO(kDealer);
         return record;
@@ -129,7 +134,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_server.start(), qPrintable(m_server.log()));
-        m_dealer = std::make_unique<Direct>(m_server, u"DEMO-1005"_s);
+        m_dealer = std::make_unique<Direct>(m_server, ServerFixture::demoAccount(kDealer));
         QCOMPARE(m_dealer->carino(), kDealer);
     }
 
@@ -239,10 +244,13 @@ void TestOrderServer::unknownOrders_data()
     QTest::addColumn<int>("call");
     QTest::addColumn<int>("carino");
     QTest::addColumn<int>("order");
-    QTest::newRow("lines of no order") << 0 << kDealer << 9999;
-    QTest::newRow("lines of another account's order") << 0 << 1004 << 1;
-    QTest::newRow("footer of no order") << 1 << 0 << 9999;
-    QTest::newRow("footer of another account's order") << 1 << 1004 << 1;
+    QTest::addColumn<QString>("message");
+    const QString none = u"9999 numaralı sipariş bulunamadı."_s;
+    const QString other = u"1004 numaralı cari hesapta işlem yapma yetkiniz yok."_s;
+    QTest::newRow("lines of no order") << 0 << kDealer << 9999 << none;
+    QTest::newRow("lines of another account's order") << 0 << 1004 << 1 << other;
+    QTest::newRow("footer of no order") << 1 << 0 << 9999 << none;
+    QTest::newRow("footer of another account's order") << 1 << 1004 << 1 << other;
 }
 
 void TestOrderServer::unknownOrders()
@@ -257,7 +265,8 @@ void TestOrderServer::unknownOrders()
         else
             p->SiparisAytintisiDip(carino, order);
     });
-    QCOMPARE(error, (QStringList{u"EBadRequest"_s, u"%1 numaralı sipariş bulunamadı."_s.arg(order)}));
+    QFETCH(QString, message);
+    QCOMPARE(error, (QStringList{u"EAccessDenied"_s, message}));
 }
 
 void TestOrderServer::movements()
@@ -284,9 +293,7 @@ void TestOrderServer::movements()
     for (int r = 0; r < item.recordCount(); ++r)
         QCOMPARE(integer(item, r, "STOK_STOKNO"), stokno);
 
-    ds::DataSet other;
-    other.copyFrom(*m_dealer->proxy()->TumSiparislerVer(1004, 0));
-    QCOMPARE(other.recordCount(), 0);
+    QCOMPARE(errorOf([this] { m_dealer->proxy()->TumSiparislerVer(1004, 0); }).value(0), u"EAccessDenied"_s);
     QCOMPARE(errorOf([this] { m_dealer->proxy()->TumSiparislerVer(kDealer, -1); }).value(0), u"EBadRequest"_s);
 }
 
@@ -335,8 +342,9 @@ void TestOrderServer::balanceChanges()
     // Repricing by the type-2 representative: one discount, no campaign.
     stokhar = integer(open, r, "STOKHAR_NO");
     const double miktar = num(open, r, "MIKTAR");
-    QCOMPARE(m_dealer->proxy()->BakiyeFiyatDegistir(representative(2).release(), 0, sirano, stokhar, miktar, miktar,
-                                                    barkod, 123.45, 12.5),
+    const std::unique_ptr<Direct> rep2 = representative(2);
+    QCOMPARE(rep2->proxy()->BakiyeFiyatDegistir(forDealer(*rep2).release(), 0, sirano, stokhar, miktar, miktar, barkod,
+                                                123.45, 12.5),
              1);
     balances(open);
     r = rowOf(open, sirano);
@@ -376,7 +384,7 @@ void TestOrderServer::balanceChanges()
             moves << u"%1 %2>%3 %4 %5"_s.arg(q.value(0).toString()).arg(q.value(1).toDouble()).arg(q.value(2).toDouble())
                          .arg(q.value(3).toDouble()).arg(q.value(4).toInt());
         const int dealerUser = m_dealer->bilgi().Sirano();
-        const int repUser = representative(2)->Sirano();
+        const int repUser = representative(2)->bilgi().Sirano();
         QCOMPARE(moves, (QStringList{u"Bakiye değiştirildi %1>1 %2 %3"_s.arg(oldBalance).arg(oldPrice).arg(dealerUser),
                                      u"Fiyat değiştirildi 1>1 123.45 %1"_s.arg(repUser),
                                      u"Bakiye silindi 1>0 123.45 %1"_s.arg(dealerUser)}));
@@ -423,10 +431,12 @@ void TestOrderServer::refusals_data()
     QTest::newRow("repriced after a change") << 2 << 1 << 0.0 << 10.0 << 0.0 << true << u"EConflict"_s << u"siz bakarken"_s;
     QTest::newRow("deleted with another balance") << 0 << 2 << -1.0 << 0.0 << 0.0 << false << u"EConflict"_s
                                                   << u"siz bakarken"_s;
-    QTest::newRow("line of another account") << 3 << 0 << 1.0 << 0.0 << 0.0 << false << bad << u"bulunamadı"_s;
+    QTest::newRow("line of another account") << 3 << 0 << 1.0 << 0.0 << 0.0 << false << u"EAccessDenied"_s
+                                             << u"bulunamadı"_s;
     QTest::newRow("another user on the workstation") << 4 << 2 << 0.0 << 0.0 << 0.0 << false << u"EAccessDenied"_s
-                                                     << u"Oturum bilgisi geçersiz"_s;
-    QTest::newRow("no sign-in record") << 5 << 0 << 1.0 << 0.0 << 0.0 << false << bad << u"Oturum bilgisi"_s;
+                                                     << u"Oturum bilgisi bu bağlantının kullanıcısına ait değil"_s;
+    QTest::newRow("no sign-in record") << 5 << 0 << 1.0 << 0.0 << 0.0 << false << u"EAccessDenied"_s
+                                       << u"Oturum bilgisi gönderilmedi."_s;
 }
 
 void TestOrderServer::refusals()
@@ -448,29 +458,38 @@ void TestOrderServer::refusals()
     int stokhar = integer(open, row, "STOKHAR_NO");
     if (stale) {
         // Someone else reprices the line first; the caller still has the old number.
-        QCOMPARE(m_dealer->proxy()->BakiyeFiyatDegistir(representative(2).release(), 0, sirano, stokhar, miktar, miktar,
-                                                        QString(), num(open, row, "BIRIMFIYAT") + 1, 0),
+        const std::unique_ptr<Direct> rep2 = representative(2);
+        QCOMPARE(rep2->proxy()->BakiyeFiyatDegistir(forDealer(*rep2).release(), 0, sirano, stokhar, miktar, miktar,
+                                                    QString(), num(open, row, "BIRIMFIYAT") + 1, 0),
                  1);
         balances(open);
     }
     const ds::DataSet &seen = open;
     const int seenRow = rowOf(seen, sirano);
 
+    // Each caller on a connection of its own, as its client would be.
+    std::unique_ptr<Direct> caller;
     std::unique_ptr<TSonucBilgisi> k;
     switch (who) {
-    case 0: k = m_dealer->copy(); break;
-    case 1: k = representative(1); break;
-    case 2: k = representative(2); break;
-    case 3: k = Direct(m_server, u"DEMO-1004"_s).copy(); break;
+    case 1:
+    case 2:
+        caller = representative(who);
+        k = forDealer(*caller);
+        break;
+    case 3:
+        caller = std::make_unique<Direct>(m_server, ServerFixture::demoAccount(1004));
+        k = caller->copy();
+        break;
     case 4:
         k = m_dealer->copy();
-        k->setSirano(representative(2)->Sirano());
+        k->setSirano(representative(2)->bilgi().Sirano());
         break;
+    case 0: k = m_dealer->copy(); break;
     default: break;
     }
     const double bakiye = change == 2 ? kalan + quantity : quantity;
     const QStringList error = errorOf([&] {
-        std::unique_ptr<TServerMethods1Client> p = m_dealer->proxy();
+        std::unique_ptr<TServerMethods1Client> p = (caller ? *caller : *m_dealer).proxy();
         if (change == 0)
             p->BakiyeDegistir(k.release(), stokno, sirano, stokhar, quantity, bakiye, QString());
         else if (change == 1)
@@ -499,7 +518,7 @@ void TestOrderServer::upgradesOlderDatabase()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"old.sqlite"_s);
     const QString server = qEnvironmentVariable("DALMIRO_SERVER_BIN");
-    QCOMPARE(QProcess::execute(server, {u"--database"_s, path, u"--init"_s}), 0);
+    QCOMPARE(QProcess::execute(server, {u"--database"_s, path, u"--init"_s, u"--demo"_s}), 0);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"old"_s);
         db.setDatabaseName(path);
@@ -512,7 +531,7 @@ void TestOrderServer::upgradesOlderDatabase()
         db.close();
     }
     QSqlDatabase::removeDatabase(u"old"_s);
-    QCOMPARE(QProcess::execute(server, {u"--database"_s, path, u"--init"_s}), 0);
+    QCOMPARE(QProcess::execute(server, {u"--database"_s, path, u"--init"_s, u"--demo"_s}), 0);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"old"_s);
         db.setDatabaseName(path);

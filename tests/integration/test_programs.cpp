@@ -101,7 +101,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString binary = qEnvironmentVariable("DALMIRO_SERVER_BIN");
-        const QStringList args{u"--database"_s, dir.filePath(u"seed.sqlite"_s), u"--init"_s, u"--size"_s};
+        const QStringList args{u"--database"_s, dir.filePath(u"seed.sqlite"_s), u"--init"_s, u"--demo"_s, u"--size"_s};
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(binary, args + QStringList{u"50000"_s});
@@ -139,7 +139,7 @@ private slots:
         QTest::newRow("negative text") << QStringList{u"EchoString"_s, u"-5"_s} << QJsonValue(u"-5"_s);
         QTest::newRow("negative fraction") << QStringList{u"EchoString"_s, u"-.5"_s} << QJsonValue(u"-.5"_s);
         QTest::newRow("other dash text after --") << QStringList{u"EchoString"_s, u"--"_s, u"-abc"_s} << QJsonValue(u"-abc"_s);
-        QTest::newRow("negative line number") << QStringList{u"SepetSecimGuncelle"_s, u"-1"_s, u"0"_s} << QJsonValue();
+        QTest::newRow("negative position") << QStringList{u"AcilisREklamVer"_s, u"-1"_s} << QJsonValue();
         QTest::newRow("characters outside the BMP")
             << QStringList{u"ReverseString"_s, u"a\U0001F600b"_s} << QJsonValue(u"b\U0001F600a"_s);
     }
@@ -177,14 +177,19 @@ private slots:
         QTest::newRow("number for a text") << u"{\"ADI\":5}"_s << u"ADI alanı metin olmalı"_s;
         QTest::newRow("text for a truth value") << u"{\"Varmi\":\"evet\"}"_s << u"Varmi alanı true ya da false olmalı"_s;
         QTest::newRow("null for a number") << u"{\"MusteriTipi\":null}"_s << u"MusteriTipi alanı 32 bitlik tam sayı olmalı"_s;
-        QTest::newRow("every kind right") << u"{\"CARINO\":1005,\"ADI\":\"DEMO\",\"Varmi\":true,\"SIFRE\":null}"_s << QString();
+        QTest::newRow("every kind right")
+            << u"{\"CARINO\":1005,\"ADI\":\"DEMO\",\"Varmi\":true,\"SIFRE\":null,\"BILGISAYARID\":\"DEMO-1005\",\"Sirano\":5,"
+               "\"MusteriTipi\":5}"_s
+            << QString();
     }
 
     void signInFieldOfTheWrongKindIsRefused()
     {
         QFETCH(QString, json);
         QFETCH(QString, refusal);
-        const Run r = runCall(at() + QStringList{u"BalonGetir"_s, json});
+        // Signed in as the demo dealer, whose record the JSON must then be.
+        const Run r = runCall(at() + QStringList{u"--workstation"_s, u"DEMO-1005"_s, u"--user"_s, u"DEMO"_s, u"--password"_s,
+                                                 u"DEMO123"_s, u"BalonGetir"_s, json});
         if (refusal.isEmpty()) {
             QVERIFY2(r.exitCode == 0, qPrintable(r.err));
             QVERIFY(QJsonDocument::fromJson(r.out).object().value(u"result"_s).isObject());

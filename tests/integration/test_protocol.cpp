@@ -91,7 +91,7 @@ private slots:
     {
         ServerFixture server;
         QVERIFY2(server.start(), qPrintable(server.log()));
-        auto connection = server.connection();
+        auto connection = server.connectionAs(ServerFixture::demoAccount(ServerFixture::DealerAccount));
         connection->open();
         TServerMethods1Client signIn(connection.get());
         TSonucBilgisi dealer;

@@ -7,6 +7,7 @@
 #include "remote/catalogue.h"
 #include "remote/proxim.h"
 #include "support/fakeserver.h"
+#include "support/direct.h"
 #include "support/serverfixture.h"
 
 #include <QCborMap>
@@ -25,25 +26,17 @@ using namespace Qt::StringLiterals;
 #include <future>
 #include <thread>
 
-namespace {
-
-std::unique_ptr<TSonucBilgisi> dealerSignIn(int carino = ServerFixture::DealerAccount)
-{
-    auto b = std::make_unique<TSonucBilgisi>();
-    b->setCARINO(carino);
-    b->setSirano(5);
-    b->setMusteriTipi(5);
-    return b;
-}
-
-} // namespace
 
 class TestRpc : public QObject
 {
     Q_OBJECT
 
     ServerFixture server;
+    // The demo dealer's connection, signed in.
     std::unique_ptr<rpc::Connection> con;
+    std::unique_ptr<testsupport::Direct> dealer;
+
+    std::unique_ptr<TSonucBilgisi> dealerSignIn() const { return dealer->copy(); }
 
     QString echo(rpc::Connection &c, const QString &text)
     {
@@ -55,11 +48,18 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(server.start(), qPrintable(server.log()));
+        dealer = std::make_unique<testsupport::Direct>(server, ServerFixture::demoAccount(ServerFixture::DealerAccount));
+        QCOMPARE(dealer->carino(), ServerFixture::DealerAccount);
+    }
+
+    void cleanupTestCase()
+    {
+        dealer.reset();
     }
 
     void init()
     {
-        con = server.connection();
+        con = server.connectionAs(ServerFixture::demoAccount(ServerFixture::DealerAccount));
         con->open();
     }
 
@@ -164,19 +164,18 @@ private slots:
     void notAvailableMethodsSayWhich()
     {
         TServerMethods1Client p(con.get());
-        qint64 size = -7;
-        QString name = QStringLiteral("unchanged");
+        double usd = -7, eur = -7;
         try {
-            p.BelgeIndir2(3, size, name, dealerSignIn().release());
+            p.KurlariAl(usd, eur);
             QFAIL("no error");
         } catch (const rpc::Error &e) {
             QCOMPARE(e.className(), QStringLiteral("ENotAvailable"));
-            QVERIFY2(e.message().contains(QStringLiteral("BelgeIndir2")) && e.message().contains(QStringLiteral("kullanılamıyor")),
+            QVERIFY2(e.message().contains(QStringLiteral("KurlariAl")) && e.message().contains(QStringLiteral("kullanılamıyor")),
                      qPrintable(e.message()));
         }
         // Out values are only written by a call that returned.
-        QCOMPARE(size, qint64(-7));
-        QCOMPARE(name, QStringLiteral("unchanged"));
+        QCOMPARE(usd, -7.0);
+        QCOMPARE(eur, -7.0);
     }
 
     void streamResultWithItsSize()
@@ -207,14 +206,16 @@ private slots:
         QCOMPARE(boy, qint64(0));
     }
 
-    void nullSignInRecordStillExecutes()
+    void nullSignInRecordReachesTheServerAndIsRefused()
     {
         TServerMethods1Client p(con.get());
-        ds::DataSet set;
-        QVERIFY(set.loadPacket(p.StokAraGetir(QStringLiteral("FREN"), nullptr)));
-        QVERIFY(set.recordCount() > 0);
-        // No account: list prices with no discount.
-        QCOMPARE(set.value(0, set.fieldIndex(QStringLiteral("IND1"))).toDouble(), 0.0);
+        try {
+            p.StokAraGetir(QStringLiteral("FREN"), nullptr);
+            QFAIL("no error");
+        } catch (const rpc::Error &e) {
+            QCOMPARE(e.className(), QStringLiteral("EAccessDenied"));
+            QCOMPARE(e.message(), QStringLiteral("Oturum bilgisi gönderilmedi."));
+        }
     }
 
     void resultsLiveUntilTheMethodRunsAgain()
@@ -228,10 +229,10 @@ private slots:
             QCOMPARE(first->CARINO(), 1005);
             copy.Kopyala(*first);
             QCOMPARE(rpc::Record::liveCount(), before + 2);
-            TSonucBilgisi *second = p.BuyukGetir(QStringLiteral("DEMO-1003"));
+            TSonucBilgisi *second = p.BuyukGetir(QStringLiteral("DEMO-1005"));
             // The first record was freed when the method ran again.
             QCOMPARE(rpc::Record::liveCount(), before + 2);
-            QCOMPARE(second->CARINO(), 1003);
+            QCOMPARE(second->CARINO(), 1005);
         }
         // Freeing the proxy frees what it returned; the copy lives on.
         QCOMPARE(rpc::Record::liveCount(), before + 1);
@@ -254,6 +255,7 @@ private slots:
         {
             TServerMethods1Client notOwner(con.get(), false);
             TSonucBilgisi kept;
+            kept.Kopyala(dealer->bilgi());
             notOwner.StokAraGetir(QStringLiteral("FREN"), &kept);
             QCOMPARE(rpc::Record::liveCount(), before + 1);
         }
@@ -261,7 +263,10 @@ private slots:
 
     void unregisteredWorkstationIsNotKnown()
     {
-        TServerMethods1Client p(con.get());
+        auto c = server.connection();
+        c->setParam(QStringLiteral("Workstation"), QStringLiteral("NO-SUCH-WORKSTATION"));
+        c->open();
+        TServerMethods1Client p(c.get());
         TSonucBilgisi *b = p.BuyukGetir(QStringLiteral("NO-SUCH-WORKSTATION"));
         QVERIFY(b);
         QVERIFY(!b->Varmi());
@@ -373,9 +378,11 @@ private slots:
 
     void basketWritesShowInTheNextRead()
     {
-        TServerMethods1Client p(con.get());
-        const int account = 1003; // an account without a seeded basket
-        QCOMPARE(p.SepetEkle2(dealerSignIn(account).release(), account, 7, QString(), QString(), 3.0, 18.0, 0.01, 99.0, 5, 0, 0.0, 0.0, 0.0), 1);
+        const testsupport::Direct s(server, ServerFixture::demoAccount(1003)); // an account without a seeded basket
+        const int account = s.carino();
+        const int giver = s.bilgi().Sirano();
+        TServerMethods1Client p(&s.connection());
+        QCOMPARE(p.SepetEkle2(s.copy().release(), account, 7, QString(), QString(), 3.0, 18.0, 0.01, 99.0, giver, 0, 0.0, 0.0, 0.0), 1);
         ds::DataSet basket;
         QVERIFY(basket.loadPacket(p.SepetVer2(account)));
         QCOMPARE(basket.recordCount(), 1);
@@ -393,31 +400,31 @@ private slots:
         const int sirano = v("SIRANO").toInt();
 
         p.SepetSecimGuncelle(sirano, 1);
-        QCOMPARE(p.SepetGuncelle2(dealerSignIn(account).release(), account, 0, QString(), QString(), 5.0, 18.0, 1.0, 0.0, 5, sirano, 0.0, 0.0, 0.0), 1);
+        QCOMPARE(p.SepetGuncelle2(s.copy().release(), account, 0, QString(), QString(), 5.0, 18.0, 1.0, 0.0, giver, sirano, 0.0, 0.0, 0.0), 1);
         QVERIFY(basket.loadPacket(p.SepetVer2(account)));
         QCOMPARE(v("SEC").toInt(), 1);
         QCOMPARE(v("MIKTAR").toDouble(), 5.0);
 
-        // Another account cannot delete this line.
-        QCOMPARE(p.SepetSatirSil(dealerSignIn(1004).release(), sirano, QStringLiteral("x")), 0);
-        QCOMPARE(p.SepetSatirSil(dealerSignIn(account).release(), sirano, QStringLiteral("x")), 1);
+        QCOMPARE(p.SepetSatirSil(s.copy().release(), sirano, QStringLiteral("x")), 1);
         QVERIFY(basket.loadPacket(p.SepetVer2(account)));
         QCOMPARE(basket.recordCount(), 0);
 
-        p.SepetEkle2(dealerSignIn(account).release(), account, 8, QString(), QString(), 1.0, 18.0, 1.0, 0.0, 5, 0, 0.0, 0.0, 0.0);
-        p.SepetEkle2(dealerSignIn(account).release(), account, 9, QString(), QString(), 1.0, 18.0, 1.0, 0.0, 5, 0, 0.0, 0.0, 0.0);
-        QCOMPARE(p.SepetHepsiniSil(dealerSignIn(account).release()), 2);
+        p.SepetEkle2(s.copy().release(), account, 8, QString(), QString(), 1.0, 18.0, 1.0, 0.0, giver, 0, 0.0, 0.0, 0.0);
+        p.SepetEkle2(s.copy().release(), account, 9, QString(), QString(), 1.0, 18.0, 1.0, 0.0, giver, 0, 0.0, 0.0, 0.0);
+        QCOMPARE(p.SepetHepsiniSil(s.copy().release()), 2);
         QVERIFY(basket.loadPacket(p.SepetVer2(account)));
         QCOMPARE(basket.recordCount(), 0);
     }
 
     void orderTakesTheTickedLines()
     {
-        TServerMethods1Client p(con.get());
-        const int account = 1004;
+        const testsupport::Direct s(server, ServerFixture::demoAccount(1004));
+        const int account = s.carino();
+        const int giver = s.bilgi().Sirano();
+        TServerMethods1Client p(&s.connection());
         QCOMPARE(p.SiparisAlinirmi(account), QString());
-        p.SepetEkle2(dealerSignIn(account).release(), account, 20, QString(), QString(), 2.0, 18.0, 1.0, 0.0, 5, 0, 0.0, 0.0, 0.0);
-        p.SepetEkle2(dealerSignIn(account).release(), account, 21, QString(), QString(), 1.0, 18.0, 1.0, 0.0, 5, 0, 0.0, 0.0, 0.0);
+        p.SepetEkle2(s.copy().release(), account, 20, QString(), QString(), 2.0, 18.0, 1.0, 0.0, giver, 0, 0.0, 0.0, 0.0);
+        p.SepetEkle2(s.copy().release(), account, 21, QString(), QString(), 1.0, 18.0, 1.0, 0.0, giver, 0, 0.0, 0.0, 0.0);
         ds::DataSet basket;
         QVERIFY(basket.loadPacket(p.SepetVer2(account)));
         QCOMPARE(basket.recordCount(), 2);
@@ -425,9 +432,9 @@ private slots:
         const double firstNet = basket.value(0, basket.fieldIndex(QStringLiteral("NETTUTAR"))).toDouble();
 
         // Nothing ticked: no order.
-        QVERIFY(!p.SiparisKaydet(dealerSignIn(account).release(), account, 1, 3, QStringLiteral("not"), 5, 3));
+        QVERIFY(!p.SiparisKaydet(s.copy().release(), account, 1, 3, QStringLiteral("not"), giver, 3));
         p.SepetSecimGuncelle(first, 1);
-        QVERIFY(p.SiparisKaydet(dealerSignIn(account).release(), account, 2, 3, QStringLiteral("Acil lütfen"), 5, 3));
+        QVERIFY(p.SiparisKaydet(s.copy().release(), account, 2, 3, QStringLiteral("Acil lütfen"), giver, 3));
 
         QVERIFY(basket.loadPacket(p.SepetVer2(account)));
         QCOMPARE(basket.recordCount(), 1);
@@ -439,7 +446,7 @@ private slots:
         {
             QSqlQuery q(db);
             QVERIFY(q.exec(QStringLiteral("SELECT s.teslimid, s.aciklama, s.net, s.toplam, s.indirim, COUNT(l.idno),"
-                                          " SUM(l.nettutar), MAX(l.stokno) FROM siparis s JOIN siparis_satir l"
+                                          " SUM(l.nettutar), MAX(l.stokno), s.verenid FROM siparis s JOIN siparis_satir l"
                                           " ON l.siparisno = s.siparisno WHERE s.siparisno = (SELECT MAX(siparisno) FROM siparis"
                                           " WHERE carino = 1004) GROUP BY s.siparisno")));
             QVERIFY(q.next());
@@ -448,6 +455,7 @@ private slots:
             QCOMPARE(q.value(5).toInt(), 1);
             QCOMPARE(q.value(6).toDouble(), firstNet);
             QCOMPARE(q.value(7).toInt(), 20);
+            QCOMPARE(q.value(8).toInt(), giver);
             QVERIFY(q.value(2).toDouble() > q.value(3).toDouble() - q.value(4).toDouble()); // tax on top
             QVERIFY(!q.next());
         }
@@ -458,14 +466,15 @@ private slots:
 
     void refusedAccountExplainsAndTakesNoOrder()
     {
-        TServerMethods1Client p(con.get());
-        const int account = ServerFixture::RefusedAccount;
+        const testsupport::Direct s(server, ServerFixture::demoAccount(ServerFixture::RefusedAccount));
+        const int account = s.carino();
+        TServerMethods1Client p(&s.connection());
         QVERIFY(p.SiparisAlinirmi(account).contains(QStringLiteral("siparişiniz alınamıyor")));
-        p.SepetEkle2(dealerSignIn(account).release(), account, 30, QString(), QString(), 1.0, 18.0, 1.0, 0.0, 5, 0, 0.0, 0.0, 0.0);
+        p.SepetEkle2(s.copy().release(), account, 30, QString(), QString(), 1.0, 18.0, 1.0, 0.0, s.bilgi().Sirano(), 0, 0.0, 0.0, 0.0);
         ds::DataSet basket;
         QVERIFY(basket.loadPacket(p.SepetVer2(account)));
         p.SepetSecimGuncelle(basket.value(0, basket.fieldIndex(QStringLiteral("SIRANO"))).toInt(), 1);
-        QVERIFY(!p.SiparisKaydet(dealerSignIn(account).release(), account, 1, 3, QString(), 5, 3));
+        QVERIFY(!p.SiparisKaydet(s.copy().release(), account, 1, 3, QString(), s.bilgi().Sirano(), 3));
         QVERIFY(basket.loadPacket(p.SepetVer2(account)));
         QCOMPARE(basket.recordCount(), 1);
     }
@@ -494,9 +503,8 @@ private slots:
         QVERIFY(card);
         QCOMPARE(card->CARINO(), 1005);
         QCOMPARE(card->KULLANICIADI(), QStringLiteral("DEMO"));
-        QVERIFY(p.MobilCariBilgisiGetir(0, QStringLiteral("UNKNOWN")) == nullptr);
-        QStringList sixteen;
-        for (int i = 0; i < 16; ++i)
+        QStringList sixteen{QStringLiteral("DEMO-1005")};
+        for (int i = 1; i < 16; ++i)
             sixteen << QStringLiteral("alan %1 'ş'").arg(i);
         QCOMPARE(p.MailGonserCariNormal(sixteen[0], sixteen[1], sixteen[2], sixteen[3], sixteen[4], sixteen[5], sixteen[6],
                                         sixteen[7], sixteen[8], sixteen[9], sixteen[10], sixteen[11], sixteen[12],
@@ -547,6 +555,7 @@ private slots:
         QTest::newRow("oversized length") << QByteArray("\x7f\xff\xff\xff", 4) << false;
         QTest::newRow("bad handshake") << rawFrame(QCborValue(QCborMap{{QStringLiteral("hello"), QStringLiteral("other")}}).toCbor())
                                        << true;
+        QTest::newRow("older protocol version") << rawHelloFrame(1) << true;
     }
 
     void badFramesCloseOnlyThatConnection()
@@ -705,23 +714,25 @@ private slots:
 
     void concurrentBasketWritesAllLand()
     {
-        const int account = 1002;
+        const testsupport::Direct s(server, ServerFixture::demoAccount(1003));
+        const int account = s.carino();
+        TServerMethods1Client(&s.connection()).SepetHepsiniSil(s.copy().release());
         std::vector<std::future<int>> results;
         for (int t = 0; t < 4; ++t) {
-            results.push_back(std::async(std::launch::async, [this, t, account] {
-                auto c = con->clone();
+            results.push_back(std::async(std::launch::async, [&s, t, account] {
+                auto c = s.connection().clone();
                 c->open();
                 TServerMethods1Client p(c.get());
                 int ok = 0;
                 for (int i = 0; i < 10; ++i)
-                    ok += p.SepetEkle2(dealerSignIn(account).release(), account, 100 + t * 10 + i, QString(), QString(), 1.0,
-                                       18.0, 1.0, 0.0, 5, 0, 0.0, 0.0, 0.0);
+                    ok += p.SepetEkle2(s.copy().release(), account, 100 + t * 10 + i, QString(), QString(), 1.0, 18.0, 1.0,
+                                       0.0, s.bilgi().Sirano(), 0, 0.0, 0.0, 0.0);
                 return ok;
             }));
         }
         for (auto &r : results)
             QCOMPARE(r.get(), 10);
-        TServerMethods1Client p(con.get());
+        TServerMethods1Client p(&s.connection());
         ds::DataSet basket;
         QVERIFY(basket.loadPacket(p.SepetVer2(account)));
         QCOMPARE(basket.recordCount(), 40);

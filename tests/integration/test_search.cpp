@@ -10,6 +10,7 @@
 #include "remote/proxim.h"
 #include "server/lib/stocksearch.h"
 #include "server/lib/store.h"
+#include "support/direct.h"
 #include "support/serverfixture.h"
 
 #include <QSqlDatabase>
@@ -63,7 +64,8 @@ public:
 private:
     bool m_postgres;
     ServerFixture server;
-    std::unique_ptr<rpc::Connection> con;
+    // The demo dealer, signed in.
+    std::unique_ptr<testsupport::Direct> dealer;
     // Item 7 of the demo catalogue, read from the database itself.
     QString kod, barkod, oem1;
 
@@ -74,9 +76,8 @@ private:
 
     std::unique_ptr<ds::DataSet> search(const QString &text)
     {
-        TServerMethods1Client p(con.get());
         auto set = std::make_unique<ds::DataSet>();
-        const bool loaded = set->loadPacket(p.StokAraGetir(text, nullptr));
+        const bool loaded = set->loadPacket(dealer->proxy()->StokAraGetir(text, dealer->copy().release()));
         if (!loaded || set->fieldIndex(u"IND1"_s) < 0)
             qWarning("bad packet for %s", qPrintable(text));
         return set;
@@ -119,7 +120,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        con.reset();
+        dealer.reset();
         server.stop();
         QSqlDatabase::database(ProbeConnection, false).close();
         QSqlDatabase::removeDatabase(ProbeConnection);
@@ -127,8 +128,7 @@ private slots:
 
     void init()
     {
-        con = server.connection();
-        con->open();
+        dealer = std::make_unique<testsupport::Direct>(server, ServerFixture::demoAccount(ServerFixture::DealerAccount));
     }
 
     // Each row: the text typed; another text that must find exactly the same

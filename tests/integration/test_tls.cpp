@@ -108,6 +108,11 @@ private slots:
                 deployment().serverCertificate = tlsOnly.certificate();
             c = tlsOnly.connection();
         }
+        // Signed in as the demo dealer, over TLS.
+        const ServerFixture::Account dealer = ServerFixture::demoAccount(ServerFixture::DealerAccount);
+        c->setParam(u"Workstation"_s, dealer.ident);
+        c->setParam(u"UserName"_s, dealer.user);
+        c->setParam(u"Password"_s, dealer.password);
         // This server takes nothing but TLS, so an answer proves the channel.
         QCOMPARE(openError(*c), QString());
         TServerMethods1Client p(c.get());
@@ -116,8 +121,10 @@ private slots:
         rpc::Stream *banner = p.BannerResimVer(size);
         QVERIFY(size > 1000);
         QCOMPARE(banner->readAll().size(), size);
+        auto *record = new TSonucBilgisi;
+        record->Kopyala(*p.BuyukGetir(dealer.ident));
         ds::DataSet found;
-        QVERIFY(found.loadPacket(p.StokAraGetir(u"DLM"_s, nullptr)));
+        QVERIFY(found.loadPacket(p.StokAraGetir(u"DLM"_s, record)));
         QVERIFY(found.recordCount() > 100);
     }
 

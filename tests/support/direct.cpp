@@ -8,12 +8,12 @@
 
 namespace testsupport {
 
-Direct::Direct(const ServerFixture &server, const QString &ident)
-    : m_con(server.connection())
+Direct::Direct(const ServerFixture &server, const ServerFixture::Account &account)
+    : m_con(server.connectionAs(account))
 {
     m_con->open();
     TServerMethods1Client proxy(m_con.get());
-    if (TSonucBilgisi *found = proxy.BuyukGetir(ident))
+    if (TSonucBilgisi *found = proxy.BuyukGetir(account.ident))
         m_bilgi.Kopyala(*found);
 }
 
@@ -26,7 +26,7 @@ std::unique_ptr<TSonucBilgisi> Direct::copy() const
     return b;
 }
 
-std::unique_ptr<TServerMethods1Client> Direct::proxy()
+std::unique_ptr<TServerMethods1Client> Direct::proxy() const
 {
     return std::make_unique<TServerMethods1Client>(m_con.get());
 }

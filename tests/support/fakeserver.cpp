@@ -49,11 +49,11 @@ QByteArray rawFrame(const QByteArray &body)
     return f + body;
 }
 
-QByteArray rawHelloFrame()
+QByteArray rawHelloFrame(int version)
 {
     QCborMap hello;
     hello.insert(QStringLiteral("hello"), QStringLiteral("dalmiro-rpc"));
-    hello.insert(QStringLiteral("version"), rpc::ProtocolVersion);
+    hello.insert(QStringLiteral("version"), version);
     hello.insert(QStringLiteral("context"), QStringLiteral("datasnap/"));
     return rawFrame(QCborValue(hello).toCbor());
 }

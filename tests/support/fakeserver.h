@@ -1,6 +1,8 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #pragma once
 
+#include "platform/rpc/frame.h"
+
 #include <QByteArray>
 
 #include <functional>
@@ -30,6 +32,6 @@ private:
 };
 
 /// Raw frames, for inputs the client library never sends: one frame with this
-/// body, and the client's greeting.
+/// body, and the client's greeting (of another protocol version if asked).
 QByteArray rawFrame(const QByteArray &body);
-QByteArray rawHelloFrame();
+QByteArray rawHelloFrame(int version = rpc::ProtocolVersion);

@@ -4,6 +4,7 @@
 #include "mainwindow/Unit1.h"
 #include "platform/rpc/connection.h"
 #include "remote/proxim.h"
+#include "remote/signinidentity.h"
 
 #include <QTest>
 
@@ -13,11 +14,16 @@ std::unique_ptr<TForm1> newWindowSignedInAs(const QString &ident, const std::fun
                                             int result)
 {
     TForm1::setSignInRunner([ident, tweak, result](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
+        // What the sign-in dialog does: ask as the workstation, then present
+        // the signed-in user on bagim.
+        PresentWorkstation(bagim, ident);
         auto con = bagim.clone();
         con->open();
         TServerMethods1Client proxy(con.get());
-        if (TSonucBilgisi *found = proxy.BuyukGetir(ident))
+        if (TSonucBilgisi *found = proxy.BuyukGetir(ident)) {
             Bilgim.Kopyala(*found);
+            PresentSignIn(bagim, *found);
+        }
         Bilgim.setDisip(QStringLiteral("127.0.0.1"));
         if (tweak)
             tweak(Bilgim);

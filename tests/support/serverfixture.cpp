@@ -29,7 +29,7 @@ QString seededTemplate(QString *error)
     const QString candidate = dir.filePath(QStringLiteral("template.sqlite"));
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(serverBinary(), {QStringLiteral("--database"), candidate, QStringLiteral("--init")});
+    p.start(serverBinary(), {QStringLiteral("--database"), candidate, QStringLiteral("--init"), QStringLiteral("--demo")});
     if (!p.waitForFinished(120000) || p.exitCode() != 0) {
         *error = QStringLiteral("seeding failed: ") + QString::fromUtf8(p.readAll()) + p.errorString();
         return QString();
@@ -45,11 +45,12 @@ struct DemoUser
     int carino;
     const char *user;
     const char *password;
+    int customerType;
 };
 
 const DemoUser DemoUsers[] = {
-    {1001, "PAZARLAMA1", "PAZAR123"}, {1002, "PAZARLAMA2", "PAZAR123"}, {1003, "KAYALAR", "KAYALAR123"},
-    {1004, "YORDAM", "YORDAM123"}, {1005, "DEMO", "DEMO123"},          {1006, "BORCLU", "BORCLU123"},
+    {1001, "PAZARLAMA1", "PAZAR123", 1}, {1002, "PAZARLAMA2", "PAZAR123", 2}, {1003, "KAYALAR", "KAYALAR123", 3},
+    {1004, "YORDAM", "YORDAM123", 4},    {1005, "DEMO", "DEMO123", 5},          {1006, "BORCLU", "BORCLU123", 5},
 };
 
 } // namespace
@@ -197,6 +198,25 @@ std::unique_ptr<rpc::Connection> ServerFixture::connection() const
     auto c = std::make_unique<rpc::Connection>();
     configure(*c);
     return c;
+}
+
+std::unique_ptr<rpc::Connection> ServerFixture::connectionAs(const Account &account) const
+{
+    auto c = connection();
+    c->setParam(QStringLiteral("Workstation"), account.ident);
+    c->setParam(QStringLiteral("UserName"), account.user);
+    c->setParam(QStringLiteral("Password"), account.password);
+    return c;
+}
+
+ServerFixture::Account ServerFixture::demoAccount(int carino)
+{
+    for (const DemoUser &u : DemoUsers) {
+        if (u.carino == carino)
+            return Account{QStringLiteral("DEMO-%1").arg(carino), QString::fromUtf8(u.user), QString::fromUtf8(u.password),
+                           carino, u.customerType};
+    }
+    return Account{};
 }
 
 void ServerFixture::configure(rpc::Connection &connection) const

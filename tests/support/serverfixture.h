@@ -64,8 +64,12 @@ public:
     /// What the server wrote to stdout and stderr so far.
     QString log();
 
-    /// A new, unopened connection to this server.
+    /// A new, unopened connection to this server; it presents no identity,
+    /// so only the methods open to anyone answer.
     std::unique_ptr<rpc::Connection> connection() const;
+    /// A new, unopened connection signed in as the account's workstation
+    /// and user, as the client is after its sign-in.
+    std::unique_ptr<rpc::Connection> connectionAs(const Account &account) const;
     /// Points an existing connection at this server.
     void configure(rpc::Connection &connection) const;
     /// Points deployment() (public host, LAN address, ports, web hosts, the
@@ -79,6 +83,9 @@ public:
 
     /// The account number of a demo customer type (1-5).
     static int accountOfType(int customerType);
+    /// The demo data's own workstation "DEMO-<carino>" and user of an
+    /// account (1001-1006).
+    static Account demoAccount(int carino);
     /// Registers a workstation identifier for the demo user of a customer
     /// type; the returned account says how to sign in.
     Account registerWorkstation(const QString &ident, int customerType = 5);

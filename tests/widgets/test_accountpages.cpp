@@ -130,7 +130,7 @@ private:
 
     std::unique_ptr<rpc::Connection> direct()
     {
-        auto con = m_server.connection();
+        auto con = m_server.connectionAs(m_dealer);
         con->open();
         return con;
     }

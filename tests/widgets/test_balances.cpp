@@ -136,7 +136,7 @@ private slots:
         m_server.applyToDeployment();
         m_dealer = m_server.registerWorkstation(u"BALANCES-TEST"_s, 5);
         SetOpenRetryWait([](int) {});
-        m_direct = std::make_unique<Direct>(m_server, m_dealer.ident);
+        m_direct = std::make_unique<Direct>(m_server, m_dealer);
     }
 
     void init()
@@ -432,7 +432,7 @@ void TestBalances::changedMeanwhile()
     const int row = b->cxGridDBTableView1->focusedRow();
     const ds::DataSet &set = *b->bakiyesepet;
     // The representative reprices the line while the dealer looks at it.
-    Direct rep(m_server, u"DEMO-1002"_s);
+    Direct rep(m_server, ServerFixture::demoAccount(1002));
     auto k = rep.copy();
     k->setCARINO(m_direct->carino());
     QCOMPARE(rep.proxy()->BakiyeFiyatDegistir(k.release(), 0, sirano, integer(set, row, "STOKHAR_NO"),

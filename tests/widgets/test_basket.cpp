@@ -260,7 +260,7 @@ private slots:
                                                     QStringLiteral("BORCLU"), QStringLiteral("BORCLU123"));
         QVERIFY(!m_dealer.ident.isEmpty());
         SetOpenRetryWait([](int) {});
-        m_direct = std::make_unique<Direct>(m_server, m_dealer.ident);
+        m_direct = std::make_unique<Direct>(m_server, m_dealer);
         QCOMPARE(m_direct->carino(), m_dealer.carino);
     }
 
@@ -663,7 +663,7 @@ void TestBasket::sendOrder()
 
 void TestBasket::refusedAccount()
 {
-    Direct refused(m_server, m_refused.ident);
+    Direct refused(m_server, m_refused);
     refused.clearBasket();
     refused.add(50, 1, true);
     refused.add(51, 3, true);
@@ -787,7 +787,7 @@ void TestBasket::newAndCampaignLists()
     auto w = makeWindow(m_dealer.ident);
     QVERIFY(w->signedIn());
     {
-        auto con = m_server.connection();
+        auto con = m_server.connectionAs(m_dealer);
         con->open();
         TServerMethods1Client proxy(con.get());
         const QByteArray rows = proxy.StokAraGetir(u"BALATASI"_qs, m_direct->copy().release());
@@ -999,7 +999,7 @@ void TestBasket::ticksDuringOutage()
     QCOMPARE(::totals(*w), oneLine);
 
     QVERIFY2(m_server.restart(), qPrintable(m_server.log()));
-    m_direct = std::make_unique<Direct>(m_server, m_dealer.ident);
+    m_direct = std::make_unique<Direct>(m_server, m_dealer);
     m_answers->clear();
     QString summary;
     acceptKeepingSummary(summary);
@@ -1025,7 +1025,7 @@ void TestBasket::ticksChangedElsewhere()
     m_direct->basket(lines);
     lines.locate(u"STOKNO"_qs, 94);
     {
-        auto con = m_server.connection();
+        auto con = m_server.connectionAs(m_dealer);
         con->open();
         TServerMethods1Client proxy(con.get());
         proxy.SepetSecimGuncelle(lines.FieldByName(u"SIRANO"_qs).AsInteger(), 1);

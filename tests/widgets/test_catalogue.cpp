@@ -15,6 +15,7 @@
 #include "support/dialogs.h"
 #include "support/mainwindow.h"
 #include "support/network.h"
+#include "support/direct.h"
 #include "support/serverfixture.h"
 
 #include <QDir>
@@ -130,12 +131,9 @@ private:
 
     int serverCount(int column)
     {
-        auto con = m_server.connection();
-        con->open();
-        TServerMethods1Client proxy(con.get());
-        auto *b = new TSonucBilgisi;
-        b->setCARINO(m_dealer.carino);
-        return proxy.BalonGetir(b)->field(column)->asInteger(0);
+        const testsupport::Direct session(m_server, m_dealer);
+        TServerMethods1Client proxy(&session.connection());
+        return proxy.BalonGetir(session.copy().release())->field(column)->asInteger(0);
     }
 
     // The document grid's progress values written during a download.
@@ -680,6 +678,8 @@ private slots:
             Database db(own.databasePath());
             QVERIFY(db.addDocument(300, u"buyuk.bin"_s, bytesOf(64 << 20)));
         }
+        // The window's workstation is registered there too.
+        QVERIFY(!own.registerWorkstation(m_dealer.ident, 5).ident.isEmpty());
         auto w = makeWindow();
         own.configure(*w->bagc);
         QVERIFY(loadDocuments(*w));

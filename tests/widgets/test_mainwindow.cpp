@@ -12,6 +12,7 @@
 #include "platform/ui/messagedialog.h"
 #include "platform/ui/scrollingtext.h"
 #include "remote/proxim.h"
+#include "remote/signinidentity.h"
 #include "support/dialogs.h"
 #include "support/serverfixture.h"
 #include "support/mainwindow.h"
@@ -36,7 +37,7 @@ const QString kConnectionFailed = QStringLiteral("Bağlantı Kurulamıyor Lütfe
 // What the server itself answers for a sign-in record, asked directly.
 struct Direct
 {
-    explicit Direct(const ServerFixture &server) : con(server.connection()) { con->open(); }
+    Direct(const ServerFixture &server, const ServerFixture::Account &as) : con(server.connectionAs(as)) { con->open(); }
     std::unique_ptr<rpc::Connection> con;
 };
 
@@ -276,7 +277,7 @@ private slots:
         auto w = makeShownWindow();
         QVERIFY(w->startupDone());
 
-        Direct direct(m_server);
+        Direct direct(m_server, m_dealer);
         TServerMethods1Client proxy(direct.con.get());
         auto *copy = new TSonucBilgisi;
         copy->Kopyala(*w->sbilgi);
@@ -324,6 +325,7 @@ private slots:
         closed.close();
         const QString ident = m_dealer.ident;
         TForm1::setSignInRunner([ident, deadPort](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
+            PresentWorkstation(bagim, ident);
             auto con = bagim.clone();
             con->open();
             TServerMethods1Client proxy(con.get());
@@ -555,16 +557,8 @@ private slots:
         QVERIFY2(own.start(), qPrintable(own.log()));
         own.applyToDeployment();
         const ServerFixture::Account account = own.registerWorkstation(u"MAINWINDOW-STOP"_qs, 5);
-        TForm1::setSignInRunner([account](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
-            auto con = bagim.clone();
-            con->open();
-            TServerMethods1Client proxy(con.get());
-            Bilgim.Kopyala(*proxy.BuyukGetir(account.ident));
-            Bilgim.setDisip(u"127.0.0.1"_qs);
-            return int(ui::mrOk);
-        });
-        TForm1 w;
-        TForm1::setSignInRunner({});
+        const std::unique_ptr<TForm1> window = testsupport::newWindowSignedInAs(account.ident);
+        TForm1 &w = *window;
         m_server.applyToDeployment();
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(w.startupDone(), 20000);

@@ -135,7 +135,7 @@ private slots:
         m_server.applyToDeployment();
         m_dealer = m_server.registerWorkstation(u"ORDERS-TEST"_s, 5);
         SetOpenRetryWait([](int) {});
-        m_direct = std::make_unique<Direct>(m_server, m_dealer.ident);
+        m_direct = std::make_unique<Direct>(m_server, m_dealer);
         QCOMPARE(m_direct->carino(), ServerFixture::DealerAccount);
     }
 

@@ -130,15 +130,17 @@ private:
 void TestRequests::initTestCase()
 {
     QVERIFY2(m_server.start(), qPrintable(m_server.log()));
-    QVERIFY(!m_server.registerWorkstationFor(Ident, ServerFixture::DealerAccount, u"DEMO"_s, u"DEMO123"_s)
-                 .ident.isEmpty());
+    const ServerFixture::Account account =
+        m_server.registerWorkstationFor(Ident, ServerFixture::DealerAccount, u"DEMO"_s, u"DEMO123"_s);
+    QVERIFY(!account.ident.isEmpty());
     os::FakeFacts facts;
     facts.diskSerial = Ident;
     os::setFakeFacts(facts);
     SetOpenRetryWait([](int) { QThread::msleep(2); });
 
     // The card as the server tells it, to compare the boxes with.
-    m_bag = m_server.connection();
+    // The main window's connection, signed in.
+    m_bag = m_server.connectionAs(account);
     m_bag->open();
     TServerMethods1Client proxy(m_bag.get());
     const TMobilCariBilgisi *card = proxy.MobilCariBilgisiGetir(0, Ident);

@@ -4,8 +4,11 @@
 #include "platform/os/inifile.h"
 #include "platform/os/system.h"
 #include "platform/os/workstation.h"
+#include "platform/dataset/dataset.h"
 #include "platform/rpc/connection.h"
+#include "platform/rpc/error.h"
 #include "remote/baglantiu.h"
+#include "remote/proxim.h"
 #include "signin/adressorgu.h"
 #include "signin/dosyaindiru.h"
 #include "signin/formistekyeniu.h"
@@ -505,7 +508,19 @@ void TestSignin::signIn()
         QCOMPARE(m_record.Icip(), u"192.168.1.20"_s);
         QCOMPARE(m_record.Version(), Tgirisform::ClientVersion);
         QCOMPARE(m_bag->param(u"HostName"_s), u"127.0.0.1"_s);
+    }
+    // From a sign-in on, every connection cloned from the template is served
+    // as the signed-in user; before it, none is.
+    auto clone = m_bag->clone();
+    clone->open();
+    TServerMethods1Client proxy(clone.get());
+    if (accepted) {
+        ds::DataSet basket;
+        QVERIFY(basket.loadPacket(proxy.SepetVer2(carino)));
     } else {
+        QVERIFY_THROWS_EXCEPTION(rpc::Error, proxy.SepetVer2(carino));
+    }
+    if (!accepted) {
         QCOMPARE(m_dialogs->texts(), QStringList{u"Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !"_s});
         QCOMPARE(m_dialogs->last().kind, int(ui::Warning));
         QCOMPARE(m_dialogs->last().caption, u"Uyarı"_s);

@@ -169,6 +169,9 @@ int run(QCoreApplication &app)
         "its kind (CARINO a whole number, ADI text, Varmi true or false).\n"
         "Negative numbers are values, not options (SepetSecimGuncelle -1 0); options may stand anywhere.\n"
         "Any other value that begins with '-' goes after --: EchoString -- -abc\n"
+        "The server serves the identity the connection presents: none without --workstation (only the\n"
+        "methods open to anyone), the workstation's sign-in and request methods with it, and its user's\n"
+        "accounts with --user and --password as well.\n"
         "Use --list to see every method with its parameters."));
     p.addHelpOption();
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Server host (default localhost)."), QStringLiteral("H"),
@@ -181,10 +184,16 @@ int run(QCoreApplication &app)
                                  QStringLiteral("Speak TLS and accept only this server certificate: its SHA-256, or a PEM file "
                                                 "(dalmiro-server --print-certificate). Default: the build's deployment values."),
                                  QStringLiteral("SHA256|FILE"));
-    p.addOptions({host, port, save, list, pin});
+    
+    const QCommandLineOption workstation(QStringLiteral("workstation"),
+                                         QStringLiteral("Present this workstation identifier in the handshake."), QStringLiteral("ID"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Sign in as the workstation's user of this name."),
+                                  QStringLiteral("NAME"));
+    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("The user's password."), QStringLiteral("PW"));
+    p.addOptions({host, port, save, list, pin, workstation, user, password});
     p.addPositionalArgument(QStringLiteral("METHOD"), QStringLiteral("Method name, e.g. StokAraGetir."));
     p.addPositionalArgument(QStringLiteral("ARG"), QStringLiteral("In-parameter values in order."), QStringLiteral("[ARG...]"));
-    p.process(withValuesLast(QCoreApplication::arguments(), {host, port, save, list}));
+    p.process(withValuesLast(QCoreApplication::arguments(), {host, port, save, list, pin, workstation, user, password}));
 
     const rpc::MethodCatalogue &cat = remote::catalogue();
     if (p.isSet(list)) {
@@ -211,6 +220,8 @@ int run(QCoreApplication &app)
     if (args.size() - 1 != inCount)
         fail(QStringLiteral("%1 %2 değer bekliyor, %3 verildi.").arg(method->name).arg(inCount).arg(args.size() - 1), 2);
 
+    if ((p.isSet(user) || p.isSet(password)) && !p.isSet(workstation))
+        fail(QStringLiteral("--user ve --password yalnızca --workstation ile birlikte kullanılabilir."), 2);
     rpc::Connection connection;
     connection.setParam(QStringLiteral("HostName"), p.value(host));
     connection.setParam(QStringLiteral("Port"), p.value(port));
@@ -219,6 +230,9 @@ int run(QCoreApplication &app)
         connection.setParam(QStringLiteral("TlsPins"),
                             pem.open(QIODevice::ReadOnly) ? QString::fromLatin1(pem.readAll()) : p.value(pin));
     }
+    connection.setParam(QStringLiteral("Workstation"), p.value(workstation));
+    connection.setParam(QStringLiteral("UserName"), p.value(user));
+    connection.setParam(QStringLiteral("Password"), p.value(password));
     try {
         connection.open();
         rpc::ProxyBase proxy(&connection, true, cat);

@@ -8,6 +8,7 @@
 #include "platform/os/system.h"
 #include "platform/rpc/connection.h"
 #include "remote/proxim.h"
+#include "remote/signinidentity.h"
 #include "screenshot/screenshots.h"
 #include "screenshot/signedin.h"
 

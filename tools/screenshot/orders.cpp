@@ -11,6 +11,7 @@
 #include "screenshot/screenshots.h"
 #include "screenshot/signedin.h"
 #include "remote/proxim.h"
+#include "remote/signinidentity.h"
 
 #include <QLabel>
 #include <QSpinBox>

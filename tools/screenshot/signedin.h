@@ -10,8 +10,9 @@
 
 class TForm1;
 
-// The tool's demo server seen directly: an open connection and the record
-// the server gives a demo workstation (the demo dealer's unless told).
+// The tool's demo server seen directly: an open connection signed in as a
+// demo workstation (the demo dealer's unless told) and the record the server
+// gives it.
 // Throws rpc::Error when the server is out of reach.
 struct DemoSession
 {

@@ -7,6 +7,7 @@
 #include "screenshot/screenshots.h"
 #include "remote/baglantiu.h"
 #include "remote/proxim.h"
+#include "remote/signinidentity.h"
 #include "signin/dosyaindiru.h"
 #include "signin/formistekyeniu.h"
 #include "signin/girisformu.h"
@@ -24,6 +25,7 @@ void pointAt(rpc::Connection &con, const ui::ScreenshotContext &context)
 {
     con.setParam(QStringLiteral("HostName"), context.host);
     con.setParam(QStringLiteral("Port"), QString::number(context.port));
+    PresentWorkstation(con, DemoWorkstation);
 }
 
 // The demo dealer's sign-in record, as the sign-in leaves it.
@@ -79,6 +81,7 @@ QWidget *makePasswordRequest(const ui::ScreenshotContext &context)
     rpc::Connection con;
     pointAt(con, context);
     const TSonucBilgisi record = demoRecord(context);
+    PresentSignIn(con, record);
     auto *window = asDemoWorkstation([&] { return Tkullanicikayit::Ac(nullptr, con, record); });
     window->findChild<QLineEdit *>(QStringLiteral("yetkili"))->setText(QStringLiteral("Kemal Toprakçı"));
     window->findChild<QLineEdit *>(QStringLiteral("mail"))->setText(QStringLiteral("kemal@demootoparca.example"));
@@ -90,6 +93,7 @@ QWidget *makeMail(const ui::ScreenshotContext &context)
     rpc::Connection con;
     pointAt(con, context);
     const TSonucBilgisi record = demoRecord(context);
+    PresentSignIn(con, record);
     auto *window = asDemoWorkstation([&] { return Tmailform::Ac(nullptr, con, record); });
     window->findChild<QLineEdit *>(QStringLiteral("baslik"))->setText(QStringLiteral("Sipariş teslim tarihi"));
     window->findChild<QPlainTextEdit *>(QStringLiteral("konu"))

@@ -3,6 +3,7 @@
 
 #include "deployment.h"
 #include "platform/rpc/error.h"
+#include "platform/rpc/frame.h"
 #include "platform/rpc/transport.h"
 
 #include <QThread>
@@ -83,7 +84,7 @@ void Connection::open()
     options.handshakeTimeoutMs = intParam(m_params, QStringLiteral("HandshakeTimeout"), 200);
     options.readTimeoutMs = intParam(m_params, QStringLiteral("ReadTimeout"), 30000);
     options.maxFrameSize = std::max<qint64>(1024, param(QStringLiteral("MaxFrameSize")).toLongLong());
-    options.context = param(QStringLiteral("DatasnapContext"));
+    options.hello = hello();
     QString bad;
     options.pins = pinsFrom(param(QStringLiteral("TlsPins")), &bad);
     if (!bad.isEmpty())
@@ -95,6 +96,23 @@ void Connection::open()
         throw Error(QString::fromUtf16(ConnectionErrorClass),
                     QStringLiteral("PlainTcp parametresi geçersiz: \"%1\" (loopback, yes ya da no)").arg(param(QStringLiteral("PlainTcp"))));
     m_transport = std::make_unique<Transport>(options);
+}
+
+QCborMap Connection::hello() const
+{
+    QCborMap hello;
+    hello.insert(QStringLiteral("hello"), QStringLiteral("dalmiro-rpc"));
+    hello.insert(QStringLiteral("version"), ProtocolVersion);
+    hello.insert(QStringLiteral("context"), param(QStringLiteral("DatasnapContext")));
+    // Who is calling: nothing is sent for what is not set.
+    static const std::pair<const char *, const char *> identity[] = {
+        {"Workstation", "workstation"}, {"UserName", "user"}, {"Password", "password"}};
+    for (const auto &[name, key] : identity) {
+        const QString value = param(QLatin1StringView(name));
+        if (!value.isEmpty())
+            hello.insert(QLatin1StringView(key), value);
+    }
+    return hello;
 }
 
 void Connection::close()

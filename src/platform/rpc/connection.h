@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #pragma once
 
+#include <QCborMap>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,8 @@ class Transport;
 /// | MaxFrameSize | "268435456" (bytes; larger frames are refused) |
 /// | TlsPins | the deployment's server certificate pins: SHA-256 fingerprints or PEM certificates; when set, the connection is TLS and the server must present one of these certificates |
 /// | PlainTcp | the deployment's "loopback", "yes" or "no": where plain TCP may be used when TlsPins is empty |
+/// | Workstation | not set (the workstation identifier the handshake presents) |
+/// | UserName, Password | not set (the signed-in user's credentials the handshake presents) |
 ///
 /// Thread rule: one thread at a time per connection (and per proxy and its
 /// results). A worker clones the connection and uses the clone.
@@ -60,6 +63,10 @@ public:
 
     /// The open transport (for the command layer); throws when not open.
     Transport &transport();
+
+    /// The handshake's first frame: greeting, version, context and the
+    /// identity parameters that are set.
+    QCborMap hello() const;
 
 private:
     QMap<QString, QString> m_params;

@@ -10,8 +10,9 @@ class QTcpSocket;
 
 namespace rpc {
 
-/// Protocol version sent in the handshake.
-inline constexpr int ProtocolVersion = 1;
+/// Protocol version sent in the handshake. 2: the hello carries the
+/// workstation identifier and, once signed in, the user's credentials.
+inline constexpr int ProtocolVersion = 2;
 /// Bytes per chunk frame of a stream.
 inline constexpr qint64 StreamChunkSize = 64 * 1024;
 

@@ -94,13 +94,9 @@ Transport::Transport(const TransportOptions &o)
     }
     m_channel = std::make_unique<FrameChannel>(m_socket.get(), o.maxFrameSize, o.readTimeoutMs);
 
-    QCborMap hello;
-    hello.insert(QStringLiteral("hello"), QStringLiteral("dalmiro-rpc"));
-    hello.insert(QStringLiteral("version"), ProtocolVersion);
-    hello.insert(QStringLiteral("context"), o.context);
     QCborValue reply;
     try {
-        m_channel->write(hello);
+        m_channel->write(o.hello);
         m_channel->flush();
         reply = m_channel->read(handshake);
     } catch (const Error &e) {
@@ -112,6 +108,13 @@ Transport::Transport(const TransportOptions &o)
     if (map.value(QStringLiteral("hello")).toString() != QLatin1StringView("dalmiro-rpc"))
         throw Error(QString::fromUtf16(ConnectionErrorClass),
                     QStringLiteral("%1:%2 adresindeki sunucu uygulama sunucusu değil.").arg(o.host).arg(o.port));
+    if (map.value(QStringLiteral("version")).toInteger() != ProtocolVersion)
+        throw Error(QString::fromUtf16(ConnectionErrorClass),
+                    QStringLiteral("%1:%2 adresindeki sunucu başka bir protokol sürümü kullanıyor (%3; bu program %4).")
+                        .arg(o.host)
+                        .arg(o.port)
+                        .arg(map.value(QStringLiteral("version")).toInteger())
+                        .arg(ProtocolVersion));
 }
 
 Transport::~Transport()

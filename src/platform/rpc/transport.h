@@ -42,7 +42,7 @@ struct TransportOptions
     int handshakeTimeoutMs = 200;  ///< TLS and greeting: at least this, and ten times the connect time
     int readTimeoutMs = 30000;     ///< without any byte while a reply is awaited
     qint64 maxFrameSize = 256 << 20;
-    QString context;
+    QCborMap hello;                ///< the first frame (docs/protocol.md, "Handshake")
     QStringList pins;              ///< TLS with a certificate of one of these pins; empty: plain TCP
     PlainTcp plainTcp = PlainTcp::Loopback;
 };
@@ -52,7 +52,8 @@ struct TransportOptions
 class Transport
 {
 public:
-    /// Connects and exchanges the handshake; throws rpc::Error on failure.
+    /// Connects and exchanges the handshake, sending options.hello; throws
+    /// rpc::Error when either fails or the server refuses.
     explicit Transport(const TransportOptions &options);
     ~Transport();
 

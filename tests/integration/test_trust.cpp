@@ -1,0 +1,496 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+// Who may do what on the real server, through the client library: attacks
+// of dealers, representatives and strangers on each other's accounts and
+// lines, each refused with nothing changed on the server; the input checks
+// of the basket and order methods; two dealers side by side and a
+// representative inside and outside their portfolio.
+#include "platform/dataset/dataset.h"
+#include "platform/rpc/connection.h"
+#include "platform/rpc/error.h"
+#include "platform/rpc/frame.h"
+#include "remote/baglantiu.h"
+#include "remote/proxim.h"
+#include "support/direct.h"
+#include "support/serverfixture.h"
+
+#include <QCborMap>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpSocket>
+#include <QTest>
+#include <QtEndian>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+class TestTrust;
+using Attack = std::function<void(TestTrust &)>;
+Q_DECLARE_METATYPE(Attack)
+
+namespace {
+
+constexpr int DealerA = 1005;        // DEMO, in representative 1's portfolio
+constexpr int DealerB = 1003;        // KAYALAR, in representative 1's portfolio
+constexpr int OtherPortfolio = 1004; // YORDAM, representative 2's
+constexpr int Rep1 = 1001;           // PAZARLAMA1, type 1
+constexpr int Rep2 = 1002;           // PAZARLAMA2, type 2
+
+// Rows of a basket, as {STOKNO: MIKTAR}.
+QMap<int, double> basketOf(TServerMethods1Client &p, int carino)
+{
+    ds::DataSet set;
+    set.loadPacket(p.SepetVer2(carino));
+    QMap<int, double> lines;
+    for (int r = 0; r < set.recordCount(); ++r)
+        lines.insert(set.value(r, set.fieldIndex(u"STOKNO"_s)).toInt(), set.value(r, set.fieldIndex(u"MIKTAR"_s)).toDouble());
+    return lines;
+}
+
+} // namespace
+
+class TestTrust : public QObject
+{
+    Q_OBJECT
+
+public:
+    ServerFixture server;
+    std::unique_ptr<testsupport::Direct> dealerA, dealerB, rep1, rep2, other;
+    int lineOfB = 0;     // a basket line of dealer B
+    int lineOfOther = 0; // a basket line outside representative 1's portfolio
+
+    // A fresh copy of a session's record with one thing changed: a forgery.
+    static TSonucBilgisi *forged(const testsupport::Direct &s, const std::function<void(TSonucBilgisi &)> &change)
+    {
+        auto r = s.copy();
+        change(*r);
+        return r.release();
+    }
+
+    // A connection that presents what it is given, no more.
+    std::unique_ptr<rpc::Connection> presenting(const QString &workstation, const QString &user = {},
+                                                const QString &password = {}) const
+    {
+        auto c = server.connection();
+        c->setParam(u"Workstation"_s, workstation);
+        c->setParam(u"UserName"_s, user);
+        c->setParam(u"Password"_s, password);
+        c->open();
+        return c;
+    }
+
+    // What the attacks might change, read from the server's database.
+    QString serverState()
+    {
+        QString state;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"state"_s);
+            db.setDatabaseName(server.databasePath());
+            QSqlQuery q(db);
+            const char *const reads[] = {
+                "SELECT group_concat(sirano || ':' || carino || ':' || stokno || ':' || miktar || ':' || sec || ':' || verenid"
+                " || ':' || birimfiyat || ':' || fiyatveren, ';') FROM (SELECT * FROM sepet ORDER BY sirano)",
+                "SELECT COUNT(*) || '/' || COALESCE(MAX(siparisno), 0) FROM siparis",
+                "SELECT COUNT(*) FROM siparis_satir",
+                "SELECT COUNT(*) FROM giden_posta",
+            };
+            for (const char *sql : reads) {
+                if (db.open() && q.exec(QLatin1StringView(sql)) && q.next())
+                    state += q.value(0).toString() + u'|';
+                else
+                    state += u"?|"_s;
+            }
+        }
+        QSqlDatabase::removeDatabase(u"state"_s);
+        return state;
+    }
+
+    // Runs one statement on the server's database beside it; the first
+    // value of a query, or whether a change ran.
+    QVariant sql(const QString &statement)
+    {
+        QVariant result;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"direct"_s);
+            db.setDatabaseName(server.databasePath());
+            QSqlQuery q(db);
+            if (db.open() && q.exec(statement))
+                result = q.next() ? q.value(0) : QVariant(true);
+        }
+        QSqlDatabase::removeDatabase(u"direct"_s);
+        return result;
+    }
+
+    // Adds to a session's own basket and gives the line's number.
+    static int addLine(const testsupport::Direct &s, int stokno, double miktar = 1)
+    {
+        TServerMethods1Client p(&s.connection());
+        p.SepetEkle2(s.copy().release(), s.carino(), stokno, {}, {}, miktar, 18, 0, 0, s.bilgi().Sirano(), 0, 0, 0, 0);
+        ds::DataSet set;
+        set.loadPacket(p.SepetVer2(s.carino()));
+        set.locate(u"STOKNO"_s, stokno);
+        return set.FieldByName(u"SIRANO"_s).AsInteger();
+    }
+
+    static void expectRefused(const Attack &attack, TestTrust &t, const QString &errorClass, const QString &needle)
+    {
+        try {
+            attack(t);
+            QFAIL("not refused");
+        } catch (const rpc::Error &e) {
+            QCOMPARE(e.className(), errorClass);
+            QVERIFY2(e.message().contains(needle), qPrintable(e.message()));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(server.start(), qPrintable(server.log()));
+        dealerA = std::make_unique<testsupport::Direct>(server, ServerFixture::demoAccount(DealerA));
+        dealerB = std::make_unique<testsupport::Direct>(server, ServerFixture::demoAccount(DealerB));
+        rep1 = std::make_unique<testsupport::Direct>(server, ServerFixture::demoAccount(Rep1));
+        rep2 = std::make_unique<testsupport::Direct>(server, ServerFixture::demoAccount(Rep2));
+        other = std::make_unique<testsupport::Direct>(server, ServerFixture::demoAccount(OtherPortfolio));
+        QCOMPARE(dealerB->carino(), DealerB);
+        lineOfB = addLine(*dealerB, 7);
+        lineOfOther = addLine(*other, 8);
+        QVERIFY(lineOfB > 0 && lineOfOther > 0);
+    }
+
+    void attacksAreRefused_data()
+    {
+        QTest::addColumn<Attack>("attack");
+        QTest::addColumn<QString>("needle");
+        const QString account = u"cari hesapta işlem yapma yetkiniz yok"_s;
+        const QString notMine = u"bulunamadı"_s;
+        const QString record = u"Oturum bilgisi bu bağlantının kullanıcısına ait değil"_s;
+        const QString signIn = u"giriş"_s;
+        auto p = [](const testsupport::Direct &s) { return std::make_unique<TServerMethods1Client>(&s.connection()); };
+
+        // A dealer on another dealer's account.
+        QTest::newRow("add to another basket, made-up giver") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->SepetEkle2(t.dealerA->copy().release(), DealerB, 7, {}, {}, 1, 18, 1, 0, 4242, 0, 0, 0, 0);
+        }) << account;
+        QTest::newRow("add with a record forged for another account") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->SepetEkle2(forged(*t.dealerA, [](TSonucBilgisi &b) { b.setCARINO(DealerB); }), DealerB, 7, {}, {},
+                                      1, 18, 1, 0, t.dealerA->bilgi().Sirano(), 0, 0, 0, 0);
+        }) << account;
+        QTest::newRow("read another basket") << Attack([p](TestTrust &t) { p(*t.dealerA)->SepetVer2(DealerB); }) << account;
+        QTest::newRow("tick another account's line") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->SepetSecimGuncelle(t.lineOfB, 1);
+        }) << notMine;
+        QTest::newRow("change another account's line through one's own") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->SepetGuncelle2(t.dealerA->copy().release(), DealerA, 0, {}, {}, 5, 18, 1, 0,
+                                          t.dealerA->bilgi().Sirano(), t.lineOfB, 0, 0, 0);
+        }) << notMine;
+        QTest::newRow("delete another account's line") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->SepetSatirSil(t.dealerA->copy().release(), t.lineOfB, u"x"_s);
+        }) << notMine;
+        QTest::newRow("empty another basket with a forged record") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->SepetHepsiniSil(forged(*t.dealerA, [](TSonucBilgisi &b) { b.setCARINO(DealerB); }));
+        }) << account;
+        QTest::newRow("order for another account") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->SiparisKaydet(t.dealerA->copy().release(), DealerB, 1, 3, u"x"_s, t.dealerA->bilgi().Sirano(), 3);
+        }) << account;
+        QTest::newRow("another account's order refusal text") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->SiparisAlinirmi(DealerB);
+        }) << account;
+        QTest::newRow("another account's prices") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->StokAraGetir(u"FREN"_s, forged(*t.dealerA, [](TSonucBilgisi &b) { b.setCARINO(DealerB); }));
+        }) << account;
+        QTest::newRow("another account's counts") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->BalonGetir(forged(*t.dealerA, [](TSonucBilgisi &b) { b.setCARINO(DealerB); }));
+        }) << account;
+        // Records that are not the connection's.
+        QTest::newRow("record of another workstation") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->SepetHepsiniSil(forged(*t.dealerA, [](TSonucBilgisi &b) { b.setBILGISAYARID(u"DEMO-1003"_s); }));
+        }) << record;
+        QTest::newRow("record of another user") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->SepetHepsiniSil(forged(*t.dealerA, [&t](TSonucBilgisi &b) { b.setSirano(t.dealerB->bilgi().Sirano()); }));
+        }) << record;
+        QTest::newRow("record claiming the representative type") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->TusSonuclariVer(forged(*t.dealerA, [](TSonucBilgisi &b) { b.setMusteriTipi(1); }));
+        }) << u"yalnızca satış temsilcilerine"_s;
+        QTest::newRow("no record") << Attack([p](TestTrust &t) { p(*t.dealerA)->SepetHepsiniSil(nullptr); })
+                                   << u"Oturum bilgisi gönderilmedi."_s;
+        QTest::newRow("a representatives' method") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->TusSonuclariVer(t.dealerA->copy().release());
+        }) << u"yalnızca satış temsilcilerine"_s;
+        // The user dump and another workstation's password.
+        QTest::newRow("card of a user by number") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->MobilCariBilgisiGetir(t.dealerB->bilgi().Sirano(), u"DEMO-1005"_s);
+        }) << u"kullanıcısı değil"_s;
+        QTest::newRow("card of another workstation") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->MobilCariBilgisiGetir(0, u"DEMO-1003"_s);
+        }) << u"bu iş istasyonunun"_s;
+        QTest::newRow("sign-in record of another workstation") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->BuyukGetir(u"DEMO-1003"_s);
+        }) << u"bu iş istasyonunun"_s;
+
+        // A representative outside their portfolio.
+        QTest::newRow("rep: read a basket outside the portfolio") << Attack([p](TestTrust &t) {
+            p(*t.rep1)->SepetVer2(OtherPortfolio);
+        }) << account;
+        QTest::newRow("rep: add for a customer outside the portfolio") << Attack([p](TestTrust &t) {
+            p(*t.rep1)->SepetEkle2(forged(*t.rep1, [](TSonucBilgisi &b) { b.setCARINO(OtherPortfolio); }), OtherPortfolio, 7,
+                                   {}, {}, 1, 18, 0, 0, t.rep1->bilgi().Sirano(), 0, 0, 0, 0);
+        }) << account;
+        QTest::newRow("rep: tick a line outside the portfolio") << Attack([p](TestTrust &t) {
+            p(*t.rep1)->SepetSecimGuncelle(t.lineOfOther, 1);
+        }) << notMine;
+        QTest::newRow("rep: order for a customer outside the portfolio") << Attack([p](TestTrust &t) {
+            p(*t.rep1)->SiparisKaydet(forged(*t.rep1, [](TSonucBilgisi &b) { b.setCARINO(OtherPortfolio); }), OtherPortfolio,
+                                      1, 3, {}, t.rep1->bilgi().Sirano(), 3);
+        }) << account;
+        QTest::newRow("rep: the other representative's own account") << Attack([p](TestTrust &t) {
+            p(*t.rep1)->SepetVer2(Rep2);
+        }) << account;
+        // Strangers: no identity, a workstation without sign-in, wrong
+        // credentials, an unregistered workstation.
+        QTest::newRow("no identity: a basket") << Attack([](TestTrust &t) {
+            auto c = t.presenting({});
+            TServerMethods1Client(c.get()).SepetVer2(DealerA);
+        }) << u"iş istasyonu kimliği taşımıyor"_s;
+        QTest::newRow("no identity: a sign-in record") << Attack([](TestTrust &t) {
+            auto c = t.presenting({});
+            TServerMethods1Client(c.get()).BuyukGetir(u"DEMO-1005"_s);
+        }) << u"bu iş istasyonunun"_s;
+        QTest::newRow("no identity: a request mail") << Attack([](TestTrust &t) {
+            auto c = t.presenting({});
+            TServerMethods1Client(c.get()).MailGonserCari(u"DEMO-1005"_s, u"x"_s, u"x"_s, u"x"_s, {}, u"x"_s, u"x"_s, u"x"_s,
+                                                          {}, {}, {}, u"x"_s, u"x"_s, u"x"_s, u"x"_s, {});
+        }) << u"bu iş istasyonunun"_s;
+        QTest::newRow("workstation only: a basket") << Attack([](TestTrust &t) {
+            auto c = t.presenting(u"DEMO-1005"_s);
+            TServerMethods1Client(c.get()).SepetVer2(DealerA);
+        }) << signIn;
+        QTest::newRow("wrong password: a basket") << Attack([](TestTrust &t) {
+            auto c = t.presenting(u"DEMO-1005"_s, u"DEMO"_s, u"demo123"_s);
+            TServerMethods1Client(c.get()).SepetHepsiniSil(t.dealerA->copy().release());
+        }) << signIn;
+        QTest::newRow("another workstation's user: a basket") << Attack([](TestTrust &t) {
+            auto c = t.presenting(u"DEMO-1005"_s, u"KAYALAR"_s, u"KAYALAR123"_s);
+            TServerMethods1Client(c.get()).SepetVer2(DealerB);
+        }) << signIn;
+        QTest::newRow("unregistered workstation: a basket") << Attack([](TestTrust &t) {
+            auto c = t.presenting(u"NO-SUCH-STATION"_s, u"DEMO"_s, u"DEMO123"_s);
+            TServerMethods1Client(c.get()).SepetVer2(DealerA);
+        }) << u"kayıtlı değil"_s;
+    }
+
+    void attacksAreRefused()
+    {
+        QFETCH(Attack, attack);
+        QFETCH(QString, needle);
+        const QString before = serverState();
+        expectRefused(attack, *this, u"EAccessDenied"_s, needle);
+        QCOMPARE(serverState(), before);
+    }
+
+    // What a dealer may send is checked; each refusal says which value.
+    void inputChecks_data()
+    {
+        QTest::addColumn<Attack>("attack");
+        QTest::addColumn<QString>("needle");
+        auto add = [](double miktar) {
+            return Attack([miktar](TestTrust &t) {
+                TServerMethods1Client(&t.dealerA->connection())
+                    .SepetEkle2(t.dealerA->copy().release(), DealerA, 12, {}, {}, miktar, 18, 0, 0,
+                                t.dealerA->bilgi().Sirano(), 0, 0, 0, 0);
+            });
+        };
+        auto order = [](int teslim, int kargo, int kargoyeni, const QString &note) {
+            return Attack([=](TestTrust &t) {
+                TServerMethods1Client(&t.dealerA->connection())
+                    .SiparisKaydet(t.dealerA->copy().release(), DealerA, teslim, kargo, note, t.dealerA->bilgi().Sirano(),
+                                   kargoyeni);
+            });
+        };
+        auto mail = [](const QString &firm, const QString &message) {
+            return Attack([=](TestTrust &t) {
+                TServerMethods1Client(&t.dealerA->connection())
+                    .MailGonserCariNormal(u"DEMO-1005"_s, u"Konu"_s, firm, u"a"_s, {}, u"b"_s, u"c"_s, u"d"_s, {}, {}, {},
+                                          u"e"_s, u"DEMO"_s, u"x"_s, u"m@x"_s, {}, message);
+            });
+        };
+        const QString quantity = u"Miktar 1 ile 10000 arasında bir tam sayı olmalı."_s;
+        QTest::newRow("quantity 0") << add(0) << quantity;
+        QTest::newRow("quantity -1") << add(-1) << quantity;
+        QTest::newRow("quantity 1e-300") << add(1e-300) << quantity;
+        QTest::newRow("quantity 1.5") << add(1.5) << quantity;
+        QTest::newRow("quantity NaN") << add(qQNaN()) << quantity;
+        QTest::newRow("quantity 10001") << add(10001) << quantity;
+        QTest::newRow("quantity 1e9") << add(1e9) << quantity;
+        QTest::newRow("merged line above 10000") << add(9999) << u"en çok 10000 adet"_s;
+        QTest::newRow("delivery -5") << order(-5, 3, 3, {}) << u"-5 numaralı teslim şekli bulunamadı."_s;
+        QTest::newRow("cargo kind 2147483647") << order(1, 2147483647, 3, {}) << u"2147483647 numaralı kargo cinsi"_s;
+        QTest::newRow("carrier 0") << order(1, 3, 0, {}) << u"0 numaralı kargo firması"_s;
+        QTest::newRow("note of 1001 characters") << order(1, 3, 3, QString(1001, u'a')) << u"en çok 1000 karakter"_s;
+        QTest::newRow("note with NUL") << order(1, 3, 3, u"a"_s + QChar(0) + u"b"_s) << u"denetim karakteri"_s;
+        QTest::newRow("note with a tab") << order(1, 3, 3, u"a\tb"_s) << u"denetim karakteri"_s;
+        QTest::newRow("mail field of 201 characters") << mail(QString(201, u'f'), u"m"_s) << u"Firma Adı en çok 200"_s;
+        QTest::newRow("mail field with a bell") << mail(u"a\u0007"_s, u"m"_s) << u"Firma Adı izin verilmeyen"_s;
+        QTest::newRow("mail message of 4001 characters") << mail(u"f"_s, QString(4001, u'm')) << u"Mail en çok 4000"_s;
+        auto repPrice = [](double fiyat) {
+            return Attack([fiyat](TestTrust &t) {
+                TServerMethods1Client(&t.rep1->connection())
+                    .SepetEkle2(forged(*t.rep1, [](TSonucBilgisi &b) { b.setCARINO(DealerB); }), DealerB, 9, {}, {}, 1, 18,
+                                fiyat, 0, t.rep1->bilgi().Sirano(), 0, 0, 0, 0);
+            });
+        };
+        QTest::newRow("representative's price far below the list") << repPrice(0.01) << u"en fazla %30 altında"_s;
+        QTest::newRow("representative's negative price") << repPrice(-50) << u"negatif"_s;
+        QTest::newRow("representative's infinite price") << repPrice(qInf()) << u"Fiyat geçersiz"_s;
+    }
+
+    void inputChecks()
+    {
+        QFETCH(Attack, attack);
+        QFETCH(QString, needle);
+        // One ticked line of the item added above, so that a merge goes over
+        // the limit and an order would have something to take.
+        TServerMethods1Client p(&dealerA->connection());
+        p.SepetHepsiniSil(dealerA->copy().release());
+        p.SepetSecimGuncelle(addLine(*dealerA, 12, 2), 1);
+        const QString before = serverState();
+        expectRefused(attack, *this, u"EBadRequest"_s, needle);
+        QCOMPARE(serverState(), before);
+    }
+
+    // Whole quantities up to the limit are taken, merged into one line; line
+    // breaks in a note are text.
+    void acceptedInput()
+    {
+        TServerMethods1Client p(&dealerA->connection());
+        p.SepetHepsiniSil(dealerA->copy().release());
+        const int line = addLine(*dealerA, 13, 9999);
+        QCOMPARE(addLine(*dealerA, 13, 1), line);
+        QCOMPARE(basketOf(p, DealerA), (QMap<int, double>{{13, 10000.0}}));
+        p.SepetSecimGuncelle(line, 1);
+        const QString note = u"Birinci satır\r\nİkinci satır"_s;
+        QVERIFY(p.SiparisKaydet(dealerA->copy().release(), DealerA, 1, 3, note, dealerA->bilgi().Sirano(), 3));
+        QCOMPARE(sql(u"SELECT aciklama FROM siparis ORDER BY siparisno DESC LIMIT 1"_s).toString(), note);
+    }
+
+    // The giver of a line or an order is the connection's user, whatever
+    // number the call carries.
+    void giverIsTheConnectionsUser()
+    {
+        TServerMethods1Client p(&dealerA->connection());
+        p.SepetHepsiniSil(dealerA->copy().release());
+        const int other = dealerB->bilgi().Sirano();
+        p.SepetEkle2(dealerA->copy().release(), DealerA, 14, {}, {}, 1, 18, 0, 0, other, 0, 0, 0, 0);
+        const int line = sql(u"SELECT sirano FROM sepet WHERE carino = %1 AND stokno = 14"_s.arg(DealerA)).toInt();
+        p.SepetGuncelle2(dealerA->copy().release(), DealerA, 0, {}, {}, 2, 18, 0, 0, other, line, 0, 0, 0);
+        p.SepetSecimGuncelle(line, 1);
+        QVERIFY(p.SiparisKaydet(dealerA->copy().release(), DealerA, 1, 3, {}, other, 3));
+        QCOMPARE(sql(u"SELECT verenid FROM siparis ORDER BY siparisno DESC LIMIT 1"_s).toInt(), dealerA->bilgi().Sirano());
+        p.SepetEkle2(dealerA->copy().release(), DealerA, 15, {}, {}, 1, 18, 0, 0, other, 0, 0, 0, 0);
+        QCOMPARE(sql(u"SELECT verenid FROM sepet WHERE carino = %1 AND stokno = 15"_s.arg(DealerA)).toInt(),
+                 dealerA->bilgi().Sirano());
+    }
+
+    // Two dealers at once: each writes and reads only its own basket.
+    void twoDealersSideBySide()
+    {
+        TServerMethods1Client a(&dealerA->connection());
+        TServerMethods1Client b(&dealerB->connection());
+        a.SepetHepsiniSil(dealerA->copy().release());
+        b.SepetHepsiniSil(dealerB->copy().release());
+        addLine(*dealerA, 21, 2);
+        addLine(*dealerB, 22, 3);
+        addLine(*dealerA, 23, 4);
+        QCOMPARE(basketOf(a, DealerA), (QMap<int, double>{{21, 2.0}, {23, 4.0}}));
+        QCOMPARE(basketOf(b, DealerB), (QMap<int, double>{{22, 3.0}}));
+        // Each one's "empty the basket" empties its own.
+        QCOMPARE(b.SepetHepsiniSil(dealerB->copy().release()), 1);
+        QCOMPARE(basketOf(a, DealerA).size(), 2);
+        lineOfB = addLine(*dealerB, 7);
+    }
+
+    // A representative works for the customers of their portfolio: the line
+    // is the customer's, given by the representative, at the
+    // representative's price when they set one.
+    void representativeInsidePortfolio()
+    {
+        TServerMethods1Client r(&rep1->connection());
+        TServerMethods1Client d(&dealerB->connection());
+        d.SepetHepsiniSil(dealerB->copy().release());
+        auto forCustomer = [this] { return forged(*rep1, [](TSonucBilgisi &b) { b.setCARINO(DealerB); }); };
+        ds::DataSet found;
+        QVERIFY(found.loadPacket(r.StokAraGetir(u"FREN"_s, forCustomer())));
+        QVERIFY(found.recordCount() > 2);
+        const auto item = [&](int row, const char *field) { return found.value(row, found.fieldIndex(QLatin1StringView(field))); };
+        const int normal = item(0, "STOK_STOKNO").toInt();
+        const double list = item(0, "FIYAT").toDouble();
+        const int other = item(1, "STOK_STOKNO").toInt();
+        const double mine = std::round(list * 90.0) / 100.0; // 10 % below the list price
+        const int giver = rep1->bilgi().Sirano();
+        QCOMPARE(r.SepetEkle2(forCustomer(), DealerB, normal, {}, {}, 2, 18, mine, 0, giver, 0, 0, 0, 0), 1);
+        QCOMPARE(r.SepetEkle2(forCustomer(), DealerB, other, {}, {}, 1, 18, item(1, "FIYAT").toDouble(), 0, giver, 0, 0, 0, 0), 1);
+
+        // The customer sees the lines, given by the representative.
+        ds::DataSet basket;
+        QVERIFY(basket.loadPacket(d.SepetVer2(DealerB)));
+        QCOMPARE(basket.recordCount(), 2);
+        basket.locate(u"STOKNO"_s, normal);
+        QCOMPARE(basket.FieldByName(u"BIRIMFIYAT"_s).AsFloat(), mine);
+        QCOMPARE(basket.FieldByName(u"VEREN"_s).AsString(), u"PAZARLAMA1"_s);
+        QCOMPARE(basket.FieldByName(u"VERENIDNO"_s).AsInteger(), giver);
+        basket.locate(u"STOKNO"_s, other);
+        QCOMPARE(basket.FieldByName(u"BIRIMFIYAT"_s).AsFloat(), item(1, "FIYAT").toDouble());
+        // Recorded as the representative's price.
+        QCOMPARE(sql(u"SELECT fiyatveren FROM sepet WHERE carino = %1 AND stokno = %2"_s.arg(DealerB).arg(normal)).toInt(), giver);
+        QCOMPARE(sql(u"SELECT fiyatveren FROM sepet WHERE carino = %1 AND stokno = %2"_s.arg(DealerB).arg(other)).toInt(), 0);
+
+        // A dealer's price is the server's, whatever it sends.
+        QCOMPARE(d.SepetEkle2(dealerB->copy().release(), DealerB, 30, {}, {}, 1, 18, 0.01, 0, dealerB->bilgi().Sirano(), 0, 0,
+                              0, 0),
+                 1);
+        QVERIFY(basket.loadPacket(d.SepetVer2(DealerB)));
+        basket.locate(u"STOKNO"_s, 30);
+        QVERIFY(basket.FieldByName(u"BIRIMFIYAT"_s).AsFloat() > 1.0);
+
+        // The representative orders the ticked line for the customer.
+        basket.locate(u"STOKNO"_s, normal);
+        r.SepetSecimGuncelle(basket.FieldByName(u"SIRANO"_s).AsInteger(), 1);
+        QVERIFY(r.SiparisKaydet(forCustomer(), DealerB, 1, 3, u"Temsilci siparişi"_s, giver, 3));
+        QCOMPARE(basketOf(d, DealerB).size(), 2);
+        QCOMPARE(sql(u"SELECT s.carino || '/' || s.verenid || '/' || l.fiyatveren || '/' || l.birimfiyat FROM siparis s"
+                     " JOIN siparis_satir l ON l.siparisno = s.siparisno ORDER BY s.siparisno DESC LIMIT 1"_s)
+                     .toString(),
+                 u"%1/%2/%2/%3"_s.arg(DealerB).arg(giver).arg(mine));
+        lineOfB = addLine(*dealerB, 7);
+    }
+
+    // An inactive account's user signs in no more.
+    void inactiveAccount()
+    {
+        QVERIFY(sql(u"UPDATE musteri SET aktif = 0 WHERE carino = 1006"_s).isValid());
+        const ServerFixture::Account borclu = ServerFixture::demoAccount(1006);
+        auto c = presenting(borclu.ident, borclu.user, borclu.password);
+        TServerMethods1Client p(c.get());
+        QVERIFY(p.BuyukGetir(borclu.ident)); // the sign-in may still ask
+        expectRefused([&p](TestTrust &) { p.SepetVer2(1006); }, *this, u"EAccessDenied"_s, u"aktif değil"_s);
+        QVERIFY(sql(u"UPDATE musteri SET aktif = 1 WHERE carino = 1006"_s).isValid());
+    }
+
+    // A client of the previous protocol is told to update, in Turkish.
+    void olderClientIsToldToUpdate()
+    {
+        QTcpSocket raw;
+        raw.connectToHost(server.host(), server.port());
+        QVERIFY(raw.waitForConnected(5000));
+        rpc::FrameChannel channel(&raw, 1 << 20, 5000);
+        channel.write(QCborMap{{u"hello"_s, u"dalmiro-rpc"_s}, {u"version"_s, 1}, {u"context"_s, u"datasnap/"_s}});
+        channel.flush();
+        const QCborMap reply = channel.read().toMap();
+        QVERIFY2(reply.value(u"error"_s).toMap().value(u"message"_s).toString().startsWith(u"Protokol sürümü uyuşmuyor"_s),
+                 qPrintable(reply.value(u"error"_s).toMap().value(u"message"_s).toString()));
+        QVERIFY(raw.waitForDisconnected(5000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTrust)
+#include "test_trust.moc"
