@@ -8,6 +8,7 @@
 #include "remote/catalogue.h"
 #include "remote/mobilstokunit.h"
 #include "server/lib/access.h"
+#include "server/lib/account.h"
 #include "server/lib/catalogpages.h"
 #include "server/lib/dispatcher.h"
 #include "server/lib/orders.h"
@@ -725,7 +726,7 @@ Dispatcher &defaultDispatcher()
 
 void registerMethods(Dispatcher &d)
 {
-    const std::pair<const char *, void (*)(Call &)> handlers[] = {
+    d.add({
         {"BuyukGetir", BuyukGetir},
         {"MobilCariBilgisiGetir", MobilCariBilgisiGetir},
         {"MailGonserCari", [](Call &c) { storeMail(c, false); }},
@@ -747,11 +748,10 @@ void registerMethods(Dispatcher &d)
         {"SiparisAlinirmi", SiparisAlinirmi},
         {"EchoString", EchoString},
         {"ReverseString", ReverseString},
-    };
-    for (const auto &[name, handler] : handlers)
-        d.add(QLatin1StringView(name), handler);
+    });
     registerOrderMethods(d);
     registerCatalogueMethods(d);
+    registerAccountMethods(d);
     registerSalesRepMethods(d);
     registerReportMethods(d);
 }

@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "server/lib/seed.h"
 
+#include "server/lib/accountseed.h"
 #include "server/lib/call.h"
 #include "server/lib/gif.h"
 #include "server/lib/methods.h"
@@ -348,6 +349,9 @@ void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &p
     insertBulkCustomers(db, bulkCustomers, stockCount);
     writeCustomerSearchKeys(db);
     seedOrders(db, stockCount, bulkOrders, bulkCustomers);
+    // The account histories are made from the orders delivered so far, so
+    // they come last.
+    seedAccountHistories(db);
     exec(db, QStringLiteral("INSERT INTO ayar (anahtar, deger) VALUES ('seed', ?)"), {QString::number(stockCount)});
     t.commit();
 }

@@ -179,6 +179,33 @@ const char *const Schema[] = {
     // the file name it is saved under, and its bytes.
     "CREATE TABLE IF NOT EXISTS belge (sirano INTEGER PRIMARY KEY, aciklama TEXT NOT NULL, dosyayol TEXT NOT NULL,"
     " adi TEXT NOT NULL, veri %BLOB% NOT NULL)",
+    // The account's movements, in statement order by date and number; each
+    // invoice, collection and card payment hangs off its movement's idno.
+    "CREATE TABLE IF NOT EXISTS cari_hareket (idno %PK%, carino INTEGER NOT NULL, tarih TEXT NOT NULL,"
+    " turadi TEXT NOT NULL, evrak TEXT NOT NULL, borc DOUBLE PRECISION NOT NULL,"
+    " alacak DOUBLE PRECISION NOT NULL, kur TEXT NOT NULL, aciklama TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS cari_hareket_carino ON cari_hareket (carino, tarih, idno)",
+    "CREATE TABLE IF NOT EXISTS fatura (idno INTEGER PRIMARY KEY, carino INTEGER NOT NULL, evrakno TEXT NOT NULL,"
+    " tarih TEXT NOT NULL, tipi TEXT NOT NULL, vade INTEGER NOT NULL, saticiadi TEXT NOT NULL,"
+    " siparisno INTEGER NOT NULL, siparistarihi TEXT NOT NULL, irsaliyeno TEXT NOT NULL,"
+    " irsaliyetarihi TEXT NOT NULL, toplam DOUBLE PRECISION NOT NULL, indirim DOUBLE PRECISION NOT NULL,"
+    " matrah DOUBLE PRECISION NOT NULL, kdvtutar DOUBLE PRECISION NOT NULL, kdvdahil DOUBLE PRECISION NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS fatura_satir (sirano %PK%, idno INTEGER NOT NULL, stokno INTEGER NOT NULL,"
+    " miktar DOUBLE PRECISION NOT NULL, birimfiyat DOUBLE PRECISION NOT NULL, ind1 DOUBLE PRECISION NOT NULL,"
+    " ind2 DOUBLE PRECISION NOT NULL, ind3 DOUBLE PRECISION NOT NULL, ind4 DOUBLE PRECISION NOT NULL,"
+    " kdv DOUBLE PRECISION NOT NULL, tutar DOUBLE PRECISION NOT NULL, indirimtutar DOUBLE PRECISION NOT NULL,"
+    " netbirimfiyat DOUBLE PRECISION NOT NULL, nettutar DOUBLE PRECISION NOT NULL,"
+    " vergitutari DOUBLE PRECISION NOT NULL, aciklama TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS fatura_satir_idno ON fatura_satir (idno)",
+    "CREATE TABLE IF NOT EXISTS tahsilat_kalem (sirano %PK%, idno INTEGER NOT NULL, tarih TEXT NOT NULL,"
+    " turu TEXT NOT NULL, cins TEXT NOT NULL, evrakno TEXT NOT NULL, vade TEXT NOT NULL,"
+    " tutar DOUBLE PRECISION NOT NULL, aciklama TEXT NOT NULL, ref TEXT NOT NULL, saat TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS tahsilat_kalem_idno ON tahsilat_kalem (idno)",
+    // A card payment taken on the payment page; anahtar is the form's one-time
+    // key, so a form sent twice finds the payment it already made.
+    "CREATE TABLE IF NOT EXISTS sanalpos (sirano %PK%, idno INTEGER NOT NULL UNIQUE, carino INTEGER NOT NULL,"
+    " tutar DOUBLE PRECISION NOT NULL, kart TEXT NOT NULL, sahibi TEXT NOT NULL, zaman TEXT NOT NULL,"
+    " anahtar TEXT NOT NULL UNIQUE, pdf %BLOB% NOT NULL)",
 };
 
 // Columns that came after the first databases were made: added to an older

@@ -144,6 +144,7 @@ private slots:
             QCOMPARE(orders, 1);
         }
         // An order in flight at the kill is there whole or not at all.
+        // (The demo history of the account has orders of its own.)
         const int all = server::store::scalar(db, u"SELECT COUNT(*) FROM siparis WHERE carino = ? AND aciklama LIKE 'kill-%'"_s,
                                               {carino})
                             .toInt();

@@ -107,6 +107,19 @@ private slots:
         representative.Kopyala(*repSignIn.BuyukGetir(u"DEMO-1002"_s));
         representative.setCARINO(ServerFixture::DealerAccount);
 
+        // Document numbers are those of the dealer's own invoice and collection.
+        int invoice = 0, collection = 0, other = 0;
+        {
+            ds::DataSet statement;
+            statement.copyFrom(*signIn.CariEkstreVer(dealer.CARINO()));
+            for (statement.first(); !statement.eof(); statement.next()) {
+                const QString type = statement.FieldByName(u"TURADI"_s).AsString();
+                int &idno = type.contains(u"Fatura"_s) ? invoice : type == u"Tahsilat"_s ? collection : other;
+                if (idno == 0)
+                    idno = statement.FieldByName(u"IDNO"_s).AsInteger();
+            }
+            QVERIFY(invoice > 0 && collection > 0);
+        }
         rpc::ProxyBase dealerProxy(connection.get(), false, remote::catalogue());
         rpc::ProxyBase repProxy(repConnection.get(), false, remote::catalogue());
         int called = 0;
@@ -127,7 +140,9 @@ private slots:
                 switch (p.direction == rpc::Direction::Out ? rpc::ValueType::None : p.type) {
                 case rpc::ValueType::Text: command.setText(ord, u"DLM"_s); break;
                 case rpc::ValueType::Int:
-                    command.setInt(ord, name.contains(u"carino"_s) || name == u"cario"_s ? dealer.CARINO() : 1);
+                    command.setInt(ord, name.contains(u"carino"_s) || name == u"cario"_s ? dealer.CARINO()
+                                        : name == u"idnosu"_s ? (m.name == u"Tahsilat"_s ? collection : invoice)
+                                                              : 1);
                     break;
                 case rpc::ValueType::Int64: command.setInt64(ord, 1); break;
                 case rpc::ValueType::Double:

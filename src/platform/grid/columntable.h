@@ -3,8 +3,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QString>
 #include <Qt>
+
+#include <initializer_list>
 
 namespace grid {
 
@@ -41,6 +44,23 @@ struct ColumnSpec
     int groupIndex = -1;         ///< 0, 1, ...: rows are grouped by this column at that level; -1: not
 };
 
+/// One line of a column table given as a list: the field, its caption
+/// (nullptr: none, the header shows the field's name), shown, offered in the
+/// column chooser, width in pixels (0: the view's default) and alignment.
+struct ColumnRow
+{
+    const char16_t *field;
+    const char16_t *caption = nullptr;
+    bool shown = true;
+    bool offered = true;
+    int width = 0;
+    Qt::Alignment alignment = {};
+};
+
+/// The column table of the grid \a gridName from its rows; each column's
+/// object name is the grid's name followed by the field.
+QList<ColumnSpec> columnTable(const QString &gridName, std::initializer_list<ColumnRow> rows);
+
 /// A footer value under a column.
 struct SummarySpec
 {
@@ -55,8 +75,8 @@ struct SummarySpec
 struct GridStyle
 {
     static QFont boldFont() { QFont f; f.setBold(true); return f; }
-    /// The toolkit's "VS2010" look: a pale blue header with dark text, white
-    /// and pale blue rows, an amber selection, compact rows.
+    /// The quieter "VS2010" look of the document windows: a pale blue-grey
+    /// header with dark text, white rows, light grid lines.
     static GridStyle vs2010();
 
     QFont font;
@@ -81,21 +101,5 @@ struct GridStyle
     /// its header row rather than under its last row).
     bool groupFootersAlwaysVisible = false;
 };
-
-inline GridStyle GridStyle::vs2010()
-{
-    GridStyle s;
-    s.headerBackground = QColor(0xDD, 0xE7, 0xF4);
-    s.headerText = QColor(0x1E, 0x39, 0x5B);
-    s.evenRow = Qt::white;
-    s.oddRow = QColor(0xF3, 0xF7, 0xFC);
-    s.selectionBackground = QColor(0xFF, 0xE8, 0xA6);
-    s.selectionText = Qt::black;
-    s.gridLines = QColor(0xD5, 0xDF, 0xE9);
-    s.footerBackground = QColor(0xE9, 0xEF, 0xF7);
-    s.rowHeight = 24;
-    s.headerHeight = 26;
-    return s;
-}
 
 } // namespace grid

@@ -155,6 +155,9 @@ struct GridView::Private
     bool sorting = true;
     int updates = 0;
     bool autoWidth = false;
+    /// Content widths of the last best fit, by column index: with auto width
+    /// on, the columns share the grid's width in their ratio.
+    QHash<int, int> fittedWidths;
     void fitToWidth();
     // Grouping: fields outermost first, the groups and the tree showing them.
     QStringList groupFields;
