@@ -334,6 +334,16 @@ void seedAccountHistories(QSqlDatabase db)
 {
     for (const History &h : Histories)
         AccountHistory(db, h).write();
+    // Every other account's balance is what it carried over: one movement
+    // holds it, so that its statement, its payment page and the reports
+    // agree on what it owes.
+    exec(db,
+         QStringLiteral("INSERT INTO cari_hareket (carino, tarih, turadi, evrak, borc, alacak, kur, aciklama)"
+                        " SELECT m.carino, ?, 'Devir Bakiyesi', ?, m.tlborc, m.tlalacak, 'TL',"
+                        " 'Önceki dönemden devreden bakiye' FROM musteri m"
+                        " WHERE (m.tlborc <> 0 OR m.tlalacak <> 0)"
+                        " AND NOT EXISTS (SELECT 1 FROM cari_hareket h WHERE h.carino = m.carino)"),
+         {day(QDate::currentDate().addDays(-120)), QStringLiteral("DVR-%1").arg(QDate::currentDate().addDays(-120).year())});
 }
 
 } // namespace server

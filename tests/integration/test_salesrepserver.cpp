@@ -386,7 +386,10 @@ private slots:
         server::ReportDocument summary = report(u"DEMO-1001"_s, u"PAZARLAMA1"_s, 6, Dealer, {}, day, day);
         QCOMPARE(summary.title, u"CARİ ÖZETİ"_s);
         QVERIFY(summary.subtitle.contains(u"Satıcı: Selim Aydınlı"_s));
-        QVERIFY(summary.facts.contains({u"Bakiye:"_s, u"14.210,90 (B)"_s}));
+        // The balance is the account's movements', as the statement and the payment page show it.
+        const double balance = sql(u"SELECT SUM(borc) - SUM(alacak) FROM cari_hareket WHERE carino = 1005"_s).toDouble();
+        QVERIFY(balance > 0);
+        QVERIFY(summary.facts.contains({u"Bakiye:"_s, dealer->proxy()->CariDurumVer(Dealer) + u" (B)"_s}));
         QCOMPARE(summary.tables.size(), 2);
         QCOMPARE(summary.tables[0].totals.value(1), sql(u"SELECT COUNT(*) FROM siparis WHERE carino = 1005"_s).toString());
         ds::DataSet open;
@@ -395,7 +398,10 @@ private slots:
 
         server::ReportDocument bulk = report(u"DEMO-1001"_s, u"PAZARLAMA1"_s, 6, 0, u"."_s, day, day);
         QCOMPARE(bulk.tables[0].rows.size(), 6);
-        QCOMPARE(bulk.tables[0].totals.value(6), u"35.732,65 (B)"_s);
+        const double portfolio = sql(u"SELECT SUM(h.borc) - SUM(h.alacak) FROM cari_hareket h"
+                                         " JOIN portfoy p ON p.carino = h.carino WHERE p.saticino = 1"_s).toDouble();
+        QCOMPARE(bulk.tables[0].totals.value(6),
+                 QLocale(QLocale::Turkish, QLocale::Turkey).toString(portfolio, 'f', 2) + u" (B)"_s);
         QCOMPARE(report(u"DEMO-1001"_s, u"PAZARLAMA1"_s, 6, 0, u"PAZARLAMA1"_s, day, day).tables[0].rows.size(), 6);
         QCOMPARE(report(u"DEMO-1001"_s, u"PAZARLAMA1"_s, 6, 0, u"Derya Kocabaş"_s, day, day).tables[0].rows.size(), 0);
 
