@@ -330,8 +330,12 @@ QString GridView::groupFooterText(int group, const QString &objectName) const
 
 int GridView::Private::treeWidth(int column, int width) const
 {
-    // The tree's first column also holds the groups' indentation.
-    return column == 0 && tree ? width + tree->indentation() : width;
+    // The tree's first column also holds the rows' indentation: a step per
+    // group level, and one more for the decorated root.
+    if (column != 0 || !tree)
+        return width;
+    const int steps = int(groupFields.size()) + (tree->rootIsDecorated() ? 1 : 0);
+    return width + tree->indentation() * steps;
 }
 
 QModelIndex GridView::Private::groupIndex(int group) const
