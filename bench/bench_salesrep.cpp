@@ -13,7 +13,10 @@
 //   SalesReport/<report>: "Göster" in the reports window over the past year,
 //     the orders taken (grouped by representative) and the items sold, until
 //     the window has painted the report (goal 2 s).
-// Counters give the server call alone and the rows.
+// Each is repeated (7 times, the reports 5) and reported as mean and median;
+// counters give the server call alone, the rows, and the CPU time the server
+// and the client used (what a step costs, where the wall clock on a shared
+// machine also counts the wait for a core).
 //
 // Run: bench_salesrep [--benchmark_...]; DALMIRO_SERVER_BIN points at the
 // server (default: ../server/dalmiro-server next to this program),
@@ -66,6 +69,23 @@ double serverCall(const std::function<int(TServerMethods1Client &, TSonucBilgisi
     return timer.nsecsElapsed() / 1e9;
 }
 
+// The CPU time the server and this process (all its threads) used since
+// made: on a machine shared with other work the wall clock tells mostly how
+// long a step waited for a core, the CPU what it cost.
+class CpuUse
+{
+public:
+    CpuUse() : m_server(bench::cpuSeconds(env->server.processId())), m_client(bench::cpuSeconds()) {}
+    void report(benchmark::State &state) const
+    {
+        state.counters["server_cpu_s"] = bench::cpuSeconds(env->server.processId()) - m_server;
+        state.counters["client_cpu_s"] = bench::cpuSeconds() - m_client;
+    }
+
+private:
+    double m_server, m_client;
+};
+
 int rowsOf(ds::DataSet *set)
 {
     return set && set->active() ? set->recordCount() : 0;
@@ -85,12 +105,14 @@ void BM_StatusCounts(benchmark::State &state)
 {
     for (auto _ : state) {
         const std::unique_ptr<Tseccari> w = selectionWindow();
+        const CpuUse cpu;
         QElapsedTimer timer;
         timer.start();
         w->SepetSayisiYaz();
         const double basket = timer.nsecsElapsed() / 1e9;
         w->TusSonuclari();
         const double seconds = timer.nsecsElapsed() / 1e9;
+        cpu.report(state);
         state.SetIterationTime(seconds);
         state.counters["basket_count_s"] = basket;
         state.counters["state_counts_s"] = seconds - basket;
@@ -123,6 +145,7 @@ void BM_CustomerSearch(benchmark::State &state, const SearchCase &c)
         w->CARILER->close(); // start from an empty list
         w->repaint();
         w->NEdit1->setText(c.text);
+        const CpuUse cpu;
         QElapsedTimer timer;
         timer.start();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
@@ -131,6 +154,7 @@ void BM_CustomerSearch(benchmark::State &state, const SearchCase &c)
         QCoreApplication::processEvents();
         w->repaint();
         const double seconds = timer.nsecsElapsed() / 1e9;
+        cpu.report(state);
         state.SetIterationTime(seconds);
         state.counters["paint_s"] = seconds - loaded;
         state.counters["rows"] = rowsOf(w->CARILER);
@@ -160,6 +184,7 @@ void BM_SalesReport(benchmark::State &state, bool orders)
             done = true;
             ok = loaded;
         });
+        const CpuUse cpu;
         QElapsedTimer timer;
         timer.start();
         form.Button1->click();
@@ -168,6 +193,7 @@ void BM_SalesReport(benchmark::State &state, bool orders)
         QCoreApplication::processEvents();
         form.repaint();
         const double seconds = timer.nsecsElapsed() / 1e9;
+        cpu.report(state);
         QObject::disconnect(conn);
         if (!ok) {
             state.SkipWithError("the report did not load");
@@ -206,15 +232,15 @@ int main(int argc, char **argv)
         return 1;
     }
     benchmark::RegisterBenchmark("StatusCounts/50k", BM_StatusCounts)
-        ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+        ->Iterations(1)->Repetitions(7)->ReportAggregatesOnly()->UseManualTime()->Unit(benchmark::kMillisecond);
     for (const SearchCase &c : SearchCases)
         benchmark::RegisterBenchmark((std::string("CustomerSearch/50k/") + c.name).c_str(),
                                      [&c](benchmark::State &state) { BM_CustomerSearch(state, c); })
-            ->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+            ->Iterations(1)->Repetitions(7)->ReportAggregatesOnly()->UseManualTime()->Unit(benchmark::kMillisecond);
     for (const bool orders : {true, false})
         benchmark::RegisterBenchmark(orders ? "SalesReport/1M/OrdersTaken" : "SalesReport/1M/ItemsSold",
                                      [orders](benchmark::State &state) { BM_SalesReport(state, orders); })
-            ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+            ->Iterations(1)->Repetitions(5)->ReportAggregatesOnly()->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
