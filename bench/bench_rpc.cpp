@@ -24,6 +24,7 @@
 
 #include <QCborMap>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -592,7 +593,11 @@ BENCHMARK_CAPTURE(SearchOverTheWire, tls, true)->Iterations(3)->Unit(benchmark::
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The demo data draws its documents and receipts (fonts, QPdfWriter), as
+    // the server itself does under a QGuiApplication.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
