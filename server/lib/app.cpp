@@ -63,6 +63,10 @@ int runServer(QCoreApplication &app)
     const QCommandLineOption orders(QStringLiteral("orders"),
                                     QStringLiteral("Extra orders of 20 lines for the demo dealer in a new demo database (default 0)."),
                                     QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption dealers(QStringLiteral("dealers"),
+                                     QStringLiteral("On a demo database: load dealers 1 to N, each with its own account, user and"
+                                                    " workstation, for the load generator (bench_load)."),
+                                     QStringLiteral("N"));
     const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("Create and initialise the database, then exit."));
     const QCommandLineOption demoData(QStringLiteral("demo"),
                                   QStringLiteral("A new database gets the demo data set, with the published demo workstations and passwords."));
@@ -81,7 +85,7 @@ int runServer(QCoreApplication &app)
                                       QStringLiteral("WHO"), QStringLiteral("loopback"));
     const QCommandLineOption printCertificate(QStringLiteral("print-certificate"),
                                               QStringLiteral("Print the server's TLS certificate and its SHA-256 (the clients' pin), then exit."));
-    p.addOptions({port, webPort, listenAddress, database, pg, files, size, orders, init, demoData, reg, user, password, customer, thisWorkstation,
+    p.addOptions({port, webPort, listenAddress, database, pg, files, size, orders, dealers, init, demoData, reg, user, password, customer, thisWorkstation,
                   plainTcp, printCertificate, stdinWatch});
     p.addOptions(limitOptions());
     p.process(app);
@@ -126,6 +130,14 @@ int runServer(QCoreApplication &app)
             upgradeDemo(db);
         } else if (p.isSet(demoData)) {
             printError(QStringLiteral("--demo: bu veritabanı demo verisi olmadan kurulmuş; demo verisi yazılmadı."));
+        }
+        if (p.isSet(dealers)) {
+            // Their passwords are published: a production database gets none.
+            if (!store::isSeeded(db)) {
+                printError(QStringLiteral("--dealers yalnızca demo veritabanında kullanılabilir (--demo)."));
+                return 1;
+            }
+            seedLoadDealers(db, std::max(0, p.value(dealers).toInt()));
         }
         tls = ensureTlsIdentity(db);
         if (p.isSet(printCertificate)) {

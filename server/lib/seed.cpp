@@ -105,20 +105,56 @@ QByteArray bannerGif()
     return encodeGif(frames, 50);
 }
 
+struct Customer
+{
+    int carino, type, saticino;
+    const char *kod, *adi, *sehir, *ilce, *yetkili, *user, *password;
+    double isk[4];
+    double borc, alacak;
+    const char *refusal;
+};
+
+// An account with its one user and that user's workstation.
+void insertCustomer(QSqlDatabase db, const Customer &c, const QString &workstation)
+{
+    exec(db,
+         QStringLiteral("INSERT INTO musteri (carino, carikod, cariadi, musteritipi, aktif, saticino, adres1, adres2,"
+                        " ilce, sehir, ulke, tel1, tel2, gsm, fax1, fax2, email, vergidairesi, vergino, yetkili,"
+                        " anagrup, altgrup, ozelkod, isk1, isk2, isk3, isk4, tlborc, tlalacak, siparis_red)"
+                        " VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?, ?, 'TÜRKİYE', ?, '', ?, ?, '', ?, ?, ?, ?, 'BAYİ', ?, '',"
+                        " ?, ?, ?, ?, ?, ?, ?)"),
+         {c.carino, QString::fromUtf8(c.kod), QString::fromUtf8(c.adi), c.type, c.saticino,
+          QStringLiteral("Sanayi Sitesi %1. Blok No: %2").arg(c.carino % 10).arg(c.carino % 97),
+          QStringLiteral("Kat 1"), QString::fromUtf8(c.ilce), QString::fromUtf8(c.sehir),
+          QStringLiteral("0%1 444 %2").arg(220 + c.carino % 60).arg(c.carino), QStringLiteral("0532 000 %1").arg(c.carino),
+          QStringLiteral("0%1 444 %2").arg(220 + c.carino % 60).arg(c.carino + 1),
+          QStringLiteral("muhasebe%1@bayi.example").arg(c.carino), QString::fromUtf8(c.sehir),
+          QStringLiteral("%1").arg(1000000000LL + c.carino * 7919LL), QString::fromUtf8(c.yetkili),
+          c.type <= 2 ? QStringLiteral("TEMSİLCİ") : QStringLiteral("BAYİ"), c.isk[0], c.isk[1], c.isk[2], c.isk[3],
+          c.borc, c.alacak, QString::fromUtf8(c.refusal)});
+    // A representative's user stands for its representative: the
+    // customers of that representative are the user's portfolio.
+    QSqlQuery user = exec(db,
+                          QStringLiteral("INSERT INTO kullanici (adi, sifre, mail, carino, saticino) VALUES (?, ?, ?, ?, ?)"
+                                         " RETURNING sirano"),
+                          {QString::fromUtf8(c.user), QString::fromUtf8(c.password),
+                           QStringLiteral("%1@bayi.example").arg(QString::fromUtf8(c.user)), c.carino,
+                           c.type <= 2 ? c.saticino : 0});
+    if (!user.next())
+        throw ServerError(QStringLiteral("Kullanıcı eklenemedi."), QStringLiteral("EDatabaseError"));
+    const QVariant sirano = user.value(0);
+    user.finish();
+    if (c.type > 2)
+        exec(db, QStringLiteral("INSERT INTO portfoy (saticino, carino) VALUES (?, ?)"), {c.saticino, c.carino});
+    exec(db, QStringLiteral("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, ?)"), {workstation, sirano});
+}
+
 void insertCustomers(QSqlDatabase db)
 {
     exec(db, QStringLiteral("INSERT INTO satici (saticino, adi, mail, telefon) VALUES (?, ?, ?, ?)"),
          {1, QStringLiteral("Selim Aydınlı"), QStringLiteral("selim.aydinli@zelvaroto.example"), QStringLiteral("0212 555 01 10")});
     exec(db, QStringLiteral("INSERT INTO satici (saticino, adi, mail, telefon) VALUES (?, ?, ?, ?)"),
          {2, QStringLiteral("Derya Kocabaş"), QStringLiteral("derya.kocabas@zelvaroto.example"), QStringLiteral("0212 555 01 20")});
-    struct Customer
-    {
-        int carino, type, saticino;
-        const char *kod, *adi, *sehir, *ilce, *yetkili, *user, *password;
-        double isk[4];
-        double borc, alacak;
-        const char *refusal;
-    };
     const Customer customers[] = {
         {demo::SalesRep1Account, 1, 1, "120.01.001", "ZELVAR OTO SATIŞ (TEMSİLCİ 1)", "İSTANBUL", "BAĞCILAR",
          "Selim Aydınlı", "PAZARLAMA1", "PAZAR123", {0, 0, 0, 0}, 0, 0, ""},
@@ -136,34 +172,9 @@ void insertCustomers(QSqlDatabase db)
          "Siparişiniz Sistem Tarafından Alınmıyor !\r\nCari hesabınızda vadesi geçmiş bakiye bulunduğundan siparişiniz"
          " alınamıyor.\r\nLütfen muhasebe ile görüşünüz."},
     };
-    for (const Customer &c : customers) {
-        exec(db,
-             QStringLiteral("INSERT INTO musteri (carino, carikod, cariadi, musteritipi, aktif, saticino, adres1, adres2,"
-                            " ilce, sehir, ulke, tel1, tel2, gsm, fax1, fax2, email, vergidairesi, vergino, yetkili,"
-                            " anagrup, altgrup, ozelkod, isk1, isk2, isk3, isk4, tlborc, tlalacak, siparis_red)"
-                            " VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?, ?, 'TÜRKİYE', ?, '', ?, ?, '', ?, ?, ?, ?, 'BAYİ', ?, '',"
-                            " ?, ?, ?, ?, ?, ?, ?)"),
-             {c.carino, QString::fromUtf8(c.kod), QString::fromUtf8(c.adi), c.type, c.saticino,
-              QStringLiteral("Sanayi Sitesi %1. Blok No: %2").arg(c.carino % 10).arg(c.carino % 97),
-              QStringLiteral("Kat 1"), QString::fromUtf8(c.ilce), QString::fromUtf8(c.sehir),
-              QStringLiteral("0%1 444 %2").arg(220 + c.carino % 60).arg(c.carino), QStringLiteral("0532 000 %1").arg(c.carino),
-              QStringLiteral("0%1 444 %2").arg(220 + c.carino % 60).arg(c.carino + 1),
-              QStringLiteral("muhasebe%1@bayi.example").arg(c.carino), QString::fromUtf8(c.sehir),
-              QStringLiteral("%1").arg(1000000000LL + c.carino * 7919LL), QString::fromUtf8(c.yetkili),
-              c.type <= 2 ? QStringLiteral("TEMSİLCİ") : QStringLiteral("BAYİ"), c.isk[0], c.isk[1], c.isk[2], c.isk[3],
-              c.borc, c.alacak, QString::fromUtf8(c.refusal)});
-        // A representative's user stands for its representative: the
-        // customers of that representative are the user's portfolio.
-        exec(db, QStringLiteral("INSERT INTO kullanici (adi, sifre, mail, carino, saticino) VALUES (?, ?, ?, ?, ?)"),
-             {QString::fromUtf8(c.user), QString::fromUtf8(c.password),
-              QStringLiteral("%1@bayi.example").arg(QString::fromUtf8(c.user)), c.carino, c.type <= 2 ? c.saticino : 0});
-        if (c.type > 2)
-            exec(db, QStringLiteral("INSERT INTO portfoy (saticino, carino) VALUES (?, ?)"), {c.saticino, c.carino});
-        // A demo workstation per user, so the data set is usable at once.
-        exec(db,
-             QStringLiteral("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, (SELECT MAX(sirano) FROM kullanici))"),
-             {QStringLiteral("DEMO-%1").arg(c.carino)});
-    }
+    // A demo workstation per user, so the data set is usable at once.
+    for (const Customer &c : customers)
+        insertCustomer(db, c, QStringLiteral("DEMO-%1").arg(c.carino));
 }
 
 void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress)
@@ -303,6 +314,31 @@ void registerWorkstation(QSqlDatabase db, const QString &ident, const QString &u
     }
     exec(db, QStringLiteral("DELETE FROM istasyon WHERE bilgisayarid = ?"), {ident});
     exec(db, QStringLiteral("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, ?)"), {ident, sirano});
+    t.commit();
+}
+
+LoadDealer loadDealer(int n)
+{
+    const QString number = QStringLiteral("%1").arg(n, 4, 10, QChar(u'0'));
+    return {QStringLiteral("BAYI-") + number, QStringLiteral("BAYI") + number, QStringLiteral("YUK") + number,
+            LoadDealerAccountBase + n};
+}
+
+void seedLoadDealers(QSqlDatabase db, int count)
+{
+    store::Transaction t(db);
+    for (int n = 1; n <= count; ++n) {
+        const LoadDealer d = loadDealer(n);
+        if (store::scalar(db, QStringLiteral("SELECT 1 FROM musteri WHERE carino = ?"), {d.carino}).isValid())
+            continue;
+        const QByteArray kod = QStringLiteral("120.09.%1").arg(n, 4, 10, QChar(u'0')).toUtf8();
+        const QByteArray adi = QStringLiteral("YÜK DENEME BAYİ %1").arg(n).toUtf8();
+        const QByteArray user = d.user.toUtf8(), password = d.password.toUtf8();
+        insertCustomer(db,
+                       {d.carino, 5, 1 + n % 2, kod.constData(), adi.constData(), "BURSA", "NİLÜFER", "Deneme Yetkili",
+                        user.constData(), password.constData(), {40, 10, 5, 0}, 0, 0, ""},
+                       d.ident);
+    }
     t.commit();
 }
 

@@ -70,7 +70,10 @@ bool isInitialised(QSqlDatabase db);
 /// True when it holds the demo data set.
 bool isSeeded(QSqlDatabase db);
 
-/// A transaction that rolls back unless committed.
+/// A transaction that rolls back unless committed. Every write a caller is
+/// told about goes through one: commit() returns once it is on disk. On
+/// SQLite the writers of this process take turns in order and share the
+/// syncs of the log (group commit).
 class Transaction
 {
 public:
@@ -83,8 +86,12 @@ public:
     void commit();
 
 private:
+    void endWriting();
+
     QSqlDatabase m_db;
     bool m_done = false;
+    bool m_writing = false; // SQLite: holds this process's writer turn
+    struct FileWriters *m_writers = nullptr; // SQLite: the database file's writers
 };
 
 } // namespace store
