@@ -76,6 +76,7 @@ struct DemoServer
         webPort = freePort();
         process.start(serverBinary(), {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                                        QString::number(port), QStringLiteral("--web-port"), QString::number(webPort),
+                                       QStringLiteral("--web-tls-port"), QStringLiteral("-1"),
                                        QStringLiteral("--database"), db});
         QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired()) {

@@ -28,7 +28,7 @@ if ! (exec 3<>/dev/tcp/127.0.0.1/9090) 2>/dev/null; then
 fi
 
 echo
-echo "Demo sunucusu: 127.0.0.1:9090 (web: 8080), veriler: $db"
+echo "Demo sunucusu: 127.0.0.1:9090 (web: 8080, ödeme sayfası: https 8443), veriler: $db"
 echo "Bu iş istasyonu: ${ident:-?} — demo bayi (cari 1005)"
 echo "Giriş için  Kullanıcı Adı: $user   Şifre: $password"
 echo

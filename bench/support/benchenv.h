@@ -21,6 +21,11 @@ qint64 residentBytes();
 qint64 peakResidentBytes();
 void resetPeakResident();
 
+/// CPU time (user and system) a process has used so far, in seconds: this
+/// one for pid 0. On a machine shared with other work it tells what an
+/// operation costs where the wall clock tells mostly how long it waited.
+double cpuSeconds(qint64 pid = 0);
+
 /// Processes events until \a done or \a ms have passed; false on time-out.
 bool waitFor(const std::function<bool()> &done, int ms);
 

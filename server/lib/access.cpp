@@ -156,9 +156,9 @@ const char16_t LineKinds[] = uR"(
 basket     | sepet satırı          | SELECT carino FROM sepet WHERE sirano = ?
 order      | sipariş               | SELECT carino FROM siparis WHERE siparisno = ?
 orderline  | sipariş satırı        | SELECT s.carino FROM siparis_satir l JOIN siparis s ON s.siparisno = l.siparisno WHERE l.idno = ?
-invoice    | fatura                |
-collection | tahsilat              |
-receipt    | sanal pos dekontu     |
+invoice    | fatura                | SELECT carino FROM fatura WHERE idno = ?
+collection | tahsilat              | SELECT carino FROM cari_hareket WHERE idno = ? AND turadi IN ('Tahsilat', 'Tediye')
+receipt    | sanal pos dekontu     | SELECT carino FROM sanalpos WHERE sirano = ?
 )";
 
 enum class Who { Open, Signed, Rep, Rep2, Nobody };

@@ -51,6 +51,9 @@ int runServer(QCoreApplication &app)
                                   QStringLiteral("N"), QStringLiteral("9090"));
     const QCommandLineOption webPort(QStringLiteral("web-port"), QStringLiteral("Web side port (default 8080; 0 picks a free one; -1 turns it off)."),
                                      QStringLiteral("N"), QStringLiteral("8080"));
+    const QCommandLineOption webTlsPort(QStringLiteral("web-tls-port"),
+                                        QStringLiteral("Port of the web side over TLS, the payment page's (default 8443; 0 picks a free one; -1 turns it off)."),
+                                        QStringLiteral("N"), QStringLiteral("8443"));
     const QCommandLineOption listenAddress(QStringLiteral("listen"), QStringLiteral("Address to listen on (default: all)."),
                                            QStringLiteral("ADDRESS"));
     const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("SQLite database file (created and initialised when new)."),
@@ -67,6 +70,9 @@ int runServer(QCoreApplication &app)
                                      QStringLiteral("On a demo database: load dealers 1 to N, each with its own account, user and"
                                                     " workstation, for the load generator (bench_load)."),
                                      QStringLiteral("N"));
+    const QCommandLineOption customers(QStringLiteral("customers"),
+                                       QStringLiteral("Extra customers in the first representative's portfolio in a new demo database (default 0)."),
+                                       QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("Create and initialise the database, then exit."));
     const QCommandLineOption demoData(QStringLiteral("demo"),
                                   QStringLiteral("A new database gets the demo data set, with the published demo workstations and passwords."));
@@ -85,7 +91,8 @@ int runServer(QCoreApplication &app)
                                       QStringLiteral("WHO"), QStringLiteral("loopback"));
     const QCommandLineOption printCertificate(QStringLiteral("print-certificate"),
                                               QStringLiteral("Print the server's TLS certificate and its SHA-256 (the clients' pin), then exit."));
-    p.addOptions({port, webPort, listenAddress, database, pg, files, size, orders, dealers, init, demoData, reg, user, password, customer, thisWorkstation,
+    p.addOptions({port, webPort, webTlsPort, listenAddress, database, pg, files, size, orders, customers, dealers, init, demoData, reg, user,
+                  password, customer, thisWorkstation,
                   plainTcp, printCertificate, stdinWatch});
     p.addOptions(limitOptions());
     p.process(app);
@@ -120,7 +127,7 @@ int runServer(QCoreApplication &app)
                     if (stopRequested())
                         throw ServerError(QStringLiteral("Örnek veri yazımı durduruldu."));
                     print(QStringLiteral("  %1 stok yazıldı").arg(n));
-                }, std::max(0, p.value(orders).toInt()));
+                }, std::max(0, p.value(orders).toInt()), std::max(0, p.value(customers).toInt()));
             } else {
                 initialiseDatabase(db);
                 print(QStringLiteral("Veritabanı demo verisi olmadan kuruldu; cariler, kullanıcılar ve stoklar dağıtıcının"
@@ -214,11 +221,19 @@ int runServer(QCoreApplication &app)
     }
     std::unique_ptr<WebSide> web;
     quint16 webBound = 0;
+    quint16 webTlsBound = 0;
     if (p.value(webPort).toInt() >= 0) {
         web = std::make_unique<WebSide>(filesDir);
         webBound = web->listen(address, quint16(p.value(webPort).toInt()));
         if (webBound == 0)
             printError(QStringLiteral("web portu %1 dinlenemiyor; web tarafı kapalı.").arg(p.value(webPort)));
+        if (p.value(webTlsPort).toInt() >= 0) {
+            QString why;
+            webTlsBound = web->listenTls(address, quint16(p.value(webTlsPort).toInt()), tls, &why);
+            if (webTlsBound == 0)
+                printError(QStringLiteral("güvenli web portu %1 açılamadı (%2); ödeme sayfası yalnızca http ile.")
+                               .arg(p.value(webTlsPort), why));
+        }
     }
     if (p.isSet(stdinWatch)) {
         // A test or tool that started us and then died must not leave us behind.
@@ -230,9 +245,12 @@ int runServer(QCoreApplication &app)
         }).detach();
     }
     quitOnStopSignal(app);
+    const QString webPorts = !webBound ? QStringLiteral("web side off")
+                             : webTlsBound ? QStringLiteral("web port %1, secure web port %2").arg(webBound).arg(webTlsBound)
+                                           : QStringLiteral("web port %1").arg(webBound);
     print(QStringLiteral("dalmiro-server: listening on port %1, %2, database %3")
               .arg(rpcServer.serverPort())
-              .arg(webBound ? QStringLiteral("web port %1").arg(webBound) : QStringLiteral("web side off"))
+              .arg(webPorts)
               .arg(config.isPostgres() ? QStringLiteral("PostgreSQL") : config.sqlitePath));
     const int rc = app.exec();
     rpcServer.shutdown();

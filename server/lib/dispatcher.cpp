@@ -37,6 +37,12 @@ void Dispatcher::add(const QString &method, Handler handler)
     m_handlers.insert(method, std::move(handler));
 }
 
+void Dispatcher::add(std::initializer_list<std::pair<const char *, Handler>> handlers)
+{
+    for (const auto &[name, handler] : handlers)
+        add(QLatin1StringView(name), handler);
+}
+
 QCborMap Dispatcher::errorReply(const QString &className, const QString &message)
 {
     QCborMap error;

@@ -7,6 +7,8 @@
 #include <QHash>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 namespace server {
 
@@ -22,6 +24,8 @@ public:
     Dispatcher();
 
     void add(const QString &method, Handler handler);
+    /// A table of handlers by method name.
+    void add(std::initializer_list<std::pair<const char *, Handler>> handlers);
     bool has(const QString &method) const { return m_handlers.contains(method); }
 
     /// Answers one request: {"values": [...]} or {"error": {class, message}}.

@@ -8,10 +8,13 @@
 #include "remote/catalogue.h"
 #include "remote/mobilstokunit.h"
 #include "server/lib/access.h"
+#include "server/lib/account.h"
 #include "server/lib/catalogpages.h"
 #include "server/lib/dispatcher.h"
 #include "server/lib/orders.h"
 #include "server/lib/pricing.h"
+#include "server/lib/reports.h"
+#include "server/lib/salesrep.h"
 #include "server/lib/sqlrows.h"
 #include "server/lib/stocksearch.h"
 #include "server/lib/store.h"
@@ -723,7 +726,7 @@ Dispatcher &defaultDispatcher()
 
 void registerMethods(Dispatcher &d)
 {
-    const std::pair<const char *, void (*)(Call &)> handlers[] = {
+    d.add({
         {"BuyukGetir", BuyukGetir},
         {"MobilCariBilgisiGetir", MobilCariBilgisiGetir},
         {"MailGonserCari", [](Call &c) { storeMail(c, false); }},
@@ -745,11 +748,12 @@ void registerMethods(Dispatcher &d)
         {"SiparisAlinirmi", SiparisAlinirmi},
         {"EchoString", EchoString},
         {"ReverseString", ReverseString},
-    };
-    for (const auto &[name, handler] : handlers)
-        d.add(QLatin1StringView(name), handler);
+    });
     registerOrderMethods(d);
     registerCatalogueMethods(d);
+    registerAccountMethods(d);
+    registerSalesRepMethods(d);
+    registerReportMethods(d);
 }
 
 } // namespace server

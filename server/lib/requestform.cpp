@@ -3,6 +3,7 @@
 
 #include "server/lib/call.h"
 #include "server/lib/store.h"
+#include "server/lib/webpage.h"
 
 #include <QDateTime>
 #include <QHttpServer>
@@ -41,36 +42,9 @@ QString value(const QUrlQuery &values, const char *key)
     return values.queryItemValue(QLatin1StringView(key), QUrl::FullyDecoded).left(MaxFieldChars);
 }
 
-QString escaped(const QString &text)
-{
-    return text.toHtmlEscaped();
-}
-
-const char *const Style =
-    "body{font-family:Tahoma,'DejaVu Sans',sans-serif;background:#f2f3f5;margin:0;color:#222}"
-    "header{background:#23262b;color:#fff;padding:14px 24px;border-bottom:4px solid #E20A17}"
-    "header b{color:#E20A17}main{max-width:640px;margin:18px auto;background:#fff;padding:18px 24px;"
-    "border:1px solid #d5d8dc;border-radius:4px}h1{font-size:18px;margin:0 0 12px}"
-    "label{display:block;font-size:13px;font-weight:bold;margin-top:8px}"
-    "input,textarea{width:100%;box-sizing:border-box;padding:6px;border:1px solid #b9bec4;font-size:13px}"
-    "textarea{height:70px}.id{font-size:12px;color:#555}.msg{background:#fdecea;border:1px solid #E20A17;"
-    "padding:8px;margin-bottom:10px}.ok{background:#e8f5e9;border-color:#2e7d32}"
-    "button{margin-top:14px;background:#E20A17;color:#fff;border:0;padding:9px 22px;font-weight:bold}";
-
 QByteArray page(const QString &body)
 {
-    return (QStringLiteral("<!DOCTYPE html><html lang=\"tr\"><head><meta charset=\"utf-8\">"
-                           "<title>Zelvar Otomotiv B2B İstek Formu</title><style>")
-            + QLatin1StringView(Style)
-            + QStringLiteral("</style></head><body><header><b>ZELVAR</b> OTOMOTİV &mdash; B2B İstek Formu</header>"
-                             "<main>")
-            + body + QStringLiteral("</main></body></html>"))
-        .toUtf8();
-}
-
-QHttpServerResponse html(const QByteArray &bytes)
-{
-    return QHttpServerResponse(QByteArray("text/html; charset=utf-8"), bytes);
+    return webPage(QStringLiteral("Zelvar Otomotiv B2B İstek Formu"), QStringLiteral("B2B İstek Formu"), body);
 }
 
 void ensureTable(QSqlDatabase db)
@@ -100,21 +74,21 @@ QByteArray requestFormPage(const QUrlQuery &values, const QString &message)
                                   "<p>Bu bilgisayar henüz kayıtlı değil. Bilgilerinizi gönderin; kaydınız "
                                   "yapıldığında size haber verilecektir.</p>");
     if (!message.isEmpty())
-        body += QStringLiteral("<div class=\"msg\">") + escaped(message) + QStringLiteral("</div>");
-    body += QStringLiteral("<p class=\"id\">Bilgisayar ID: ") + escaped(value(values, "id"))
+        body += QStringLiteral("<div class=\"msg\">") + htmlEscaped(message) + QStringLiteral("</div>");
+    body += QStringLiteral("<p class=\"id\">Bilgisayar ID: ") + htmlEscaped(value(values, "id"))
         + QStringLiteral("</p><form method=\"post\" action=\"formmailgonder.aspx\">");
     for (const char *key : {"carino", "kullanici", "id"}) {
         body += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">")
-                    .arg(QLatin1StringView(key), escaped(value(values, key)));
+                    .arg(QLatin1StringView(key), htmlEscaped(value(values, key)));
     }
     for (const Field &f : Fields) {
         const QString name = QLatin1StringView(f.key);
         body += QStringLiteral("<label for=\"%1\">%2%3</label>")
                     .arg(name, QString::fromUtf8(f.caption), f.required ? QStringLiteral(" *") : QString());
         if (f.multiLine) {
-            body += QStringLiteral("<textarea id=\"%1\" name=\"%1\">%2</textarea>").arg(name, escaped(value(values, f.key)));
+            body += QStringLiteral("<textarea id=\"%1\" name=\"%1\">%2</textarea>").arg(name, htmlEscaped(value(values, f.key)));
         } else {
-            body += QStringLiteral("<input id=\"%1\" name=\"%1\" value=\"%2\">").arg(name, escaped(value(values, f.key)));
+            body += QStringLiteral("<input id=\"%1\" name=\"%1\" value=\"%2\">").arg(name, htmlEscaped(value(values, f.key)));
         }
     }
     body += QStringLiteral("<button type=\"submit\">Gönder</button></form>");
@@ -144,7 +118,7 @@ QString storeRequest(const QUrlQuery &values)
 void registerRequestForm(QHttpServer &http)
 {
     http.route(QStringLiteral("/formmailgonder.aspx"), QHttpServerRequest::Method::Get,
-               [](const QHttpServerRequest &request) { return html(requestFormPage(request.query())); });
+               [](const QHttpServerRequest &request) { return htmlResponse(requestFormPage(request.query())); });
     http.route(QStringLiteral("/formmailgonder.aspx"), QHttpServerRequest::Method::Post,
                [](const QHttpServerRequest &request) {
                    const QUrlQuery values = decodeFormBody(request.body());
@@ -152,18 +126,17 @@ void registerRequestForm(QHttpServer &http)
                    try {
                        missing = storeRequest(values);
                    } catch (const ServerError &e) {
-                       return QHttpServerResponse(QByteArray("text/html; charset=utf-8"),
-                                                  page(QStringLiteral("<div class=\"msg\">İsteğiniz kaydedilemedi: ")
-                                                       + escaped(e.message())
+                       return htmlResponse(page(QStringLiteral("<div class=\"msg\">İsteğiniz kaydedilemedi: ")
+                                                       + htmlEscaped(e.message())
                                                        + QStringLiteral("<br>Lütfen daha sonra tekrar deneyin.</div>")),
-                                                  QHttpServerResponder::StatusCode::InternalServerError);
+                                           QHttpServerResponder::StatusCode::InternalServerError);
                    }
                    if (!missing.isEmpty())
-                       return html(requestFormPage(values, missing + QStringLiteral(" boş olamaz !")));
-                   return html(page(QStringLiteral("<div class=\"msg ok\">İsteğiniz alınmıştır. Teşekkür ederiz; "
+                       return htmlResponse(requestFormPage(values, missing + QStringLiteral(" boş olamaz !")));
+                   return htmlResponse(page(QStringLiteral("<div class=\"msg ok\">İsteğiniz alınmıştır. Teşekkür ederiz; "
                                                    "kaydınız yapıldığında size haber verilecektir.</div>"
                                                    "<p class=\"id\">Bilgisayar ID: ")
-                                    + escaped(value(values, "id")) + QStringLiteral("</p>")));
+                                    + htmlEscaped(value(values, "id")) + QStringLiteral("</p>")));
                });
 }
 

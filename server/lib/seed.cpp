@@ -1,9 +1,11 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "server/lib/seed.h"
 
+#include "server/lib/accountseed.h"
 #include "server/lib/call.h"
 #include "server/lib/gif.h"
 #include "server/lib/methods.h"
+#include "server/lib/salesrep.h"
 #include "server/lib/seedcatalogue.h"
 #include "server/lib/stocksearch.h"
 #include "server/lib/store.h"
@@ -19,6 +21,8 @@
 #include <QSqlQuery>
 
 #include <random>
+
+using namespace Qt::StringLiterals;
 
 namespace server {
 
@@ -105,48 +109,54 @@ QByteArray bannerGif()
     return encodeGif(frames, 50);
 }
 
+// One customer account as the demo data writes it; a user (with its
+// workstation, "DEMO-<carino>" unless named) when `user` is given, and for a
+// dealer its place in its representative's portfolio.
 struct Customer
 {
     int carino, type, saticino;
-    const char *kod, *adi, *sehir, *ilce, *yetkili, *user, *password;
+    QString kod, adi, sehir, ilce, yetkili, user, password;
     double isk[4];
     double borc, alacak;
-    const char *refusal;
+    QString refusal;
+    int vade = 30;
+    QString workstation;
 };
 
-// An account with its one user and that user's workstation.
-void insertCustomer(QSqlDatabase db, const Customer &c, const QString &workstation)
+void insertCustomer(QSqlDatabase db, const Customer &c)
 {
-    exec(db,
-         QStringLiteral("INSERT INTO musteri (carino, carikod, cariadi, musteritipi, aktif, saticino, adres1, adres2,"
-                        " ilce, sehir, ulke, tel1, tel2, gsm, fax1, fax2, email, vergidairesi, vergino, yetkili,"
-                        " anagrup, altgrup, ozelkod, isk1, isk2, isk3, isk4, tlborc, tlalacak, siparis_red)"
-                        " VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?, ?, 'TÜRKİYE', ?, '', ?, ?, '', ?, ?, ?, ?, 'BAYİ', ?, '',"
-                        " ?, ?, ?, ?, ?, ?, ?)"),
-         {c.carino, QString::fromUtf8(c.kod), QString::fromUtf8(c.adi), c.type, c.saticino,
-          QStringLiteral("Sanayi Sitesi %1. Blok No: %2").arg(c.carino % 10).arg(c.carino % 97),
-          QStringLiteral("Kat 1"), QString::fromUtf8(c.ilce), QString::fromUtf8(c.sehir),
-          QStringLiteral("0%1 444 %2").arg(220 + c.carino % 60).arg(c.carino), QStringLiteral("0532 000 %1").arg(c.carino),
-          QStringLiteral("0%1 444 %2").arg(220 + c.carino % 60).arg(c.carino + 1),
-          QStringLiteral("muhasebe%1@bayi.example").arg(c.carino), QString::fromUtf8(c.sehir),
-          QStringLiteral("%1").arg(1000000000LL + c.carino * 7919LL), QString::fromUtf8(c.yetkili),
-          c.type <= 2 ? QStringLiteral("TEMSİLCİ") : QStringLiteral("BAYİ"), c.isk[0], c.isk[1], c.isk[2], c.isk[3],
-          c.borc, c.alacak, QString::fromUtf8(c.refusal)});
+    store::execPrepared(
+        db,
+        QStringLiteral("INSERT INTO musteri (carino, carikod, cariadi, musteritipi, aktif, saticino, adres1, adres2,"
+                       " ilce, sehir, ulke, tel1, tel2, gsm, fax1, fax2, email, vergidairesi, vergino, yetkili,"
+                       " anagrup, altgrup, ozelkod, isk1, isk2, isk3, isk4, tlborc, tlalacak, siparis_red, vade)"
+                       " VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?, ?, 'TÜRKİYE', ?, '', ?, ?, '', ?, ?, ?, ?, ?, ?, ?,"
+                       " ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {c.carino, c.kod, c.adi, c.type, c.saticino,
+         QStringLiteral("Sanayi Sitesi %1. Blok No: %2").arg(c.carino % 10).arg(c.carino % 97), QStringLiteral("Kat 1"),
+         c.ilce, c.sehir, QStringLiteral("0%1 444 %2").arg(220 + c.carino % 60).arg(c.carino),
+         QStringLiteral("0532 000 %1").arg(c.carino), QStringLiteral("0%1 444 %2").arg(220 + c.carino % 60).arg(c.carino + 1),
+         QStringLiteral("muhasebe%1@bayi.example").arg(c.carino), c.sehir,
+         QStringLiteral("%1").arg(1000000000LL + c.carino * 7919LL), c.yetkili,
+         c.type <= 2 ? QStringLiteral("TEMSİLCİ") : QStringLiteral("BAYİ"),
+         c.type <= 2 ? QString() : c.carino % 3 == 0 ? QStringLiteral("SERVİS") : QStringLiteral("PARÇACI"),
+         QStringLiteral("BÖLGE-%1").arg(c.saticino), c.isk[0],
+         c.isk[1], c.isk[2], c.isk[3], c.borc, c.alacak, c.refusal, c.vade})
+        .finish();
+    // A dealer is in its representative's portfolio.
+    if (c.type > 2)
+        store::execPrepared(db, QStringLiteral("INSERT INTO portfoy (saticino, carino) VALUES (?, ?)"),
+                            {c.saticino, c.carino})
+            .finish();
+    if (c.user.isEmpty())
+        return;
     // A representative's user stands for its representative: the
     // customers of that representative are the user's portfolio.
-    QSqlQuery user = exec(db,
-                          QStringLiteral("INSERT INTO kullanici (adi, sifre, mail, carino, saticino) VALUES (?, ?, ?, ?, ?)"
-                                         " RETURNING sirano"),
-                          {QString::fromUtf8(c.user), QString::fromUtf8(c.password),
-                           QStringLiteral("%1@bayi.example").arg(QString::fromUtf8(c.user)), c.carino,
-                           c.type <= 2 ? c.saticino : 0});
-    if (!user.next())
-        throw ServerError(QStringLiteral("Kullanıcı eklenemedi."), QStringLiteral("EDatabaseError"));
-    const QVariant sirano = user.value(0);
-    user.finish();
-    if (c.type > 2)
-        exec(db, QStringLiteral("INSERT INTO portfoy (saticino, carino) VALUES (?, ?)"), {c.saticino, c.carino});
-    exec(db, QStringLiteral("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, ?)"), {workstation, sirano});
+    exec(db, QStringLiteral("INSERT INTO kullanici (adi, sifre, mail, carino, saticino) VALUES (?, ?, ?, ?, ?)"),
+         {c.user, c.password, QStringLiteral("%1@bayi.example").arg(c.user), c.carino, c.type <= 2 ? c.saticino : 0});
+    // A demo workstation per user, so the data set is usable at once.
+    exec(db, QStringLiteral("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, (SELECT MAX(sirano) FROM kullanici))"),
+         {c.workstation.isEmpty() ? QStringLiteral("DEMO-%1").arg(c.carino) : c.workstation});
 }
 
 void insertCustomers(QSqlDatabase db)
@@ -156,25 +166,71 @@ void insertCustomers(QSqlDatabase db)
     exec(db, QStringLiteral("INSERT INTO satici (saticino, adi, mail, telefon) VALUES (?, ?, ?, ?)"),
          {2, QStringLiteral("Derya Kocabaş"), QStringLiteral("derya.kocabas@zelvaroto.example"), QStringLiteral("0212 555 01 20")});
     const Customer customers[] = {
-        {demo::SalesRep1Account, 1, 1, "120.01.001", "ZELVAR OTO SATIŞ (TEMSİLCİ 1)", "İSTANBUL", "BAĞCILAR",
-         "Selim Aydınlı", "PAZARLAMA1", "PAZAR123", {0, 0, 0, 0}, 0, 0, ""},
-        {demo::SalesRep2Account, 2, 2, "120.01.002", "ZELVAR OTO SATIŞ (TEMSİLCİ 2)", "İSTANBUL", "BAĞCILAR",
-         "Derya Kocabaş", "PAZARLAMA2", "PAZAR123", {0, 0, 0, 0}, 0, 0, ""},
-        {demo::Type3Account, 3, 1, "120.02.003", "KAYALAR OTO YEDEK PARÇA", "ANKARA", "OSTİM", "Murat Kayalı",
-         "KAYALAR", "KAYALAR123", {30, 5, 0, 0}, 18250.40, 12000, ""},
-        {demo::Type4Account, 4, 2, "120.02.004", "YILDIRIM OTOMOTİV", "İZMİR", "BORNOVA", "Elif Yıldırımoğlu",
-         "YORDAM", "YORDAM123", {25, 0, 0, 0}, 7420.75, 7420.75, ""},
-        {demo::DealerAccount, 5, 1, "120.02.005", "DEMO OTO PARÇA LTD. ŞTİ.", "BURSA", "NİLÜFER", "Kemal Toprakçı",
-         "DEMO", "DEMO123", {40, 10, 5, 0}, 35210.90, 21000.00, ""},
-        {demo::RefusedAccount, 5, 2, "120.02.006", "GECİKMİŞ OTO TİCARET", "KONYA", "SELÇUKLU", "Hakan Ertürk",
-         "BORCLU", "BORCLU123", {35, 0, 0, 0}, 98400.00, 10000.00,
+        {demo::SalesRep1Account, 1, 1, u"120.01.001"_s, u"ZELVAR OTO SATIŞ (TEMSİLCİ 1)"_s, u"İSTANBUL"_s, u"BAĞCILAR"_s,
+         u"Selim Aydınlı"_s, u"PAZARLAMA1"_s, u"PAZAR123"_s, {0, 0, 0, 0}, 0, 0, {}},
+        {demo::SalesRep2Account, 2, 2, u"120.01.002"_s, u"ZELVAR OTO SATIŞ (TEMSİLCİ 2)"_s, u"İSTANBUL"_s, u"BAĞCILAR"_s,
+         u"Derya Kocabaş"_s, u"PAZARLAMA2"_s, u"PAZAR123"_s, {0, 0, 0, 0}, 0, 0, {}},
+        {demo::Type3Account, 3, 1, u"120.02.003"_s, u"KAYALAR OTO YEDEK PARÇA"_s, u"ANKARA"_s, u"OSTİM"_s,
+         u"Murat Kayalı"_s, u"KAYALAR"_s, u"KAYALAR123"_s, {30, 5, 0, 0}, 18250.40, 12000, {}, 45},
+        {demo::Type4Account, 4, 2, u"120.02.004"_s, u"YILDIRIM OTOMOTİV"_s, u"İZMİR"_s, u"BORNOVA"_s,
+         u"Elif Yıldırımoğlu"_s, u"YORDAM"_s, u"YORDAM123"_s, {25, 0, 0, 0}, 7420.75, 7420.75, {}},
+        {demo::DealerAccount, 5, 1, u"120.02.005"_s, u"DEMO OTO PARÇA LTD. ŞTİ."_s, u"BURSA"_s, u"NİLÜFER"_s,
+         u"Kemal Toprakçı"_s, u"DEMO"_s, u"DEMO123"_s, {40, 10, 5, 0}, 35210.90, 21000.00, {}, 60},
+        {demo::RefusedAccount, 5, 2, u"120.02.006"_s, u"GECİKMİŞ OTO TİCARET"_s, u"KONYA"_s, u"SELÇUKLU"_s,
+         u"Hakan Ertürk"_s, u"BORCLU"_s, u"BORCLU123"_s, {35, 0, 0, 0}, 98400.00, 10000.00,
          // The client drops the first sentence and shows the reason on one line.
-         "Siparişiniz Sistem Tarafından Alınmıyor !\r\nCari hesabınızda vadesi geçmiş bakiye bulunduğundan siparişiniz"
-         " alınamıyor.\r\nLütfen muhasebe ile görüşünüz."},
+         u"Siparişiniz Sistem Tarafından Alınmıyor !\r\nCari hesabınızda vadesi geçmiş bakiye bulunduğundan siparişiniz"
+         " alınamıyor.\r\nLütfen muhasebe ile görüşünüz."_s},
+        // Customers the representatives order for: no workstation of their own.
+        {1007, 5, 1, u"120.02.007"_s, u"ÖZTÜRK OTO ELEKTRİK"_s, u"ESKİŞEHİR"_s, u"TEPEBAŞI"_s, u"Levent Öztürk"_s, {}, {},
+         {30, 5, 0, 0}, 12480.50, 9000.00, {}},
+        {1008, 5, 1, u"120.02.008"_s, u"ÇAĞLAR YEDEK PARÇA"_s, u"SAMSUN"_s, u"İLKADIM"_s, u"Serkan Çağlar"_s, {}, {},
+         {35, 0, 0, 0}, 6320.00, 6320.00, {}, 45},
+        {1009, 5, 1, u"120.02.009"_s, u"GÜNEŞ OTOMOTİV SAN. TİC."_s, u"ADANA"_s, u"SEYHAN"_s, u"Ayşe Güneş"_s, {}, {},
+         {40, 5, 0, 0}, 27640.10, 15000.00, {}, 90},
+        {1010, 5, 1, u"120.02.010"_s, u"İLKER OTO SERVİS"_s, u"KOCAELİ"_s, u"İZMİT"_s, u"İlker Demirtaş"_s, {}, {},
+         {25, 0, 0, 0}, 3150.75, 4000.00, {}},
+        {1011, 5, 2, u"120.02.011"_s, u"ŞAHİN MOTORLU ARAÇLAR"_s, u"ANTALYA"_s, u"KEPEZ"_s, u"Cem Şahin"_s, {}, {},
+         {30, 10, 0, 0}, 15400.00, 7300.00, {}},
+        {1012, 5, 2, u"120.02.012"_s, u"DOĞAN FİLTRE TİCARET"_s, u"GAZİANTEP"_s, u"ŞAHİNBEY"_s, u"Mehmet Doğan"_s, {}, {},
+         {35, 5, 0, 0}, 8890.40, 8000.00, {}, 60},
+        {1013, 5, 2, u"120.02.013"_s, u"KARADENİZ OTO PARÇA"_s, u"TRABZON"_s, u"ORTAHİSAR"_s, u"Ahmet Karadeniz"_s, {}, {},
+         {30, 0, 0, 0}, 4410.00, 1200.00, {}},
     };
-    // A demo workstation per user, so the data set is usable at once.
     for (const Customer &c : customers)
-        insertCustomer(db, c, QStringLiteral("DEMO-%1").arg(c.carino));
+        insertCustomer(db, c);
+}
+
+// For benchmarks: many more customers in the first representative's
+// portfolio, with invented but searchable names; every twentieth has an
+// item in the basket.
+void insertBulkCustomers(QSqlDatabase db, int count, int stockCount)
+{
+    static const char16_t *const families[] = {u"YILMAZ", u"KAYA", u"DEMİR", u"ÇELİK", u"ŞAHİN", u"YILDIZ",
+                                               u"AYDIN", u"ÖZDEMİR", u"ARSLAN", u"DOĞAN", u"KILIÇ", u"ÇETİN"};
+    static const char16_t *const trades[] = {u"OTO YEDEK PARÇA", u"OTOMOTİV", u"OTO ELEKTRİK", u"MOTOR",
+                                             u"FİLTRE TİCARET", u"OTO SERVİS", u"RULMAN", u"AKÜ"};
+    static const char16_t *const cities[][2] = {{u"İSTANBUL", u"İKİTELLİ"}, {u"ANKARA", u"SİTELER"},
+                                                {u"İZMİR", u"KARABAĞLAR"},  {u"BURSA", u"OSMANGAZİ"},
+                                                {u"KONYA", u"KARATAY"},     {u"ADANA", u"ÇUKUROVA"}};
+    for (int i = 0; i < count; ++i) {
+        const int carino = demo::BulkCustomerBase + i;
+        const auto *city = cities[i % 6];
+        Customer c{carino, 5, 1, QStringLiteral("120.05.%1").arg(i + 1, 6, 10, QChar(u'0')),
+                   QStringLiteral("%1 %2 %3").arg(QString::fromUtf16(families[i % 12]), QString::fromUtf16(trades[(i / 12) % 8]))
+                       .arg(i + 1),
+                   QString::fromUtf16(city[0]), QString::fromUtf16(city[1]),
+                   QStringLiteral("%1 Bey").arg(QString::fromUtf16(families[(i / 7) % 12])), {}, {},
+                   {30, 5, 0, 0}, double(i % 50) * 250.0, double(i % 30) * 200.0, {}};
+        insertCustomer(db, c);
+        if (i % 20 == 0 && stockCount > 0)
+            store::execPrepared(db,
+                                QStringLiteral("INSERT INTO sepet (carino, stokno, miktar, kdv, birimfiyat, ind1, ind2,"
+                                               " ind3, ind4, k, verenid, sec, tarih) SELECT ?, stokno, 1, kdv, fiyat,"
+                                               " 30, 5, 0, 0, 0, 0, 0, ? FROM stok WHERE stokno = ?"),
+                                {carino, QDateTime::currentDateTime().toString(Qt::ISODate), 1 + i % stockCount})
+                .finish();
+    }
 }
 
 void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress)
@@ -254,7 +310,8 @@ void upgradeDemo(QSqlDatabase db)
     shareDemoDealer(db);
 }
 
-void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress, int bulkOrders)
+void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress, int bulkOrders,
+              int bulkCustomers)
 {
     store::Transaction t(db);
     const std::pair<const char *, QString> settings[] = {
@@ -290,7 +347,12 @@ void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &p
               campaign ? s.value(2).toDouble() : s.value(0).toDouble(), campaign ? 0.0 : 40.0, campaign ? 0.0 : 10.0,
               campaign ? 0.0 : 5.0, campaign ? 1 : 0, QDateTime::currentDateTime().toString(Qt::ISODate)});
     }
-    seedOrders(db, stockCount, bulkOrders);
+    insertBulkCustomers(db, bulkCustomers, stockCount);
+    writeCustomerSearchKeys(db);
+    seedOrders(db, stockCount, bulkOrders, bulkCustomers);
+    // The account histories are made from the orders delivered so far, so
+    // they come last.
+    seedAccountHistories(db);
     exec(db, QStringLiteral("INSERT INTO ayar (anahtar, deger) VALUES ('seed', ?)"), {QString::number(stockCount)});
     t.commit();
 }
@@ -331,14 +393,16 @@ void seedLoadDealers(QSqlDatabase db, int count)
         const LoadDealer d = loadDealer(n);
         if (store::scalar(db, QStringLiteral("SELECT 1 FROM musteri WHERE carino = ?"), {d.carino}).isValid())
             continue;
-        const QByteArray kod = QStringLiteral("120.09.%1").arg(n, 4, 10, QChar(u'0')).toUtf8();
-        const QByteArray adi = QStringLiteral("YÜK DENEME BAYİ %1").arg(n).toUtf8();
-        const QByteArray user = d.user.toUtf8(), password = d.password.toUtf8();
-        insertCustomer(db,
-                       {d.carino, 5, 1 + n % 2, kod.constData(), adi.constData(), "BURSA", "NİLÜFER", "Deneme Yetkili",
-                        user.constData(), password.constData(), {40, 10, 5, 0}, 0, 0, ""},
-                       d.ident);
+        // No balance: an account's balance stands in its movements, and a
+        // load dealer has none.
+        Customer c{d.carino, 5, 1 + n % 2, QStringLiteral("120.09.%1").arg(n, 4, 10, QChar(u'0')),
+                   QStringLiteral("YÜK DENEME BAYİ %1").arg(n), u"BURSA"_s, u"NİLÜFER"_s, u"Deneme Yetkili"_s, d.user,
+                   d.password, {40, 10, 5, 0}, 0, 0, {}};
+        c.workstation = d.ident;
+        insertCustomer(db, c);
     }
+    // Representatives find them in their portfolio like any other customer.
+    writeCustomerSearchKeys(db);
     t.commit();
 }
 

@@ -17,6 +17,8 @@ inline constexpr int Type3Account = 1003;
 inline constexpr int Type4Account = 1004;
 inline constexpr int DealerAccount = 1005;      // type 5
 inline constexpr int RefusedAccount = 1006;     // type 5, orders refused
+/// The first of the customers a size option adds for benchmarks.
+inline constexpr int BulkCustomerBase = 100001;
 /// The account of a customer type (1-5); the dealer for anything else.
 int accountOfType(int customerType);
 } // namespace demo
@@ -36,13 +38,18 @@ void upgradeDemo(QSqlDatabase db);
 /// Writes the deterministic demo data set (stockCount items) into an empty,
 /// freshly created schema, with the published demo workstations and
 /// passwords. progress, when given, is called now and then with the number
-/// of items written. bulkOrders adds that many older orders of 20 lines each
-/// to the demo dealer's history (for benchmarks).
-void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress = {}, int bulkOrders = 0);
+/// of items written. For benchmarks: bulkCustomers more customers in the
+/// first representative's portfolio, and bulkOrders older orders of 20 lines
+/// each over the year before the demo orders, the demo dealer's (or, with
+/// bulk customers, theirs in turn).
+void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress = {}, int bulkOrders = 0,
+              int bulkCustomers = 0);
 
-/// The demo dealer's orders (every status, notes, full and partial
-/// deliveries), the cargo kinds and carriers, and bulkOrders more orders.
-void seedOrders(QSqlDatabase db, int stockCount, int bulkOrders);
+/// The demo orders (the demo dealer's in every status, with notes, full and
+/// partial deliveries; the portfolio customers', many taken by their
+/// representatives, and their baskets), the cargo kinds and carriers, and
+/// bulkOrders more orders.
+void seedOrders(QSqlDatabase db, int stockCount, int bulkOrders, int bulkCustomers = 0);
 
 /// The demo cargo kinds and carriers (an order names one of each; the
 /// client sends 3), those a database lacks.

@@ -60,6 +60,47 @@ const DemoOrder DemoOrders[] = {
     {0, 9, "Alındı", false, 1, 3, 3, "", "", "", {{190, 2, 0}}},
 };
 
+// The other customers' orders: in every state, most taken by the
+// customer's representative (byRepresentative), some by the dealer itself.
+struct PortfolioOrder
+{
+    int carino;
+    int daysAgo;
+    const char *durum;
+    bool byRepresentative;
+    const char *repNote;
+    std::vector<DemoLine> lines;
+};
+
+const PortfolioOrder PortfolioOrders[] = {
+    {1003, 40, "Sevk Edildi", false, "", {{31, 4, 4}, {44, 2, 2}}},
+    {1003, 8, "Onaylandı", true, "Ziyarette alındı, acele değil.", {{12, 6, 0}, {58, 1, 0}}},
+    {1004, 25, "Hazırlandı", false, "", {{63, 3, 0}, {81, 2, 0}}},
+    {1004, 2, "Alındı", true, "Telefonla alındı.", {{19, 10, 0}}},
+    {1006, 100, "Sevk Edildi", false, "", {{7, 5, 5}, {95, 2, 2}}},
+    {1007, 1, "Alındı", true, "Bayi ziyaretinde alındı.", {{15, 4, 0}, {27, 2, 0}, {133, 1, 0}}},
+    {1007, 15, "Görüldü", true, "", {{36, 8, 0}}},
+    {1008, 5, "Onaylandı", true, "Kampanya fiyatından yazıldı.", {{22, 6, 0}, {99, 3, 0}}},
+    {1008, 50, "Sevk Edildi", true, "", {{48, 2, 2}, {70, 4, 4}}},
+    {1009, 10, "Parçalı Hazırlandı", true, "Kalanlar tedarikte.", {{53, 10, 6}, {61, 4, 0}, {88, 2, 2}}},
+    {1010, 4, "Hazırlandı", true, "", {{105, 1, 0}, {117, 2, 0}}},
+    {1010, 33, "Sevk Edildi", true, "", {{121, 6, 6}}},
+    {1011, 0, "Alındı", true, "Öğleden sonra teslim istendi.", {{140, 2, 0}, {152, 6, 0}}},
+    {1011, 9, "Görüldü", true, "", {{160, 1, 0}}},
+    {1012, 6, "Onaylandı", true, "", {{172, 12, 0}, {181, 3, 0}}},
+    {1012, 20, "Sevk Edildi", true, "", {{188, 2, 2}}},
+    {1013, 3, "Hazırlandı", true, "", {{193, 4, 0}}},
+    {1013, 14, "Parçalı Hazırlandı", true, "Eksikler gelince gönderilecek.", {{24, 8, 5}, {37, 2, 0}}},
+};
+
+// Customers with goods in the basket, put there by their representative.
+const std::pair<int, std::vector<DemoLine>> PortfolioBaskets[] = {
+    {1007, {{41, 2, 0}, {66, 1, 0}}},
+    {1009, {{77, 5, 0}}},
+    {1011, {{84, 1, 0}, {92, 3, 0}, {111, 2, 0}}},
+    {1013, {{128, 4, 0}}},
+};
+
 const char *const CargoKinds[] = {"Alıcı Ödemeli", "Gönderici Ödemeli", "Anlaşmalı Kargo"};
 const char *const Carriers[] = {"Hız & Güven Kargo", "Mavi Yol Lojistik", "Anadolu Ekspres Kargo"};
 const char *const Statuses[] = {"Alındı", "Görüldü", "Onaylandı", "Parçalı Hazırlandı", "Hazırlandı", "Sevk Edildi"};
@@ -118,7 +159,7 @@ void insertCargoLists(QSqlDatabase db)
     }
 }
 
-void seedOrders(QSqlDatabase db, int stockCount, int bulkOrders)
+void seedOrders(QSqlDatabase db, int stockCount, int bulkOrders, int bulkCustomers)
 {
     insertCargoLists(db);
     const int dealer = demo::DealerAccount;
@@ -127,12 +168,15 @@ void seedOrders(QSqlDatabase db, int stockCount, int bulkOrders)
     LinePricer pricer(db, dealer);
     const auto item = [stockCount](int n) { return 1 + (n - 1) % std::max(1, stockCount); };
 
-    // Bulk history first, so the demo orders stay the newest.
+    // Bulk history first, so the demo orders stay the newest: the year
+    // before them, the demo dealer's or, with bulk customers, theirs in
+    // turn (they share one set of discounts).
     std::mt19937 rng(20260101);
+    LinePricer bulkPricer(db, bulkCustomers > 0 ? demo::BulkCustomerBase : dealer);
     for (int n = 0; n < bulkOrders; ++n) {
         NewOrder order;
-        order.carino = dealer;
-        const int daysAgo = 90 + (bulkOrders - n) / 8;
+        order.carino = bulkCustomers > 0 ? demo::BulkCustomerBase + n % bulkCustomers : dealer;
+        const int daysAgo = 90 + int((qint64(bulkOrders) - n) * 365 / bulkOrders);
         order.tarih = dayText(daysAgo, 8 + int(rng() % 10), int(rng() % 60));
         order.teslimid = 1 + int(rng() % 3);
         order.kargoid = 1 + int(rng() % 3);
@@ -146,7 +190,7 @@ void seedOrders(QSqlDatabase db, int stockCount, int bulkOrders)
         for (int l = 0; l < 20; ++l) {
             const double miktar = 1 + int(rng() % 12);
             const double teslim = open && l % 2 == 0 ? std::floor(miktar / 2) : miktar;
-            lines.push_back(pricer.line(item(1 + int(rng() % 100000)), miktar, teslim));
+            lines.push_back(bulkPricer.line(item(1 + int(rng() % 100000)), miktar, teslim));
         }
         insertOrder(db, order, lines);
     }
@@ -167,6 +211,41 @@ void seedOrders(QSqlDatabase db, int stockCount, int bulkOrders)
         for (const DemoLine &l : d.lines)
             lines.push_back(pricer.line(item(l.stok), l.miktar, l.teslim));
         insertOrder(db, order, lines);
+    }
+
+    const auto representativeUserOf = [db](int carino) {
+        const int saticino = store::scalar(db, QStringLiteral("SELECT saticino FROM musteri WHERE carino = ?"), {carino}).toInt();
+        return store::scalar(db, QStringLiteral("SELECT MIN(sirano) FROM kullanici WHERE saticino = ?"), {saticino}).toInt();
+    };
+    for (const PortfolioOrder &d : PortfolioOrders) {
+        LinePricer customerPricer(db, d.carino);
+        NewOrder order;
+        order.carino = d.carino;
+        order.tarih = dayText(d.daysAgo, 10 + d.carino % 6, 5 + d.daysAgo % 50);
+        order.teslimid = 1;
+        order.kargoid = 3;
+        order.kargoyeni = 1 + d.carino % 3;
+        order.verenid = d.byRepresentative ? representativeUserOf(d.carino) : firstUserOf(db, d.carino);
+        order.durum = QString::fromUtf8(d.durum);
+        order.saticiNotu = QString::fromUtf8(d.repNote);
+        std::vector<NewOrderLine> lines;
+        for (const DemoLine &l : d.lines)
+            lines.push_back(customerPricer.line(item(l.stok), l.miktar, l.teslim));
+        insertOrder(db, order, lines);
+    }
+    for (const auto &[carino, basket] : PortfolioBaskets) {
+        LinePricer customerPricer(db, carino);
+        for (const DemoLine &l : basket) {
+            const NewOrderLine line = customerPricer.line(item(l.stok), l.miktar, 0);
+            const BasketLine &a = line.amounts;
+            exec(db,
+                 QStringLiteral("INSERT INTO sepet (carino, stokno, miktar, kdv, birimfiyat, ind1, ind2, ind3, ind4, k,"
+                                " verenid, sec, tarih) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"
+                                // A small catalogue may give two lines one item.
+                                " ON CONFLICT (carino, stokno) DO NOTHING"),
+                 {carino, line.stokno, a.miktar, a.kdv, a.birimfiyat, a.ind[0], a.ind[1], a.ind[2], a.ind[3], line.k,
+                  representativeUserOf(carino), dayText(0, 9, l.stok % 60)});
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "server/lib/call.h"
 #include "server/lib/orders.h"
+#include "server/lib/salesrep.h"
 #include "server/lib/stocksearch.h"
 
 #include <QAtomicInteger>
@@ -202,7 +203,7 @@ const char *const Schema[] = {
     " anagrup TEXT NOT NULL, altgrup TEXT NOT NULL, ozelkod TEXT NOT NULL,"
     " isk1 DOUBLE PRECISION NOT NULL, isk2 DOUBLE PRECISION NOT NULL, isk3 DOUBLE PRECISION NOT NULL,"
     " isk4 DOUBLE PRECISION NOT NULL, tlborc DOUBLE PRECISION NOT NULL, tlalacak DOUBLE PRECISION NOT NULL,"
-    " siparis_red TEXT NOT NULL)",
+    " siparis_red TEXT NOT NULL, vade INTEGER NOT NULL DEFAULT 30, ara TEXT NOT NULL DEFAULT '')",
     // saticino: the sales representative a user of a representative account
     // stands for; the accounts of that representative's portfolio are theirs.
     "CREATE TABLE IF NOT EXISTS kullanici (sirano %PK%, adi TEXT NOT NULL, sifre TEXT NOT NULL,"
@@ -238,6 +239,10 @@ const char *const Schema[] = {
     " toplam DOUBLE PRECISION NOT NULL, indirim DOUBLE PRECISION NOT NULL, vergi DOUBLE PRECISION NOT NULL,"
     " net DOUBLE PRECISION NOT NULL)",
     "CREATE INDEX IF NOT EXISTS siparis_carino ON siparis (carino)",
+    // The representatives' status board counts a portfolio's orders by
+    // status, and their reports take a date range.
+    "CREATE INDEX IF NOT EXISTS siparis_durum ON siparis (carino, durum)",
+    "CREATE INDEX IF NOT EXISTS siparis_tarih ON siparis (tarih)",
     "CREATE TABLE IF NOT EXISTS siparis_satir (idno %PK%, siparisno INTEGER NOT NULL, stokno INTEGER NOT NULL,"
     " miktar DOUBLE PRECISION NOT NULL, birimfiyat DOUBLE PRECISION NOT NULL,"
     " ind1 DOUBLE PRECISION NOT NULL, ind2 DOUBLE PRECISION NOT NULL, ind3 DOUBLE PRECISION NOT NULL,"
@@ -269,6 +274,33 @@ const char *const Schema[] = {
     // the file name it is saved under, and its bytes.
     "CREATE TABLE IF NOT EXISTS belge (sirano INTEGER PRIMARY KEY, aciklama TEXT NOT NULL, dosyayol TEXT NOT NULL,"
     " adi TEXT NOT NULL, veri %BLOB% NOT NULL)",
+    // The account's movements, in statement order by date and number; each
+    // invoice, collection and card payment hangs off its movement's idno.
+    "CREATE TABLE IF NOT EXISTS cari_hareket (idno %PK%, carino INTEGER NOT NULL, tarih TEXT NOT NULL,"
+    " turadi TEXT NOT NULL, evrak TEXT NOT NULL, borc DOUBLE PRECISION NOT NULL,"
+    " alacak DOUBLE PRECISION NOT NULL, kur TEXT NOT NULL, aciklama TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS cari_hareket_carino ON cari_hareket (carino, tarih, idno)",
+    "CREATE TABLE IF NOT EXISTS fatura (idno INTEGER PRIMARY KEY, carino INTEGER NOT NULL, evrakno TEXT NOT NULL,"
+    " tarih TEXT NOT NULL, tipi TEXT NOT NULL, vade INTEGER NOT NULL, saticiadi TEXT NOT NULL,"
+    " siparisno INTEGER NOT NULL, siparistarihi TEXT NOT NULL, irsaliyeno TEXT NOT NULL,"
+    " irsaliyetarihi TEXT NOT NULL, toplam DOUBLE PRECISION NOT NULL, indirim DOUBLE PRECISION NOT NULL,"
+    " matrah DOUBLE PRECISION NOT NULL, kdvtutar DOUBLE PRECISION NOT NULL, kdvdahil DOUBLE PRECISION NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS fatura_satir (sirano %PK%, idno INTEGER NOT NULL, stokno INTEGER NOT NULL,"
+    " miktar DOUBLE PRECISION NOT NULL, birimfiyat DOUBLE PRECISION NOT NULL, ind1 DOUBLE PRECISION NOT NULL,"
+    " ind2 DOUBLE PRECISION NOT NULL, ind3 DOUBLE PRECISION NOT NULL, ind4 DOUBLE PRECISION NOT NULL,"
+    " kdv DOUBLE PRECISION NOT NULL, tutar DOUBLE PRECISION NOT NULL, indirimtutar DOUBLE PRECISION NOT NULL,"
+    " netbirimfiyat DOUBLE PRECISION NOT NULL, nettutar DOUBLE PRECISION NOT NULL,"
+    " vergitutari DOUBLE PRECISION NOT NULL, aciklama TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS fatura_satir_idno ON fatura_satir (idno)",
+    "CREATE TABLE IF NOT EXISTS tahsilat_kalem (sirano %PK%, idno INTEGER NOT NULL, tarih TEXT NOT NULL,"
+    " turu TEXT NOT NULL, cins TEXT NOT NULL, evrakno TEXT NOT NULL, vade TEXT NOT NULL,"
+    " tutar DOUBLE PRECISION NOT NULL, aciklama TEXT NOT NULL, ref TEXT NOT NULL, saat TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS tahsilat_kalem_idno ON tahsilat_kalem (idno)",
+    // A card payment taken on the payment page; anahtar is the form's one-time
+    // key, so a form sent twice finds the payment it already made.
+    "CREATE TABLE IF NOT EXISTS sanalpos (sirano %PK%, idno INTEGER NOT NULL UNIQUE, carino INTEGER NOT NULL,"
+    " tutar DOUBLE PRECISION NOT NULL, kart TEXT NOT NULL, sahibi TEXT NOT NULL, zaman TEXT NOT NULL,"
+    " anahtar TEXT NOT NULL UNIQUE, pdf %BLOB% NOT NULL)",
 };
 
 // Columns that came after the first databases were made: added to an older
@@ -285,6 +317,10 @@ const AddedColumn AddedColumns[] = {
     // Who set a basket or order line's price when it is not the server's (0).
     {"sepet", "fiyatveren", "INTEGER NOT NULL DEFAULT 0", nullptr},
     {"siparis_satir", "fiyatveren", "INTEGER NOT NULL DEFAULT 0", nullptr},
+    // A customer's payment term in days, and the folded text a
+    // representative's customer search looks in (written by the server).
+    {"musteri", "vade", "INTEGER NOT NULL DEFAULT 30", nullptr},
+    {"musteri", "ara", "TEXT NOT NULL DEFAULT ''", nullptr},
 };
 
 bool hasTable(QSqlDatabase db, const QString &table)
@@ -371,6 +407,16 @@ void closeThreadDatabase()
     t_connection.name.clear();
 }
 
+namespace {
+
+// A null QString would bind as SQL NULL; texts are never NULL here.
+QVariant boundValue(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString && v.toString().isNull() ? QVariant(QStringLiteral("")) : v;
+}
+
+} // namespace
+
 QSqlQuery exec(QSqlDatabase db, const QString &sql, const QVariantList &binds)
 {
     QSqlQuery q(db);
@@ -383,13 +429,8 @@ QSqlQuery exec(QSqlDatabase db, const QString &sql, const QVariantList &binds)
     }
     if (!q.prepare(sql))
         throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(q.lastError().text()), QStringLiteral("EDatabaseError"));
-    for (const QVariant &v : binds) {
-        // A null QString would bind as SQL NULL; texts are never NULL here.
-        if (v.typeId() == QMetaType::QString && v.toString().isNull())
-            q.addBindValue(QStringLiteral(""));
-        else
-            q.addBindValue(v);
-    }
+    for (const QVariant &v : binds)
+        q.addBindValue(boundValue(v));
     if (!q.exec())
         throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(q.lastError().text()), QStringLiteral("EDatabaseError"));
     return q;
@@ -410,7 +451,7 @@ QSqlQuery &execPrepared(QSqlDatabase db, const QString &sql, const QVariantList 
     QSqlQuery &q = *it;
     q.finish();
     for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds[i]);
+        q.bindValue(i, boundValue(binds[i]));
     if (!q.exec())
         throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(q.lastError().text()), QStringLiteral("EDatabaseError"));
     return q;
@@ -514,6 +555,7 @@ void createSchema(QSqlDatabase db)
         if (c.fill)
             exec(db, QString::fromLatin1(c.fill));
     }
+    writeCustomerSearchKeys(db);
 }
 
 bool isInitialised(QSqlDatabase db)

@@ -4,6 +4,9 @@
 #include "server/lib/call.h"
 #include "server/lib/store.h"
 
+#include <QRegularExpression>
+#include <QSysInfo>
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
@@ -48,6 +51,18 @@ void addExtension(X509 *cert, int nid, const char *value)
         fail("extension");
 }
 
+// The names the certificate is good for: this machine by its loopback
+// addresses and its own name.
+QByteArray subjectAltNames()
+{
+    QByteArray names("DNS:localhost,IP:127.0.0.1,IP:::1");
+    static const QRegularExpression plainHost(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]{0,250}[A-Za-z0-9])?$"));
+    const QString host = QSysInfo::machineHostName();
+    if (plainHost.match(host).hasMatch() && host != QLatin1StringView("localhost"))
+        names += ",DNS:" + host.toLatin1();
+    return names;
+}
+
 const QString KeyName = QStringLiteral("tls_anahtar");
 const QString CertificateName = QStringLiteral("tls_sertifika");
 
@@ -82,6 +97,8 @@ TlsIdentity makeTlsIdentity(const QString &commonName)
     addExtension(cert.get(), NID_basic_constraints, "critical,CA:FALSE");
     addExtension(cert.get(), NID_key_usage, "critical,digitalSignature");
     addExtension(cert.get(), NID_ext_key_usage, "serverAuth");
+    // A browser opening the web side over TLS checks the name it asked for.
+    addExtension(cert.get(), NID_subject_alt_name, subjectAltNames().constData());
     if (!X509_sign(cert.get(), key.get(), EVP_sha256()))
         fail("signature");
 

@@ -17,7 +17,8 @@ struct TlsIdentity
 
 /// A fresh P-256 key and a self-signed certificate for it (valid for 20
 /// years: clients pin the certificate itself, so expiry protects nothing and
-/// would only lock dealers out). Throws ServerError when OpenSSL fails.
+/// would only lock dealers out), for localhost, 127.0.0.1 and this machine's
+/// name, so that a browser on the web side's TLS port can match it too. Throws ServerError when OpenSSL fails.
 TlsIdentity makeTlsIdentity(const QString &commonName);
 
 /// The identity kept in the database (table ayar), made and stored when it

@@ -1,6 +1,8 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "server/lib/web.h"
 
+#include "server/lib/certificate.h"
+#include "server/lib/payment.h"
 #include "server/lib/requestform.h"
 #include "server/lib/seed.h"
 
@@ -10,6 +12,7 @@
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -181,6 +184,7 @@ WebSide::WebSide(const QString &filesDir)
         return QHttpServerResponse(QByteArray("application/octet-stream"), f.readAll());
     });
     registerRequestForm(m_http);
+    registerPaymentPage(m_http);
 }
 
 quint16 WebSide::listen(const QHostAddress &address, quint16 port)
@@ -192,6 +196,26 @@ quint16 WebSide::listen(const QHostAddress &address, quint16 port)
     }
     m_http.bind(tcp);
     return tcp->serverPort();
+}
+
+quint16 WebSide::listenTls(const QHostAddress &address, quint16 port, const TlsIdentity &identity, QString *error)
+{
+    const QSslConfiguration config = webTlsConfiguration(m_filesDir + QStringLiteral("/tls"), identity, error);
+    if (config.isNull())
+        return 0;
+    auto *tls = new QSslServer(&m_http);
+    tls->setSslConfiguration(config);
+    // The same guard as on plain HTTP, on the decrypted requests; it is there
+    // before the HTTP server takes the socket.
+    QObject::connect(tls, &QSslServer::startedEncryptionHandshake, tls,
+                     [](QSslSocket *socket) { new RequestGuard(socket); });
+    if (!tls->listen(address, port)) {
+        *error = tls->errorString();
+        delete tls;
+        return 0;
+    }
+    m_http.bind(tls);
+    return tls->serverPort();
 }
 
 } // namespace server

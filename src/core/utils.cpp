@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSaveFile>
 #include <QThread>
 
 #include <cmath>
@@ -88,19 +89,56 @@ bool OpenWithRetry(rpc::Connection &connection, int showMessage)
     return OpenWithRetry([&connection] { connection.open(); }, [&connection] { connection.close(); }, showMessage);
 }
 
+namespace {
+
+// The one copy loop: 1024-byte reads until a short one. Returns the bytes
+// copied, or -1 when the sink could not take them.
+qint64 CopyAnnouncedStream(rpc::Stream *stream, const std::function<bool(const char *, qint64)> &sink)
+{
+    char chunk[1024];
+    qint64 total = 0;
+    qint64 got = 0;
+    do {
+        got = stream->read(chunk, sizeof chunk);
+        if (got > 0) {
+            if (!sink(chunk, got))
+                return -1;
+            total += got;
+        }
+    } while (got == qint64(sizeof chunk));
+    return total;
+}
+
+} // namespace
+
 bool ReadAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, QByteArray &out)
 {
     out.clear();
     if (announcedSize == 0 || !stream)
         return false;
-    char chunk[1024];
-    qint64 got = 0;
-    do {
-        got = stream->read(chunk, sizeof chunk);
-        if (got > 0)
-            out.append(chunk, got);
-    } while (got == qint64(sizeof chunk));
-    return out.size() == announcedSize;
+    const qint64 total = CopyAnnouncedStream(stream, [&out](const char *data, qint64 n) {
+        out.append(data, qsizetype(n));
+        return true;
+    });
+    return total == announcedSize;
+}
+
+bool SaveAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, const QString &path)
+{
+    if (announcedSize <= 0 || !stream)
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const qint64 total = CopyAnnouncedStream(stream, [&file, announcedSize](const char *data, qint64 n) {
+        // More than announced is already wrong; stop before writing it.
+        return file.pos() + n <= announcedSize && file.write(data, n) == n;
+    });
+    if (total != announcedSize) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 QByteArray HexToBytes(const QString &text)

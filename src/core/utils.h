@@ -47,6 +47,12 @@ bool OpenWithRetry(rpc::Connection &connection, int showMessage);
 /// many bytes arrived; a shorter or longer stream is not used.
 bool ReadAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, QByteArray &out);
 
+/// The same copy into the file at \a path, which is written only when exactly
+/// the announced size (not 0) arrived; otherwise nothing is left at the path.
+/// The bytes go through a temporary file, so a large document never sits in
+/// memory and a broken download leaves no half file.
+bool SaveAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, const QString &path);
+
 /// The hexadecimal picture decoding: two hexadecimal digits per byte, either
 /// case; a last single digit is a byte of its own ("ABC" gives AB 0C). Throws
 /// rpc::Error on a pair that is not hexadecimal.

@@ -113,15 +113,17 @@ TForm1::TForm1(QWidget *parent)
     // orders, as a search does of the stock set.
     m_oncekilerHolder = std::make_shared<ds::DataSet>();
     ONCEKILER = m_oncekilerHolder.get();
-    for (ds::DataSet **set : {&sepet, &kargo, &EKSTRE, &duyurular})
+    for (ds::DataSet **set : {&sepet, &kargo, &duyurular})
         *set = new ds::DataSet(this);
     // Sets that a page load fills on a worker are held shared, like the stock set.
     m_yenilerHolder = std::make_shared<ds::DataSet>();
     m_kampstokHolder = std::make_shared<ds::DataSet>();
     m_dosyaHolder = std::make_shared<ds::DataSet>();
+    m_ekstreHolder = std::make_shared<ds::DataSet>();
     YENILER = m_yenilerHolder.get();
     kampstok = m_kampstokHolder.get();
     dosyatable = m_dosyaHolder.get();
+    EKSTRE = m_ekstreHolder.get();
     sepet->setObjectName(QStringLiteral("sepet"));
     kargo->setObjectName(QStringLiteral("kargo"));
     ONCEKILER->setObjectName(QStringLiteral("ONCEKILER"));
@@ -357,6 +359,7 @@ void TForm1::buildPages()
     }
     buildStockPage();
     setupBasketPage();
+    buildStatementPage();
     buildNewStockPage();
     buildCampaignPage();
     buildAnnouncementPage();
@@ -491,13 +494,17 @@ void TForm1::StartupChain()
 void TForm1::AnaBilgiAl(const QPointer<TForm1> &self, const TSonucBilgisi &bilgi)
 {
     RunOnMainThread([self, &bilgi] {
-        if (!self)
-            return;
-        self->kullanicilbl->setText(bilgi.ADI());
-        self->cariadilbl->setText(bilgi.CariAdi());
-        self->saticilbl->setText(bilgi.SaticiAdi() + QStringLiteral(" Telefonu: ") + bilgi.SaticiTelefon()
-                                 + QStringLiteral(" email: ") + bilgi.SaticiMail());
+        if (self)
+            self->ShowSignInLabels(bilgi);
     });
+}
+
+void TForm1::ShowSignInLabels(const TSonucBilgisi &bilgi)
+{
+    kullanicilbl->setText(bilgi.ADI());
+    cariadilbl->setText(bilgi.CariAdi());
+    saticilbl->setText(bilgi.SaticiAdi() + QStringLiteral(" Telefonu: ") + bilgi.SaticiTelefon()
+                       + QStringLiteral(" email: ") + bilgi.SaticiMail());
 }
 
 void TForm1::KayanYaziAl(const QPointer<TForm1> &self, rpc::Connection &con)
@@ -747,16 +754,6 @@ void TForm1::N4Click()
     ui::execModal(form.get());
 }
 
-void TForm1::R1Click()
-{
-    // The reports window comes with the reports work.
-}
-
-void TForm1::musteritusClick()
-{
-    // The customer selection comes with the sales representative's work.
-}
-
 void TForm1::SpeedButton1Click()
 {
     if (!araedit->isEnabled())
@@ -831,8 +828,3 @@ void TForm1::onPageChanged(int index)
     else if (page == tabdosya)
         tabdosyaShow();
 }
-
-// Pages whose content comes with later work: present, loading nothing yet.
-void TForm1::sccariekstreShow() {}
-void TForm1::sanaltabShow() {}
-

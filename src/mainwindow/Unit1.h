@@ -140,6 +140,8 @@ public:
     // The start-up loaders run on the chain's worker with their own clone of
     // bagc; they reach the window only through hand-overs that check `self`.
     static void AnaBilgiAl(const QPointer<TForm1> &self, const TSonucBilgisi &bilgi);
+    /// The three top labels: user, customer account, representative.
+    void ShowSignInLabels(const TSonucBilgisi &bilgi);
     static void KayanYaziAl(const QPointer<TForm1> &self, rpc::Connection &con);
     static void BannerREsimAl(const QPointer<TForm1> &self, rpc::Connection &con);
     static void AcilisReklamAdetAl(const QPointer<TForm1> &self, rpc::Connection &con);
@@ -154,8 +156,14 @@ public:
     void G1Click();
     void M1Click();
     void N4Click();
+    // --- the representative's customer switch and reports (Unit1_temsilci.cpp)
     void R1Click();
     void musteritusClick();
+    /// Every page for the customer now in sbilgi: labels, basket, counts;
+    /// the stock list emptied and shown.
+    void CustomerChanged();
+    /// The notification counts again, on a worker, for the current customer.
+    void RefreshCounts();
     void cxGrid1Resize();
     void cxGrid6Resize();
     void cxkampanyaliResize();
@@ -326,6 +334,43 @@ public:
     void BalancesLoaded(int count);
     // --- end of previous orders and balances section
 
+    // --- account statement and its document windows (Unit1_ekstre.cpp), card
+    //     payment page (Unit1_sanalpos.cpp)
+    grid::GridView *cxGridDBTableView4 = nullptr; ///< statement grid
+    QMenu *popekstre = nullptr;
+    QAction *H1 = nullptr; ///< "Hareket İncele"
+
+    /// The statement's background load (worker): CariEkstreVer of \a carino
+    /// over \a baglanti into \a set; false when the connection or the call failed.
+    static bool EkstreYukle(ds::DataSet &set, int carino, rpc::Connection &baglanti);
+    /// The end of a load, ahead of its pageLoadFinished: the balance, the
+    /// formats, and the connection message when it failed.
+    void EkstreYuklendi(bool basarili);
+    /// The running balance, in the set's row order: BAKIYE = the previous
+    /// balance + BORC - ALACAK, to the kuruş, and D "B" (owes), "A" (is owed)
+    /// or " " (settled).
+    static void EkstreBakiyeHesapla(ds::DataSet &set);
+    /// Which window a statement row opens, by its type text.
+    enum class HareketTuru { Yok, Fatura, Tahsilat };
+    static HareketTuru HareketTuruBul(const QString &turAdi);
+    void H1Click();
+    void cxGridDBTableView4DblClick();
+    void FaturaAc(int idno);
+    void TahsilatAc(int idno);
+    /// The document windows' loads, over bagc with the connection message on;
+    /// false (or 0) when the connection did not open.
+    bool FaturaSatirlariYukle(ds::DataSet &set, int idno);
+    bool FaturaAltYukle(ds::DataSet &set, int idno);
+    /// Returns the card-payment record number (0 when none or not loaded).
+    int TahsilatYukle(ds::DataSet &set, int idno);
+
+    /// The account's balance text from CariDurumVer; empty when the server is
+    /// out of reach or the call fails.
+    QString CariDurumAl();
+    /// The payment page's address before encoding.
+    static QString SanalPosAdresi(int carino, const QString &cariAdi, const QString &bakiye);
+    // --- end of account section
+
 signals:
     /// The start-up chain's continuation has run.
     void startupFinished();
@@ -379,10 +424,12 @@ private:
     void buildAnnouncementPage();
     void buildDocumentPage();
 
+    void buildStatementPage();
     std::shared_ptr<ds::DataSet> m_stokHolder;
     std::shared_ptr<ds::DataSet> m_yenilerHolder;
     std::shared_ptr<ds::DataSet> m_kampstokHolder;
     std::shared_ptr<ds::DataSet> m_dosyaHolder;
+    std::shared_ptr<ds::DataSet> m_ekstreHolder;
     std::shared_ptr<ds::DataSet> m_oncekilerHolder;
     bool m_signedIn = false;
     bool m_startupDone = false;

@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QVBoxLayout>
 
 using grid::CellKind;
 using grid::ColumnSpec;
@@ -77,19 +76,14 @@ void TForm1::buildDocumentPage()
     grid::GridStyle style = stockcolumns::listGridStyle(QStringLiteral("Tahoma"), 13, true);
     style.rowHeight = 58;
     style.footer = false;
-    auto *layout = new QVBoxLayout(tabdosya);
-    layout->setContentsMargins(0, 0, 0, 0);
-    cxGridDBTableViewdosyalar = new grid::GridView(tabdosya);
-    cxGridDBTableViewdosyalar->setObjectName(QStringLiteral("cxGridDBTableViewdosyalar"));
-    cxGridDBTableViewdosyalar->setGridStyle(style);
-    cxGridDBTableViewdosyalar->setColumns(documentColumns());
+    cxGridDBTableViewdosyalar =
+        grid::GridView::filling(tabdosya, QStringLiteral("cxGridDBTableViewdosyalar"), style, documentColumns());
     cxGridDBTableViewdosyalar->setFilteringEnabled(false);
     cxGridDBTableViewdosyalar->column(QStringLiteral("cxGridDBTableViewdosyalarTUR"))
         ->setPictures([](const QVariant &kind) { return ui::documentPicture(kind.toInt()); });
     cxGridDBTableViewdosyalar->column(QStringLiteral("cxGridDBTableViewdosyalarBUTTON"))
         ->setPictures([](const QVariant &) { return ui::picture(QStringLiteral("download")); });
     cxGridDBTableViewdosyalar->setDataSet(dosyatable);
-    layout->addWidget(cxGridDBTableViewdosyalar);
     connect(cxGridDBTableViewdosyalar, &grid::GridView::buttonClicked, this, [this](int row, grid::Column *) {
         if (_indirmeyapiliyormu)
             return;

@@ -14,7 +14,6 @@
 
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -61,18 +60,13 @@ void TForm1::buildAnnouncementPage()
     style.gridLines = QColor(0xDD, 0xDD, 0xDD);
     style.selectionBackground = QColor(0xD6, 0xD6, 0xD6);
 
-    auto *layout = new QVBoxLayout(sTabSheetduyuru);
-    layout->setContentsMargins(0, 0, 0, 0);
-    cxGridduyuruBandedDuyuru = new grid::GridView(sTabSheetduyuru);
-    cxGridduyuruBandedDuyuru->setObjectName(QStringLiteral("cxGridduyuruBandedDuyuru"));
-    cxGridduyuruBandedDuyuru->setGridStyle(style);
-    cxGridduyuruBandedDuyuru->setColumns({column("duyuru", "RESIM", true, grid::CellKind::Image),
-                                          column("baslik", "BASLIK", false, grid::CellKind::Text),
-                                          column("arama", "ARAMA", false, grid::CellKind::Text)});
+    cxGridduyuruBandedDuyuru = grid::GridView::filling(sTabSheetduyuru, QStringLiteral("cxGridduyuruBandedDuyuru"), style,
+                                                       {column("duyuru", "RESIM", true, grid::CellKind::Image),
+                                                        column("baslik", "BASLIK", false, grid::CellKind::Text),
+                                                        column("arama", "ARAMA", false, grid::CellKind::Text)});
     cxGridduyuruBandedDuyuru->setSortingEnabled(false);
     cxGridduyuruBandedDuyuru->setFilteringEnabled(false);
     cxGridduyuruBandedDuyuru->setDataSet(duyurular);
-    layout->addWidget(cxGridduyuruBandedDuyuru);
     connect(cxGridduyuruBandedDuyuru, &grid::GridView::doubleClicked, this,
             [this] { cxGridduyuruBandedDuyuruDblClick(); });
 }

@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPainter>
 #include <QTabWidget>
 
@@ -116,6 +117,8 @@ void TForm1::StokAra()
         return;
     }
     araedit->setEnabled(false);
+    // A search's rows are priced for the customer it was made for.
+    musteritus->setEnabled(false);
     m_searchRunning = true;
     gifstokara->start();
     cxGrid1DBTableView1->detach();
@@ -166,6 +169,7 @@ bool TForm1::StokAraYukle(ds::DataSet &set, const QString &aranan, const TSonucB
 void TForm1::StokAraBitti(bool basarili, int adet)
 {
     araedit->setEnabled(true);
+    musteritus->setEnabled(true);
     cxGrid1DBTableView1->attach();
     cxGrid1DBTableView1->endUpdate();
     araedit->selectAll();

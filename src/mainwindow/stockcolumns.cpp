@@ -167,14 +167,8 @@ void fitListGrid(grid::GridView *view, int screenWidth)
 grid::GridView *newListGrid(QWidget *page, const QString &name, const grid::GridStyle &style,
                             const QList<ColumnSpec> &columns)
 {
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new grid::GridView(page);
-    view->setObjectName(name);
-    view->setGridStyle(style);
-    view->setColumns(columns);
+    grid::GridView *view = grid::GridView::filling(page, name, style, columns);
     view->setSummaries({{name + QStringLiteral("OEM1"), grid::SummarySpec::Count, {}, {}}});
-    layout->addWidget(view);
     return view;
 }
 

@@ -14,6 +14,11 @@ namespace remote {
 /// The client proxy, the reference server and dalmiro-call all work from it.
 const rpc::MethodCatalogue &catalogue();
 
+/// The most customers a representative's customer search (CariAra) or status
+/// list (CariSepetVer) answers with: the server stops there, and the client
+/// tells the user that the list goes on.
+inline constexpr int MaxCustomerRows = 1000;
+
 /// The qualified class name of every record that travels, in a fixed order.
 QStringList recordClassNames();
 

@@ -10,7 +10,8 @@ namespace {
 // The columns of each rows or data-packet result, in the order the server
 // sends them. A method's name stands alone on a line (several names, blank
 // separated, when they answer alike); the indented lines below it list NAME
-// Type pairs, separated by commas. Types are the packet's:
+// Type pairs, separated by commas (a name may hold a blank: the type is the
+// last word). Types are the packet's:
 // Integer, LargeInt, Float, Currency, Text, DateTime, Boolean, Blob.
 // Declaring a method here is what makes its columns part of the protocol
 // document; a test compares the server's answers with them.
@@ -60,6 +61,42 @@ SiparisAyrintisi2 TumSiparislerVer BakiyelerVer2
     VERENIDNO Integer, TESLIMID Integer, KARGOID Integer, IDNO Integer, VERENSIRANO Integer, CARIKOD Text,
     CARIADI Text, STOK_STOKNO Integer, URETICIKODU Text, TESLIM Text, KARGO Text, STOKHAR_NO Integer,
     ELDEKI Float, ALINANSIPARIS Float, VERILENSIPARIS Float
+CariEkstreVer CariEkstreVer2 CariEkstreVer2Baslik
+    CARINO Integer, TARIH DateTime, TURADI Text, EVRAK Text, BORC Float, ALACAK Float, KUR Text, BAKIYE Float,
+    D Text, IDNO Integer, ACIKLAMA Text
+FaturaGetir
+    OEMNO Text, STOKADI Text, FINISHKOD Text, MARKA Text, MODEL Text, ANAGRUP Text, OZELKOD Text, BIRIM Text,
+    BARKOD Text, STOKHAR_HAREKETTARIHI DateTime, STOKHAR_HAREKETTIPI2 Text, EVRAKNO Text, STOKHAR_MIKTAR Float,
+    STOKHAR_TLBIRIMFIYATI Float, STOKHAR_TLVERGI Float, STOKHAR_TLTUTAR Float, STOKHAR_INDIRIM1 Float,
+    STOKHAR_INDIRIM2 Float, STOKHAR_INDIRIM3 Float, STOKHAR_INDIRIM4 Float, STOKHAR_INDIRIM5 Float,
+    STOKHAR_INDIRIM6 Float, STOKHAR_INDIRIM7 Float, STOKHAR_INDIRIM8 Float, STOKHAR_DOVIZBIRIMFIYATI Float,
+    STOKHAR_DOVIZVERGI Float, STOKHAR_DOVIZTUTAR Float, IRSALIYEEVRAKNO Text, STOKHAR_IRSTARIHI DateTime,
+    KDV Float, STOKHAR_PARTI Text, STOKHAR_BEDEN Text, STOKHAR_RENK Text, SATIRACIKLMASI Text,
+    STOKHAR_TOPLAMINDIRIM Float, STOKHAR_MASRAF1 Float, STOKHAR_MASRAF2 Float, STOKHAR_TOPLAMMASRAF Float,
+    STOKHAR_DOVIZTOPLAMINDIRIM Float, STOKHAR_DOVIZTOPLAMMASRAF Float, STOKHAR_SAAT Text,
+    STOKHAR_NETTLBIRIMFIYATI Float, STOKHAR_NETDOVIZBIRIMFIYATI Float, STOKHAR_NETTLTUTAR Float,
+    STOKHAR_NETDOVIZTUTAR Float, STOKHAR_KURTL Float, STOKHAR_VADE Integer, SIPARISTIPI Text,
+    SIPARISEVRAKNO Text, SIPARISTARIHI DateTime, IRSALIYETIPINO Integer, IRSALIYETIP2 Text, STOKCARIKOD Text,
+    SUBE_NO Integer, STOKHAR_CARINO Integer, KUR_KURSIMGE Text, SATICIADI Text, URETICIKODU Text, DPKOD Text,
+    ENADI Text, PKOD Text, BELGENO Text, IDNO Integer
+FaturaAltGetir
+    TOPLAM Float, TOPLAMINDIRIM Float, MATRAH Float, KDVTUTAR Float, KDVDAHIL Float
+Tahsilat
+    Tarih DateTime, Türü Text, Cins Text, EvrakNo Text, Vade DateTime, Tutar Float, Kur Text, KurTL Float,
+    Açıklama Text, Döviz Tutar Float, Ref Text, Saat Text
+CariAra CariSepetVer
+    CARINO Integer, CARIKOD Text, CARIADI Text, SATICISI Text, TLBAKIYE Float, DURUM Text, YETKILI Text,
+    OZELKOD Text, ANAGRUP Text, ALTGRUP Text, ADRES1 Text, ADRES2 Text, ILCE Text, IL Text,
+    VERGIDAIRESI Text, VERGINO Text, TEL1 Text, TEL2 Text, FAX1 Text, FAX2 Text, GSM Text, EMAIL Text,
+    VADE Integer, INDIRIM Text, SEPET Integer, ALINDI Integer, ONAYLANDI Integer, GORULDU Integer,
+    HAZIRLANDI Integer, PARCALIHAZIRLANDI Integer, SEVKEDILDI Integer, KOD1 Text, KOD2 Text, KOD3 Text,
+    KOD4 Text, KOD5 Text, VADEKONTROLGUN Integer, VADEKONTROLAY Integer
+RaporAlinanSiparisler
+    SATICIADI Text, IDNO Float, CARINO Integer, TARIH DateTime, KUR Text, KURTL Float, VERENIDNO Integer,
+    KARGO Text, TESLIM Text, VEREN Text, CARIKOD Text, CARIADI Text, DURUM Text, KARGOADI Text, VERGI Float,
+    NETTUTAR Float, TUTAR Float
+RaporEnCokSatilanStoklar
+    BARKOD Text, KOD Text, ADI Text, DEPARTMAN Text, MIKTAR Float, NETTUTAR Float, TLVERGI Float, TUTAR Float
 )";
 
 ds::FieldType typeOf(const QString &word)
@@ -83,11 +120,12 @@ QHash<QString, std::vector<rpc::ResultColumn>> parse()
             continue;
         }
         for (const QString &pair : line.split(u',', Qt::SkipEmptyParts)) {
-            const QStringList nt = pair.simplified().split(u' ');
-            if (nt.size() != 2 || methods.isEmpty())
+            const QString nt = pair.simplified();
+            const qsizetype blank = nt.lastIndexOf(u' ');
+            if (blank <= 0 || methods.isEmpty())
                 qFatal("result columns: cannot read \"%s\"", qPrintable(pair));
             for (const QString &method : std::as_const(methods))
-                table[method].push_back({nt[0], typeOf(nt[1])});
+                table[method].push_back({nt.left(blank), typeOf(nt.mid(blank + 1))});
         }
     }
     return table;

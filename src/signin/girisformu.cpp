@@ -11,10 +11,12 @@
 #include "platform/ui/gifanimator.h"
 #include "platform/ui/pictures.h"
 #include "platform/ui/shadowlabel.h"
+#include "platform/ui/uppercase.h"
 #include "platform/ui/messagedialog.h"
 #include "remote/baglantiu.h"
 #include "remote/proxim.h"
 #include "remote/signinidentity.h"
+#include "salesrep/seccariu.h"
 #include "signin/adresbilgisi.h"
 #include "signin/adressorgu.h"
 #include "signin/dosyaindiru.h"
@@ -22,9 +24,7 @@
 
 #include <QFile>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QPointer>
-#include <QValidator>
 
 namespace {
 
@@ -32,25 +32,6 @@ const QString RememberSection = QStringLiteral("kullanici");
 const QString NameKey = QStringLiteral("isim");
 const QString PasswordKey = QStringLiteral("sifre");
 const QString RememberKey = QStringLiteral("hatırla");
-
-Tgirisform::CustomerSelectionCall &customerSelection()
-{
-    static Tgirisform::CustomerSelectionCall call;
-    return call;
-}
-
-// Letters become capitals as they are typed, with the Turkish rules (i → İ),
-// as the dealers' own keyboards do it.
-class UpperCaseValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = QLocale(QLocale::Turkish, QLocale::Turkey).toUpper(input);
-        return Acceptable;
-    }
-};
 
 bool isEnter(const QKeyEvent *key)
 {
@@ -102,8 +83,8 @@ Tgirisform::Tgirisform(QWidget *AOwner)
     // The background picture stays behind every other control.
     ui->Image1->lower();
 
-    ui->adi->setValidator(new UpperCaseValidator(ui->adi));
-    ui->sifre->setValidator(new UpperCaseValidator(ui->sifre));
+    ui->adi->setValidator(new ui::UpperCaseValidator(ui->adi));
+    ui->sifre->setValidator(new ui::UpperCaseValidator(ui->sifre));
     ui->adi->installEventFilter(this);
     ui->sifre->installEventFilter(this);
 
@@ -310,8 +291,17 @@ void Tgirisform::SignInDecision(QueryResult &result)
             // From here on every connection made from bagim is signed in.
             PresentSignIn(*bagim, *Bilgim);
             if (Bilgim->MusteriTipi() == 1 || Bilgim->MusteriTipi() == 2) {
-                const CustomerSelectionCall &call = customerSelection();
-                const int chosen = call ? call(this, bagim, Bilgim) : int(QDialog::Accepted);
+                // A representative works for a customer: without one chosen
+                // the program cannot go on.
+                int chosen = QDialog::Rejected;
+                try {
+                    chosen = Tseccari::Ac(this, *bagim, *Bilgim);
+                } catch (...) {
+                    ui::reportError(CurrentErrorText());
+                    if (self)
+                        OfferSignInAgain();
+                    return;
+                }
                 if (!self)
                     return;
                 if (chosen != QDialog::Accepted) {
@@ -367,9 +357,4 @@ void Tgirisform::OpenRequestForm()
     form.setWindowTitle(QStringLiteral("Zelvar Otomotiv B2B İstek Formu"));
     form.Navigate(RequestFormAddress(Bilgim->Disip(), idsi));
     ui::execModal(&form);
-}
-
-void Tgirisform::SetCustomerSelectionCall(CustomerSelectionCall call)
-{
-    customerSelection() = std::move(call);
 }

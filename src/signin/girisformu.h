@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 class QKeyEvent;
@@ -59,13 +58,6 @@ public:
     static QString ChooseHost(const QString &adres);
     /// Address of the registration request page for workstation \a id.
     static QString RequestFormAddress(const QString &disip, const QString &id);
-
-    /// The customer selection a sales representative (types 1 and 2) passes
-    /// after signing in: returns the selection window's modal result, and a
-    /// result other than QDialog::Accepted ends the process. The selection
-    /// window fills this call point; until then every selection is accepted.
-    using CustomerSelectionCall = std::function<int(QWidget *owner, rpc::Connection *bag, TSonucBilgisi *bilgim)>;
-    static void SetCustomerSelectionCall(CustomerSelectionCall call);
 
     /// True while a sign-in runs (address lookup or account query).
     bool isSigningIn() const { return m_signingIn; }

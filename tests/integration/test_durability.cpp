@@ -145,9 +145,13 @@ private slots:
             QCOMPARE(orders, 1);
         }
         // An order in flight at the kill is there whole or not at all.
-        const int all = server::store::scalar(db, u"SELECT COUNT(*) FROM siparis WHERE carino = ?"_s, {carino}).toInt();
+        // (The demo history of the account has orders of its own.)
+        const int all = server::store::scalar(db, u"SELECT COUNT(*) FROM siparis WHERE carino = ? AND aciklama LIKE 'kill-%'"_s,
+                                              {carino})
+                            .toInt();
         const int lines = server::store::scalar(db, u"SELECT COUNT(*) FROM siparis_satir l JOIN siparis s"
-                                                    " ON s.siparisno = l.siparisno WHERE s.carino = ?"_s,
+                                                    " ON s.siparisno = l.siparisno WHERE s.carino = ?"
+                                                    " AND s.aciklama LIKE 'kill-%'"_s,
                                                 {carino})
                               .toInt();
         QVERIFY(all == int(acknowledged.size()) || all == int(acknowledged.size()) + 1);

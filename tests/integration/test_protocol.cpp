@@ -11,6 +11,7 @@
 #include "remote/catalogue.h"
 #include "remote/proxim.h"
 #include "remote/resultcolumns.h"
+#include "server/lib/access.h"
 #include "server/lib/dispatcher.h"
 #include "support/serverfixture.h"
 
@@ -91,14 +92,36 @@ private slots:
     {
         ServerFixture server;
         QVERIFY2(server.start(), qPrintable(server.log()));
+        // The dealer calls what dealers may; the type-2 representative, for
+        // the demo dealer it serves, the representatives' methods.
         auto connection = server.connectionAs(ServerFixture::demoAccount(ServerFixture::DealerAccount));
         connection->open();
         TServerMethods1Client signIn(connection.get());
         TSonucBilgisi dealer;
         dealer.Kopyala(*signIn.BuyukGetir(u"DEMO-1005"_s));
         QCOMPARE(dealer.CARINO(), ServerFixture::DealerAccount);
+        auto repConnection = server.connectionAs(ServerFixture::demoAccount(ServerFixture::accountOfType(2)));
+        repConnection->open();
+        TServerMethods1Client repSignIn(repConnection.get());
+        TSonucBilgisi representative;
+        representative.Kopyala(*repSignIn.BuyukGetir(u"DEMO-1002"_s));
+        representative.setCARINO(ServerFixture::DealerAccount);
 
-        rpc::ProxyBase proxy(connection.get(), false, remote::catalogue());
+        // Document numbers are those of the dealer's own invoice and collection.
+        int invoice = 0, collection = 0, other = 0;
+        {
+            ds::DataSet statement;
+            statement.copyFrom(*signIn.CariEkstreVer(dealer.CARINO()));
+            for (statement.first(); !statement.eof(); statement.next()) {
+                const QString type = statement.FieldByName(u"TURADI"_s).AsString();
+                int &idno = type.contains(u"Fatura"_s) ? invoice : type == u"Tahsilat"_s ? collection : other;
+                if (idno == 0)
+                    idno = statement.FieldByName(u"IDNO"_s).AsInteger();
+            }
+            QVERIFY(invoice > 0 && collection > 0);
+        }
+        rpc::ProxyBase dealerProxy(connection.get(), false, remote::catalogue());
+        rpc::ProxyBase repProxy(repConnection.get(), false, remote::catalogue());
         int called = 0;
         for (int i = 0; i < remote::catalogue().count(); ++i) {
             const rpc::MethodDef &m = remote::catalogue().at(i);
@@ -106,6 +129,9 @@ private slots:
                 continue;
             QVERIFY2(!m.columns.empty(),
                      qPrintable(m.name + u" is served but its columns are not declared in src/remote/resultcolumns.cpp"_s));
+            const bool forRepresentatives = server::accessWho(m.name).startsWith(u"rep"_s);
+            rpc::ProxyBase &proxy = forRepresentatives ? repProxy : dealerProxy;
+            TSonucBilgisi &record = forRepresentatives ? representative : dealer;
             rpc::ServerMethodCommand &command = proxy.command(m.name);
             for (size_t o = 0; o < m.params.size(); ++o) {
                 const rpc::ParamDef &p = m.params[o];
@@ -114,7 +140,9 @@ private slots:
                 switch (p.direction == rpc::Direction::Out ? rpc::ValueType::None : p.type) {
                 case rpc::ValueType::Text: command.setText(ord, u"DLM"_s); break;
                 case rpc::ValueType::Int:
-                    command.setInt(ord, name.contains(u"carino"_s) || name == u"cario"_s ? dealer.CARINO() : 1);
+                    command.setInt(ord, name.contains(u"carino"_s) || name == u"cario"_s ? dealer.CARINO()
+                                        : name == u"idnosu"_s ? (m.name == u"Tahsilat"_s ? collection : invoice)
+                                                              : 1);
                     break;
                 case rpc::ValueType::Int64: command.setInt64(ord, 1); break;
                 case rpc::ValueType::Double:
@@ -124,7 +152,7 @@ private slots:
                                                                  : 1.0);
                     break;
                 case rpc::ValueType::Bool: command.setBool(ord, false); break;
-                case rpc::ValueType::Object: command.setObject(ord, p.factory ? &dealer : nullptr); break;
+                case rpc::ValueType::Object: command.setObject(ord, p.factory ? &record : nullptr); break;
                 default: command.setNull(ord); break;
                 }
             }

@@ -447,7 +447,8 @@ private slots:
             QSqlQuery q(db);
             QVERIFY(q.exec(QStringLiteral("SELECT s.teslimid, s.aciklama, s.net, s.toplam, s.indirim, COUNT(l.idno),"
                                           " SUM(l.nettutar), MAX(l.stokno), s.verenid FROM siparis s JOIN siparis_satir l"
-                                          " ON l.siparisno = s.siparisno WHERE s.carino = 1004 GROUP BY s.siparisno")));
+                                          " ON l.siparisno = s.siparisno WHERE s.carino = 1004 AND s.aciklama = 'Acil lütfen'"
+                                          " GROUP BY s.siparisno")));
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toInt(), 2);
             QCOMPARE(q.value(1).toString(), QStringLiteral("Acil lütfen"));

@@ -246,6 +246,42 @@ private slots:
         QTest::newRow("rep: the other representative's own account") << Attack([p](TestTrust &t) {
             p(*t.rep1)->SepetVer2(Rep2);
         }) << account;
+        QTest::newRow("rep: customers searched for a customer outside the portfolio") << Attack([p](TestTrust &t) {
+            p(*t.rep1)->CariAra(forged(*t.rep1, [](TSonucBilgisi &b) { b.setCARINO(OtherPortfolio); }), {});
+        }) << account;
+        QTest::newRow("rep: a report on a customer outside the portfolio") << Attack([p](TestTrust &t) {
+            qint64 size = 0;
+            p(*t.rep1)->RaporGetir(6, 6, t.rep1->bilgi().Sirano(), OtherPortfolio, u"."_s, 46000, 46000, size);
+        }) << account;
+        QTest::newRow("rep: a sales table of the other representative's account") << Attack([p](TestTrust &t) {
+            qint64 size = 0;
+            p(*t.rep1)->RaporGetir(7, 7, t.rep1->bilgi().Sirano(), Rep2, u"."_s, 46000, 46000, size);
+        }) << account;
+        QTest::newRow("rep: a report as another user") << Attack([p](TestTrust &t) {
+            qint64 size = 0;
+            p(*t.rep1)->RaporGetir(6, 6, t.rep2->bilgi().Sirano(), DealerA, u"."_s, 46000, 46000, size);
+        }) << u"kullanıcısı değil"_s;
+        // A dealer's workstation asking for what only representatives see.
+        const QString representatives = u"yalnızca satış temsilcilerine"_s;
+        QTest::newRow("dealer: customer search") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->CariAra(t.dealerA->copy().release(), {});
+        }) << representatives;
+        QTest::newRow("dealer: customers by order state") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->CariSepetVer(t.dealerA->copy().release(), 2);
+        }) << representatives;
+        QTest::newRow("dealer: customers with a basket, counted") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->SepetSayisi(t.dealerA->copy().release());
+        }) << representatives;
+        QTest::newRow("dealer: an account report of its own") << Attack([p](TestTrust &t) {
+            qint64 size = 0;
+            p(*t.dealerA)->RaporGetir(6, 6, t.dealerA->bilgi().Sirano(), DealerA, u"."_s, 46000, 46000, size);
+        }) << representatives;
+        QTest::newRow("dealer: orders received") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->RaporAlinanSiparisler(t.dealerA->copy().release(), 40000, 50000);
+        }) << representatives;
+        QTest::newRow("dealer: items sold") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->RaporEnCokSatilanStoklar(t.dealerA->copy().release(), 40000, 50000);
+        }) << representatives;
         // Strangers: no identity, a workstation without sign-in, wrong
         // credentials, an unregistered workstation.
         QTest::newRow("no identity: a basket") << Attack([](TestTrust &t) {

@@ -92,7 +92,7 @@ bool ServerFixture::start(const QStringList &extraArgs)
         return false;
     }
     m_extraArgs = extraArgs;
-    return launch(0, 0);
+    return launch(0, 0, 0);
 }
 
 bool ServerFixture::restart()
@@ -100,19 +100,21 @@ bool ServerFixture::restart()
     if (!m_dir)
         return false;
     stop();
-    return launch(m_port, m_webPort);
+    return launch(m_port, m_webPort, m_webTlsPort);
 }
 
-bool ServerFixture::launch(quint16 port, quint16 webPort)
+bool ServerFixture::launch(quint16 port, quint16 webPort, quint16 webTlsPort)
 {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->start(serverBinary(), QStringList{QStringLiteral("--database"), databasePath(), QStringLiteral("--files"),
                                                  filesDir(), QStringLiteral("--listen"), host(), QStringLiteral("--port"),
                                                  QString::number(port), QStringLiteral("--web-port"),
-                                                 QString::number(webPort), QStringLiteral("--exit-on-stdin-close")}
+                                                 QString::number(webPort), QStringLiteral("--web-tls-port"),
+                                                 QString::number(webTlsPort), QStringLiteral("--exit-on-stdin-close")}
                                          + m_extraArgs);
     static const QRegularExpression listening(QStringLiteral("listening on port (\\d+), (?:web port (\\d+)|web side off)"));
+    static const QRegularExpression secure(QStringLiteral("secure web port (\\d+)"));
     // Only this launch's output counts: after a restart the log still holds
     // the previous process's "listening" line.
     const qsizetype from = m_log.size();
@@ -128,6 +130,7 @@ bool ServerFixture::launch(quint16 port, quint16 webPort)
         if (m.hasMatch()) {
             m_port = quint16(m.captured(1).toUInt());
             m_webPort = quint16(m.captured(2).toUInt());
+            m_webTlsPort = quint16(secure.match(m_log, from).captured(1).toUInt());
             return true;
         }
     }
@@ -231,6 +234,8 @@ void ServerFixture::applyToDeployment() const
     d.webPort = m_webPort;
     d.ipServiceHost = host();
     d.updateHost = host();
+    d.paymentHost = host();
+    d.paymentPort = m_webTlsPort;
 }
 
 int ServerFixture::accountOfType(int customerType)

@@ -57,6 +57,8 @@ public:
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return m_port; }
     quint16 webPort() const { return m_webPort; }
+    /// The web side over TLS (the payment page), with a self-signed certificate.
+    quint16 webTlsPort() const { return m_webTlsPort; }
     QString databasePath() const;
     QString filesDir() const;
     /// What the server wrote to stdout and stderr so far.
@@ -70,8 +72,8 @@ public:
     std::unique_ptr<rpc::Connection> connectionAs(const Account &account) const;
     /// Points an existing connection at this server.
     void configure(rpc::Connection &connection) const;
-    /// Points deployment() (public host, LAN address, ports, web hosts) at
-    /// this server.
+    /// Points deployment() (public host, LAN address, ports, web hosts, the
+    /// payment page) at this server.
     void applyToDeployment() const;
     /// The server's certificate (PEM, with its SHA-256 in a comment line), as
     /// --print-certificate gives it; empty when that failed.
@@ -92,7 +94,7 @@ public:
 
 private:
     bool runAdmin(const QStringList &args, QString *output = nullptr);
-    bool launch(quint16 port, quint16 webPort);
+    bool launch(quint16 port, quint16 webPort, quint16 webTlsPort);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
@@ -100,4 +102,5 @@ private:
     QStringList m_extraArgs;
     quint16 m_port = 0;
     quint16 m_webPort = 0;
+    quint16 m_webTlsPort = 0;
 };

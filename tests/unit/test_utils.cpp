@@ -38,6 +38,12 @@ private slots:
         QTest::newRow("zero") << 0.0 << 0.0;
         QTest::newRow("tiny") << 1e-9 << 0.0;
         QTest::newRow("huge untouched") << 1e16 << 1e16;
+        QTest::newRow("whole kuruş") << 1500.10 << 1500.10;
+        QTest::newRow("whole kuruş negative") << -4250.35 << -4250.35;
+        QTest::newRow("tiny negative") << -1e-9 << 0.0;
+        QTest::newRow("sum just below a kuruş") << 0.1 + 0.2 - 0.3 << 0.0;
+        QTest::newRow("large whole kuruş") << 987654321.98 << 987654321.98;
+        QTest::newRow("half above a hundred million") << 123456789.125 << 123456789.13;
     }
     void roundMoney()
     {

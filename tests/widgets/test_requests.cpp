@@ -80,40 +80,11 @@ T *child(QWidget *w, const QString &name)
     return w->findChild<T *>(name);
 }
 
-struct HttpResult
-{
-    int status = 0;
-    QString body;
-};
-
-HttpResult httpCall(const QUrl &url, const QByteArray &postBody = {})
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    QNetworkReply *reply = nullptr;
-    if (postBody.isNull()) {
-        reply = manager.get(request);
-    } else {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded"_ba);
-        reply = manager.post(request, postBody);
-    }
-    QSignalSpy done(reply, &QNetworkReply::finished);
-    done.wait(10000);
-    HttpResult r{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QString::fromUtf8(reply->readAll())};
-    delete reply;
-    return r;
-}
-
-// An application/x-www-form-urlencoded body as a browser sends it.
-QByteArray formBody(const QList<QPair<QString, QString>> &fields)
-{
-    QByteArrayList parts;
-    for (const auto &[key, value] : fields)
-        parts << key.toUtf8() + '=' + QUrl::toPercentEncoding(value).replace("%20", "+");
-    return parts.join('&');
-}
-
 } // namespace
+
+using testsupport::formBody;
+using testsupport::httpCall;
+using testsupport::HttpResult;
 
 class TestRequests : public QObject
 {

@@ -9,6 +9,7 @@
 #include "platform/rpc/error.h"
 #include "remote/baglantiu.h"
 #include "remote/proxim.h"
+#include "salesrep/seccariu.h"
 #include "signin/adressorgu.h"
 #include "signin/dosyaindiru.h"
 #include "signin/formistekyeniu.h"
@@ -28,6 +29,7 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QToolButton>
 #include <QtTest>
 
 #include <atomic>
@@ -134,6 +136,7 @@ private slots:
     void unregisteredWorkstationGetsRequestForm();
     void representativeCustomerSelection_data();
     void representativeCustomerSelection();
+    void selectionThatCannotBePreparedOffersSignInAgain();
     void serverDownOffersSignInAgain();
     void accountQueryErrorShowsItsText();
     void addressServiceDownKeepsRetryingAndVazgecEnds();
@@ -190,7 +193,6 @@ void TestSignin::init()
 
 void TestSignin::cleanup()
 {
-    Tgirisform::SetCustomerSelectionCall({});
     m_modals.reset();
     m_actions.reset();
     m_dialogs.reset();
@@ -619,41 +621,85 @@ void TestSignin::unregisteredWorkstationGetsRequestForm()
 void TestSignin::representativeCustomerSelection_data()
 {
     QTest::addColumn<int>("customerType");
-    QTest::addColumn<int>("selection");
-    QTest::addColumn<int>("calls");
+    QTest::addColumn<QString>("answer"); // what the user does in the selection window
+    QTest::addColumn<bool>("selectionShown");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<int>("processEnds");
 
-    QTest::newRow("type 1 chooses") << 1 << int(QDialog::Accepted) << 1 << true << 0;
-    QTest::newRow("type 2 cancels") << 2 << int(QDialog::Rejected) << 1 << false << 1;
-    QTest::newRow("type 3 passes by") << 3 << int(QDialog::Rejected) << 0 << true << 0;
-    QTest::newRow("type 4 passes by") << 4 << int(QDialog::Rejected) << 0 << true << 0;
+    QTest::newRow("type 1 chooses the demo dealer") << 1 << u"choose"_s << true << true << 0;
+    QTest::newRow("type 2 closes the window") << 2 << u"close"_s << true << false << 1;
+    QTest::newRow("type 1 says Vazgeç") << 1 << u"vazgec"_s << true << false << 2;
+    QTest::newRow("type 3 passes by") << 3 << QString() << false << true << 0;
+    QTest::newRow("type 4 passes by") << 4 << QString() << false << true << 0;
 }
 
 void TestSignin::representativeCustomerSelection()
 {
     QFETCH(int, customerType);
-    QFETCH(int, selection);
-    const QString ident = os::workstationId();
-    QVERIFY(!m_server.registerWorkstationFor(ident, ServerFixture::accountOfType(customerType), u"TEMSILCI"_s,
-                                             u"T1"_s)
-                 .ident.isEmpty());
-    int calls = 0;
-    Tgirisform::SetCustomerSelectionCall([&](QWidget *owner, rpc::Connection *bag, TSonucBilgisi *bilgim) {
-        ++calls;
-        // The selection sees the signed-in record and the template connection.
-        if (bilgim != &m_record || bag != m_bag.get() || !qobject_cast<Tgirisform *>(owner)
-            || bilgim->MusteriTipi() != customerType)
-            return int(QDialog::Rejected) + 100;
-        return selection;
+    QFETCH(QString, answer);
+    const ServerFixture::Account demo = ServerFixture::demoAccount(ServerFixture::accountOfType(customerType));
+    QVERIFY(!m_server.registerWorkstationFor(os::workstationId(), demo.carino, demo.user, demo.password).ident.isEmpty());
+    QString basketCount;
+    bool ownRecord = false;
+    m_modals->setHandler([&](QDialog *dialog) -> std::optional<int> {
+        auto *window = qobject_cast<Tseccari *>(dialog);
+        if (!window)
+            return QDialog::Rejected;
+        // Prepared before it shows: the representative's counts are on the
+        // buttons, and it works on the dialog's own record and connection.
+        basketCount = window->sepettus->text();
+        ownRecord = window->bilgim == &m_record && window->bag == m_bag.get();
+        if (answer == u"vazgec"_s) {
+            window->Button2->click();
+            return window->result();
+        }
+        if (answer != u"choose"_s)
+            return QDialog::Rejected;
+        window->sBitBtn2->click();
+        if (!window->CARILER->locate(u"CARINO"_s, ServerFixture::DealerAccount))
+            return QDialog::Rejected;
+        window->Button1->click();
+        return window->result();
     });
     auto form = newForm();
-    startSignIn(*form, u"TEMSILCI"_s, u"T1"_s);
+    startSignIn(*form, demo.user, demo.password);
     QVERIFY(waitForOutcome(*form));
-    QTEST(calls, "calls");
+
+    QTEST(m_modals->seen().contains(u"Tseccari"_s), "selectionShown");
     QTEST(form->result() == QDialog::Accepted, "accepted");
     QTEST(m_actions->processEnds(), "processEnds");
     QCOMPARE(m_dialogs->count(), 0);
+    if (answer == u"choose"_s) {
+        QVERIFY(ownRecord);
+        QCOMPARE(basketCount, u"3"_s);
+        // The customer is the chosen one; the user and role stay the representative's.
+        QCOMPARE(m_record.CARINO(), ServerFixture::DealerAccount);
+        QCOMPARE(m_record.carikod(), u"120.02.005"_s);
+        QCOMPARE(m_record.CariAdi(), u"DEMO OTO PARÇA LTD. ŞTİ."_s);
+        QCOMPARE(m_record.ADI(), demo.user);
+        QCOMPARE(m_record.MusteriTipi(), customerType);
+    } else if (customerType > 2) {
+        QCOMPARE(m_record.CARINO(), demo.carino);
+    }
+}
+
+void TestSignin::selectionThatCannotBePreparedOffersSignInAgain()
+{
+    const ServerFixture::Account demo = ServerFixture::demoAccount(ServerFixture::accountOfType(1));
+    QVERIFY(!m_server.registerWorkstationFor(os::workstationId(), demo.carino, demo.user, demo.password).ident.isEmpty());
+    // The server's data behind the counts is broken: the window is never shown.
+    QVERIFY(runSql(m_server.databasePath(), u"ALTER TABLE portfoy RENAME TO portfoy_gecici"_s));
+    auto form = newForm();
+    startSignIn(*form, demo.user, demo.password);
+    const bool done = waitForOutcome(*form);
+    QVERIFY(runSql(m_server.databasePath(), u"ALTER TABLE portfoy_gecici RENAME TO portfoy"_s));
+    QVERIFY(done);
+    QVERIFY(!m_modals->seen().contains(u"Tseccari"_s));
+    QCOMPARE(m_dialogs->count(), 1);
+    QCOMPARE(m_dialogs->last().style, ui::MessageStyle::ErrorReport);
+    QVERIFY(form->result() != QDialog::Accepted);
+    QCOMPARE(m_actions->processEnds(), 0);
+    QVERIFY(child<QPushButton>(form.get(), "Button1")->isEnabled());
 }
 
 void TestSignin::serverDownOffersSignInAgain()

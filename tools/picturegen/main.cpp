@@ -115,6 +115,8 @@ int main(int argc, char *argv[])
     for (const char *tab : {"stock", "basket", "orders", "statement", "new", "campaign", "announcements",
                             "balances", "pos", "files"})
         out.png(QStringLiteral("tab-") + QLatin1String(tab), tabPicture(QLatin1String(tab), 32));
+    for (const char *board : {"customers", "new", "approved", "seen", "partial", "prepared", "dispatched"})
+        out.png(QStringLiteral("board-") + QLatin1String(board), boardPicture(QLatin1String(board), 40));
     out.png(QStringLiteral("flag"), flagPicture(20));
     out.png(QStringLiteral("camera"), cameraPicture(24));
     out.png(QStringLiteral("magnifier"), magnifierPicture(20));

@@ -464,6 +464,64 @@ QImage menuButtonPicture(int size)
     return img;
 }
 
+QImage boardPicture(const QString &name, int size)
+{
+    QImage img = canvas(size, size);
+    QPainter p;
+    beginPainter(p, img);
+    unitScale(p, size);
+    if (name == QLatin1String("customers")) {
+        // Two people, one behind the other.
+        for (const auto &[x, colour] : {std::pair{62.0, QColor(0x8F, 0xA4, 0xBC)}, std::pair{40.0, QColor(0x34, 0x5C, 0x8C)}}) {
+            p.setPen(QPen(colour.darker(150), 3));
+            p.setBrush(colour);
+            p.drawEllipse(QPointF(x, 32), 15, 15);
+            QPainterPath body;
+            body.moveTo(x - 28, 92);
+            body.cubicTo(x - 28, 56, x + 28, 56, x + 28, 92);
+            body.closeSubpath();
+            p.drawPath(body);
+        }
+    } else if (name == QLatin1String("new")) {
+        envelope(p, QRectF(8, 26, 84, 56));
+        ball(p, QRectF(62, 6, 32, 32), kRedBall);
+    } else if (name == QLatin1String("approved")) {
+        ball(p, QRectF(6, 6, 88, 88), kGreen);
+        p.setPen(QPen(Qt::white, 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(tickPath());
+    } else if (name == QLatin1String("seen")) {
+        QPainterPath eye;
+        eye.moveTo(4, 50);
+        eye.quadTo(50, 6, 96, 50);
+        eye.quadTo(50, 94, 4, 50);
+        p.setPen(QPen(brand::slate, 5));
+        p.setBrush(Qt::white);
+        p.drawPath(eye);
+        ball(p, QRectF(32, 32, 36, 36), kBlue);
+        p.setPen(Qt::NoPen);
+        p.setBrush(brand::charcoal);
+        p.drawEllipse(QPointF(50, 50), 8, 8);
+    } else if (name == QLatin1String("partial")) {
+        ball(p, QRectF(6, 6, 88, 88), kYellow);
+        clipboard(p, kYellow);
+    } else if (name == QLatin1String("prepared")) {
+        const QColor card(0xC8, 0x8A, 0x4B);
+        p.setPen(QPen(card.darker(160), 3, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin));
+        p.setBrush(card);
+        p.drawRect(QRectF(12, 36, 76, 54));
+        p.setBrush(card.lighter(120));
+        p.drawPolygon(QPolygonF({QPointF(12, 36), QPointF(24, 14), QPointF(76, 14), QPointF(88, 36)}));
+        p.setPen(Qt::NoPen);
+        p.setBrush(card.darker(130));
+        p.drawRect(QRectF(44, 14, 12, 76));
+    } else if (name == QLatin1String("dispatched")) {
+        ball(p, QRectF(6, 6, 88, 88), kGrey);
+        lorry(p, kGrey);
+    }
+    return img;
+}
+
 QImage tabPicture(const QString &name, int size)
 {
     QImage img = canvas(size, size);

@@ -29,6 +29,9 @@ QImage closePicture(int size);
 QImage downloadPicture(int size);
 QImage menuButtonPicture(int size);
 QImage tabPicture(const QString &name, int size);
+/// The representatives' status board: customers, new, approved, seen,
+/// partial, prepared, dispatched.
+QImage boardPicture(const QString &name, int size);
 QImage documentPicture(int kind, int size);
 QImage noPicture(int w, int h);
 QImage logoPicture(int w, int h, bool onDark);

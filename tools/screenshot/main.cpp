@@ -82,6 +82,7 @@ bool startDemoServer(QProcess &server, const QString &folder, ui::ScreenshotCont
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(binary, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                           QString::number(port), QStringLiteral("--web-port"), QString::number(webPort),
+                          QStringLiteral("--web-tls-port"), QStringLiteral("0"),
                           QStringLiteral("--database"), QDir(folder).filePath(QStringLiteral("demo.db")), QStringLiteral("--demo")});
     if (!server.waitForStarted(5000)) {
         *why = server.errorString();

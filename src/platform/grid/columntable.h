@@ -3,8 +3,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QString>
 #include <Qt>
+
+#include <initializer_list>
 
 namespace grid {
 
@@ -41,6 +44,23 @@ struct ColumnSpec
     int groupIndex = -1;         ///< 0, 1, ...: rows are grouped by this column at that level; -1: not
 };
 
+/// One line of a column table given as a list: the field, its caption
+/// (nullptr: none, the header shows the field's name), shown, offered in the
+/// column chooser, width in pixels (0: the view's default) and alignment.
+struct ColumnRow
+{
+    const char16_t *field;
+    const char16_t *caption = nullptr;
+    bool shown = true;
+    bool offered = true;
+    int width = 0;
+    Qt::Alignment alignment = {};
+};
+
+/// The column table of the grid \a gridName from its rows; each column's
+/// object name is the grid's name followed by the field.
+QList<ColumnSpec> columnTable(const QString &gridName, std::initializer_list<ColumnRow> rows);
+
 /// A footer value under a column.
 struct SummarySpec
 {
@@ -55,6 +75,9 @@ struct SummarySpec
 struct GridStyle
 {
     static QFont boldFont() { QFont f; f.setBold(true); return f; }
+    /// The quieter "VS2010" look of the document windows: a pale blue-grey
+    /// header with dark text, white rows, light grid lines.
+    static GridStyle vs2010();
 
     QFont font;
     QFont headerFont = boldFont();
@@ -74,6 +97,9 @@ struct GridStyle
     bool focusRect = false;
     bool footer = true;
     bool headerVisible = true;
+    /// A group's footer stays in view when the group is collapsed (under
+    /// its header row rather than under its last row).
+    bool groupFootersAlwaysVisible = false;
 };
 
 } // namespace grid

@@ -155,6 +155,9 @@ struct GridView::Private
     bool sorting = true;
     int updates = 0;
     bool autoWidth = false;
+    /// Content widths of the last best fit, by column index: with auto width
+    /// on, the columns share the grid's width in their ratio.
+    QHash<int, int> fittedWidths;
     void fitToWidth();
     // Grouping: fields outermost first, the groups and the tree showing them.
     QStringList groupFields;
@@ -163,6 +166,10 @@ struct GridView::Private
     QStandardItemModel *groupModel = nullptr;
     bool groupsDirty = false;
     void rebuildGroups();
+    /// A column's width in the tree, given its width in the table.
+    int treeWidth(int column, int width) const;
+    /// The header row of a top-level group in the tree.
+    QModelIndex groupIndex(int group) const;
     void ensureGroups() const;
     QString groupHeader(const detail::Group &group) const;
     double groupSummaryValue(const SummarySpec &summary, const QList<int> &rows) const;

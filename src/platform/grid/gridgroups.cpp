@@ -204,10 +204,12 @@ void GridView::Private::rebuildGroups()
                 item->setSizeHint(QSize(-1, 26));
                 footerCells.append(item);
             }
-            if (any)
-                headerItem->appendRow(footerCells);
-            else
+            if (!any)
                 qDeleteAll(footerCells);
+            else if (style.groupFootersAlwaysVisible)
+                parent->appendRow(footerCells);
+            else
+                headerItem->appendRow(footerCells);
         };
     for (const detail::Group &g : groups)
         add(groupModel->invisibleRootItem(), g, QString());
@@ -225,7 +227,7 @@ void GridView::Private::rebuildGroups()
     restore(QModelIndex());
     for (const auto &c : columns) {
         tree->setColumnHidden(c->index(), !c->visible());
-        tree->setColumnWidth(c->index(), c->width());
+        tree->setColumnWidth(c->index(), treeWidth(c->index(), c->width()));
     }
 }
 
@@ -282,7 +284,7 @@ void GridView::setGroupColumns(const QStringList &fields)
         });
         connect(d->header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
             if (d->tree && size > 0)
-                d->tree->setColumnWidth(logical, size);
+                d->tree->setColumnWidth(logical, d->treeWidth(logical, size));
         });
     }
     d->table->hide();
@@ -326,19 +328,40 @@ QString GridView::groupFooterText(int group, const QString &objectName) const
     return group >= 0 && group < groupCount() ? d->groupFooter(d->groups[size_t(group)], objectName) : QString();
 }
 
+int GridView::Private::treeWidth(int column, int width) const
+{
+    // The tree's first column also holds the rows' indentation: a step per
+    // group level, and one more for the decorated root.
+    if (column != 0 || !tree)
+        return width;
+    const int steps = int(groupFields.size()) + (tree->rootIsDecorated() ? 1 : 0);
+    return width + tree->indentation() * steps;
+}
+
+QModelIndex GridView::Private::groupIndex(int group) const
+{
+    // Footers that stay in view stand between the top-level header rows.
+    for (int r = 0, seen = 0, n = groupModel ? groupModel->rowCount() : 0; r < n; ++r) {
+        const QModelIndex index = groupModel->index(r, 0);
+        if (index.data(KindRole).toInt() == HeaderRow && seen++ == group)
+            return index;
+    }
+    return QModelIndex();
+}
+
 bool GridView::groupExpanded(int group) const
 {
     d->ensureGroups();
     if (!d->tree || group < 0 || group >= groupCount())
         return false;
-    return d->tree->isExpanded(d->groupModel->index(group, 0));
+    return d->tree->isExpanded(d->groupIndex(group));
 }
 
 void GridView::setGroupExpanded(int group, bool expanded)
 {
     d->ensureGroups();
     if (d->tree && group >= 0 && group < groupCount())
-        d->tree->setExpanded(d->groupModel->index(group, 0), expanded);
+        d->tree->setExpanded(d->groupIndex(group), expanded);
 }
 
 void GridView::expandAll()

@@ -18,6 +18,52 @@ using namespace Qt::StringLiterals;
 
 namespace grid {
 
+GridView *GridView::filling(QWidget *holder, const QString &name, const GridStyle &style,
+                            const QList<ColumnSpec> &columns)
+{
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *view = new GridView(holder);
+    view->setObjectName(name);
+    view->setGridStyle(style);
+    view->setColumns(columns);
+    layout->addWidget(view);
+    return view;
+}
+
+QList<ColumnSpec> columnTable(const QString &gridName, std::initializer_list<ColumnRow> rows)
+{
+    QList<ColumnSpec> columns;
+    columns.reserve(qsizetype(rows.size()));
+    for (const ColumnRow &r : rows) {
+        ColumnSpec c;
+        c.field = QString::fromUtf16(r.field);
+        c.objectName = gridName + c.field;
+        c.caption = r.caption ? QString::fromUtf16(r.caption) : QString();
+        c.shown = r.shown;
+        c.offered = r.offered;
+        c.width = r.width;
+        c.alignment = r.alignment;
+        columns << c;
+    }
+    return columns;
+}
+
+GridStyle GridStyle::vs2010()
+{
+    GridStyle style;
+    style.font.setPixelSize(13);
+    style.headerFont.setPixelSize(13);
+    style.headerBackground = QColor(0xD6, 0xDB, 0xE9);
+    style.headerText = QColor(0x1E, 0x1E, 0x1E);
+    style.evenRow = Qt::white;
+    style.oddRow = Qt::white;
+    style.selectionBackground = QColor(0xC5, 0xD4, 0xEA);
+    style.gridLines = QColor(0xDD, 0xE1, 0xEA);
+    style.footerBackground = QColor(0xEE, 0xF0, 0xF6);
+    return style;
+}
+
 // ---------------------------------------------------------------- Column
 
 QString Column::caption() const
@@ -427,10 +473,14 @@ void GridView::applyProportionalWidths(int controlWidth)
 void GridView::bestFit()
 {
     beginUpdate();
+    d->fittedWidths.clear();
     for (const auto &c : d->columns) {
-        if (c->visible())
+        if (c->visible()) {
             d->table->resizeColumnToContents(c->index());
+            d->fittedWidths.insert(c->index(), d->table->columnWidth(c->index()));
+        }
     }
+    d->fitToWidth();
     endUpdate();
 }
 
@@ -447,20 +497,33 @@ void GridView::Private::fitToWidth()
 {
     if (!autoWidth)
         return;
+    const auto baseWidth = [this](const Column *c) {
+        const int fitted = fittedWidths.value(c->index());
+        return fitted > 0 ? fitted : c->spec().width > 0 ? c->spec().width : 84;
+    };
     QList<Column *> shown;
     int total = 0;
     for (const auto &c : columns) {
         if (!table->isColumnHidden(c->index())) {
             shown.append(c.get());
-            total += c->spec().width > 0 ? c->spec().width : 84;
+            total += baseWidth(c.get());
         }
     }
     const int available = table->viewport()->width();
     if (shown.isEmpty() || available <= 0)
         return;
+    // Content that does not fit keeps its width and scrolls, rather than
+    // being cut off in every column.
+    const bool tooWide = !fittedWidths.isEmpty() && total > available;
+    table->setHorizontalScrollBarPolicy(tooWide ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    if (tooWide) {
+        for (Column *c : shown)
+            table->setColumnWidth(c->index(), baseWidth(c));
+        return;
+    }
     int used = 0;
     for (qsizetype i = 0; i < shown.size(); ++i) {
-        const int base = shown[i]->spec().width > 0 ? shown[i]->spec().width : 84;
+        const int base = baseWidth(shown[i]);
         // The last column takes what rounding left over.
         const int w = i + 1 == shown.size() ? available - used : int(qint64(base) * available / total);
         table->setColumnWidth(shown[i]->index(), std::max(w, 1));

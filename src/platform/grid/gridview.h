@@ -100,6 +100,11 @@ public:
     explicit GridView(QWidget *parent = nullptr);
     ~GridView() override;
 
+    /// A grid filling \a holder (in a margin-free layout of its own), with its
+    /// object name, look and column table set.
+    static GridView *filling(QWidget *holder, const QString &name, const GridStyle &style,
+                             const QList<ColumnSpec> &columns);
+
     // --- set-up
     void setColumns(const QList<ColumnSpec> &columns);
     void setSummaries(const QList<SummarySpec> &summaries);
@@ -144,10 +149,14 @@ public:
     static QList<int> proportionalWidths(const QList<int> &weights, int controlWidth);
     /// Proportional widths for the visible columns, in one update.
     void applyProportionalWidths(int controlWidth);
-    /// Every visible column to its content (header text included).
+    /// Every visible column to its content (header text included). With auto
+    /// width on, the content widths become the ratio the columns share the
+    /// grid's width in.
     void bestFit();
-    /// Columns share the grid's width in the ratio of their table widths,
-    /// again at every resize and show/hide, so no horizontal scrolling.
+    /// Columns share the grid's width in the ratio of their table widths (or
+    /// of their content widths after bestFit()), again at every resize and
+    /// show/hide, so no horizontal scrolling; content widths wider than the
+    /// grid stay as they are and scroll instead.
     void setAutoWidth(bool on);
     bool autoWidth() const;
 
