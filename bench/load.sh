@@ -9,9 +9,9 @@
 # --pg: PostgreSQL, the one DALMIRO_BENCH_PG names ("host=... dbname=... user=...",
 # a scratch database the run may drop and create databases beside), or else a
 # private cluster made with initdb under build/load/pg (Debian's postgresql
-# package; port 5490, socket only), stopped at the end. Several instances share
-# the one database; the dealers are split between their ports. Installs nothing:
-# build first (bash scripts/build.sh -j2).
+# package, installed with apt-get when missing; port 5490, socket only), stopped
+# at the end. Several instances share the one database; the dealers are split
+# between their ports. Build first (bash scripts/build.sh -j2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
@@ -59,6 +59,13 @@ if [ $PG = 1 ]; then
     PGBASE=$DALMIRO_BENCH_PG
   else
     PGBIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+    if [ ! -x "$PGBIN/initdb" ] && [ "$(id -u)" = 0 ] && command -v apt-get > /dev/null; then
+      echo "installing PostgreSQL (Debian's postgresql package)..."
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends postgresql postgresql-client > "$WORK/apt.log" 2>&1 \
+        || { apt-get update -q > /dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+               postgresql postgresql-client > "$WORK/apt.log" 2>&1; } || true
+      PGBIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
+    fi
     [ -x "$PGBIN/initdb" ] || { echo "PostgreSQL is not installed (Debian: apt-get install postgresql)" >&2; exit 1; }
     DATA=$WORK/pg/data SOCK=$WORK/pg/sock
     mkdir -p "$WORK/pg" "$SOCK"
@@ -75,10 +82,12 @@ if [ $PG = 1 ]; then
   fi
   psql_() { psql "$(echo "$PGBASE" | sed 's/dbname=[^ ]*//') dbname=postgres" -qAt -v ON_ERROR_STOP=1 "$@"; }
   pgdb() { echo "$(echo "$PGBASE" | sed 's/dbname=[^ ]*//') dbname=$1"; }
+  # Seeded under another name and renamed when done: a base that exists is whole.
   if [ -z "$(psql_ -c "SELECT 1 FROM pg_database WHERE datname = 'dalmiro_load_base_$ITEMS'")" ]; then
     echo "seeding PostgreSQL with $ITEMS items..."
-    psql_ -c "CREATE DATABASE dalmiro_load_base_$ITEMS"
-    "$SERVER" --pg "$(pgdb dalmiro_load_base_$ITEMS)" --size "$ITEMS" --demo --init --dealers 200 > "$WORK/seed-pg.log"
+    psql_ -c "DROP DATABASE IF EXISTS dalmiro_load_seed" -c "CREATE DATABASE dalmiro_load_seed"
+    "$SERVER" --pg "$(pgdb dalmiro_load_seed)" --size "$ITEMS" --demo --init --dealers 200 > "$WORK/seed-pg.log"
+    psql_ -c "ALTER DATABASE dalmiro_load_seed RENAME TO dalmiro_load_base_$ITEMS"
   fi
 else
   BASE=$WORK/base-$ITEMS.sqlite
@@ -107,11 +116,14 @@ for run in $(seq 1 "$RUNS"); do
       > "$WORK/server-$i.log" 2>&1 &
     PIDS+=($!) PORTS+=($port)
   done
-  for port in "${PORTS[@]}"; do
-    for _ in $(seq 100); do
-      grep -q "listening on port $port" "$WORK"/server-*.log && break
+  for i in "${!PORTS[@]}"; do
+    for _ in $(seq 150); do
+      grep -q "listening on port ${PORTS[$i]}" "$WORK/server-$i.log" && break
+      kill -0 "${PIDS[$i]}" 2> /dev/null || break
       sleep 0.2
     done
+    grep -q "listening on port ${PORTS[$i]}" "$WORK/server-$i.log" || {
+      echo "instance $i did not start:" >&2; cat "$WORK/server-$i.log" >&2; exit 1; }
   done
   echo "== run $run of $RUNS: $([ $PG = 1 ] && echo PostgreSQL || echo SQLite), $INSTANCES instance(s), $ITEMS items; $(uptime)"
   "$LOAD" --port "$(IFS=,; echo "${PORTS[*]}")" --dealers "$DEALERS" --seconds "$SECONDS_" --think "$THINK" $KEPT \

@@ -113,6 +113,7 @@ int runServer(QCoreApplication &app)
     const int adminResult = [&]() -> int {
     try {
         QSqlDatabase db = store::database();
+        const store::StartupLock startup(db);
         // Passwords and the TLS key live in it: a new database file is its
         // owner's alone (SQLite gives its log files the same mode).
         if (newDatabase)

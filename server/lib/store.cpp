@@ -585,6 +585,27 @@ static FileWriters &writersOf(QSqlDatabase db)
     return *w;
 }
 
+// Any number the other users of the database do not take for their own.
+constexpr qint64 StartupLockKey = 0x64616c6d69726f; // "dalmiro"
+
+StartupLock::StartupLock(QSqlDatabase db)
+    : m_db(db)
+{
+    if (g_config.isPostgres())
+        exec(m_db, QStringLiteral("SELECT pg_advisory_lock(?)"), {StartupLockKey});
+}
+
+StartupLock::~StartupLock()
+{
+    if (!g_config.isPostgres())
+        return;
+    // A connection that failed meanwhile has lost the lock with its session.
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT pg_advisory_unlock(?)"));
+    q.addBindValue(StartupLockKey);
+    q.exec();
+}
+
 Transaction::Transaction(QSqlDatabase db)
     : m_db(db)
 {

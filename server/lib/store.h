@@ -70,6 +70,22 @@ bool isInitialised(QSqlDatabase db);
 /// True when it holds the demo data set.
 bool isSeeded(QSqlDatabase db);
 
+/// Held while an instance sets its database up (schema, upgrades, demo data,
+/// TLS identity, search index): instances starting together on one
+/// PostgreSQL database take turns instead of creating the same tables and
+/// rows at once. (An advisory lock of the connection; SQLite: nothing.)
+class StartupLock
+{
+public:
+    explicit StartupLock(QSqlDatabase db);
+    ~StartupLock();
+    StartupLock(const StartupLock &) = delete;
+    StartupLock &operator=(const StartupLock &) = delete;
+
+private:
+    QSqlDatabase m_db;
+};
+
 /// A transaction that rolls back unless committed. Every write a caller is
 /// told about goes through one: commit() returns once it is on disk. On
 /// SQLite the writers of this process take turns in order and share the
