@@ -76,8 +76,10 @@ if [ $PG = 1 ]; then
     # Durable as in production (fsync, synchronous_commit); connections for
     # every server thread of every instance; checkpoints spread out.
     PGCTL="as_postgres $PGBIN/pg_ctl -D $DATA -l $WORK/pg/server.log -w"
-    $PGCTL start -o "-p 5490 -k $SOCK -c listen_addresses= -c max_connections=400 -c shared_buffers=256MB
-      -c max_wal_size=4GB -c checkpoint_timeout=15min -c synchronous_commit=on -c fsync=on" > /dev/null
+    # (One line: pg_ctl hands it to a shell, where a line break ends the command.)
+    PGOPTS="-p 5490 -k $SOCK -c listen_addresses= -c max_connections=400 -c shared_buffers=256MB"
+    PGOPTS+=" -c max_wal_size=4GB -c checkpoint_timeout=15min -c synchronous_commit=on -c fsync=on"
+    $PGCTL start -o "$PGOPTS" > /dev/null
     PGBASE="host=$SOCK port=5490 user=postgres dbname=postgres"
   fi
   psql_() { psql "$(echo "$PGBASE" | sed 's/dbname=[^ ]*//') dbname=postgres" -qAt -v ON_ERROR_STOP=1 "$@"; }

@@ -206,18 +206,18 @@ int runServer(QCoreApplication &app)
                                             : (config.isPostgres() ? QDir::currentPath() : QFileInfo(config.sqlitePath).absolutePath())
                                                   + QStringLiteral("/files");
     const QHostAddress address = p.isSet(listenAddress) ? QHostAddress(p.value(listenAddress)) : QHostAddress(QHostAddress::Any);
-    RpcServer rpcServer(defaultDispatcher());
-    rpcServer.setLimits(limitsFrom(p));
+    auto rpcServer = std::make_unique<RpcServer>(defaultDispatcher());
+    rpcServer->setLimits(limitsFrom(p));
     bool plainKnown = false;
-    rpcServer.setPlainTcp(rpc::plainTcpFrom(p.value(plainTcp), &plainKnown));
+    rpcServer->setPlainTcp(rpc::plainTcpFrom(p.value(plainTcp), &plainKnown));
     if (!plainKnown) {
         printError(QStringLiteral("--plain-tcp loopback, yes ya da no olmalı."));
         return 2;
     }
-    if (!rpcServer.setTlsIdentity(tls.keyPem, tls.certificatePem))
+    if (!rpcServer->setTlsIdentity(tls.keyPem, tls.certificatePem))
         printError(QStringLiteral("TLS kullanılamıyor (OpenSSL yüklenemedi ya da anahtar bozuk); yalnızca düz TCP."));
-    if (!rpcServer.listen(address, quint16(p.value(port).toUInt()))) {
-        printError(QStringLiteral("port %1 dinlenemiyor: %2").arg(p.value(port), rpcServer.errorString()));
+    if (!rpcServer->listen(address, quint16(p.value(port).toUInt()))) {
+        printError(QStringLiteral("port %1 dinlenemiyor: %2").arg(p.value(port), rpcServer->errorString()));
         return 1;
     }
     std::unique_ptr<WebSide> web;
@@ -250,12 +250,16 @@ int runServer(QCoreApplication &app)
                              : webTlsBound ? QStringLiteral("web port %1, secure web port %2").arg(webBound).arg(webTlsBound)
                                            : QStringLiteral("web port %1").arg(webBound);
     print(QStringLiteral("dalmiro-server: listening on port %1, %2, database %3")
-              .arg(rpcServer.serverPort())
+              .arg(rpcServer->serverPort())
               .arg(webPorts)
               .arg(config.isPostgres() ? QStringLiteral("PostgreSQL") : config.sqlitePath));
     const int rc = app.exec();
-    rpcServer.shutdown();
+    // The serving threads end with their servers and close their database
+    // connections as they go: the process must not end under them.
+    rpcServer.reset();
+    web.reset();
     store::closeThreadDatabase();
+    store::waitForThreadDatabases();
     return rc;
 }
 

@@ -120,10 +120,9 @@ struct Customer
     double borc, alacak;
     QString refusal;
     int vade = 30;
-    QString workstation;
 };
 
-void insertCustomer(QSqlDatabase db, const Customer &c)
+void insertCustomer(QSqlDatabase db, const Customer &c, const QString &workstation = {})
 {
     store::execPrepared(
         db,
@@ -156,7 +155,7 @@ void insertCustomer(QSqlDatabase db, const Customer &c)
          {c.user, c.password, QStringLiteral("%1@bayi.example").arg(c.user), c.carino, c.type <= 2 ? c.saticino : 0});
     // A demo workstation per user, so the data set is usable at once.
     exec(db, QStringLiteral("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, (SELECT MAX(sirano) FROM kullanici))"),
-         {c.workstation.isEmpty() ? QStringLiteral("DEMO-%1").arg(c.carino) : c.workstation});
+         {workstation.isEmpty() ? QStringLiteral("DEMO-%1").arg(c.carino) : workstation});
 }
 
 void insertCustomers(QSqlDatabase db)
@@ -395,11 +394,11 @@ void seedLoadDealers(QSqlDatabase db, int count)
             continue;
         // No balance: an account's balance stands in its movements, and a
         // load dealer has none.
-        Customer c{d.carino, 5, 1 + n % 2, QStringLiteral("120.09.%1").arg(n, 4, 10, QChar(u'0')),
-                   QStringLiteral("YÜK DENEME BAYİ %1").arg(n), u"BURSA"_s, u"NİLÜFER"_s, u"Deneme Yetkili"_s, d.user,
-                   d.password, {40, 10, 5, 0}, 0, 0, {}};
-        c.workstation = d.ident;
-        insertCustomer(db, c);
+        insertCustomer(db,
+                       {d.carino, 5, 1 + n % 2, QStringLiteral("120.09.%1").arg(n, 4, 10, QChar(u'0')),
+                        QStringLiteral("YÜK DENEME BAYİ %1").arg(n), u"BURSA"_s, u"NİLÜFER"_s, u"Deneme Yetkili"_s, d.user,
+                        d.password, {40, 10, 5, 0}, 0, 0, {}},
+                       d.ident);
     }
     // Representatives find them in their portfolio like any other customer.
     writeCustomerSearchKeys(db);

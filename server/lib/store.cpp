@@ -16,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -46,17 +47,30 @@ struct ThreadConnection
             sqlite3_finalize(r.stmt);
         raw.clear();
     }
-    ~ThreadConnection()
-    {
-        forgetStatements();
-        if (!name.isEmpty()) {
-            QSqlDatabase::database(name, false).close();
-            QSqlDatabase::removeDatabase(name);
-        }
-    }
+    void close();
+    ~ThreadConnection() { close(); }
 };
 
 thread_local ThreadConnection t_connection;
+
+// Connections open in any thread, so that the process waits for its threads
+// to close theirs before it ends (the SQL drivers go with it).
+std::mutex g_openMutex;
+std::condition_variable g_allClosed;
+int g_open = 0;
+
+void ThreadConnection::close()
+{
+    if (name.isEmpty())
+        return;
+    forgetStatements();
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+    name.clear();
+    std::lock_guard<std::mutex> lock(g_openMutex);
+    if (--g_open == 0)
+        g_allClosed.notify_all();
+}
 
 sqlite3 *sqliteHandle(QSqlDatabase db)
 {
@@ -361,9 +375,8 @@ QSqlDatabase database()
         QSqlDatabase db = QSqlDatabase::database(t_connection.name, false);
         if (db.isOpen())
             return db;
-        t_connection.forgetStatements();
-        QSqlDatabase::removeDatabase(t_connection.name);
-        t_connection.name.clear();
+        db = QSqlDatabase();
+        t_connection.close();
     }
     const QString name = QStringLiteral("dalmiro-%1").arg(++g_connectionCounter);
     QSqlDatabase db = QSqlDatabase::addDatabase(g_config.isPostgres() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
@@ -380,6 +393,10 @@ QSqlDatabase database()
         throw ServerError(QStringLiteral("Veritabanı açılamadı: %1").arg(reason), QStringLiteral("EDatabaseError"));
     }
     t_connection.name = name;
+    {
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        ++g_open;
+    }
     if (g_config.isPostgres()) {
         // "already exists, skipping" notices on every start are noise.
         exec(db, QStringLiteral("SET client_min_messages TO WARNING"));
@@ -399,12 +416,14 @@ QSqlDatabase database()
 
 void closeThreadDatabase()
 {
-    if (t_connection.name.isEmpty())
-        return;
-    t_connection.forgetStatements();
-    QSqlDatabase::database(t_connection.name, false).close();
-    QSqlDatabase::removeDatabase(t_connection.name);
-    t_connection.name.clear();
+    t_connection.close();
+}
+
+void waitForThreadDatabases()
+{
+    std::unique_lock<std::mutex> lock(g_openMutex);
+    if (!g_allClosed.wait_for(lock, std::chrono::seconds(10), [] { return g_open == 0; }))
+        qWarning("%d database connections still open at exit", g_open);
 }
 
 namespace {

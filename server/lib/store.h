@@ -32,6 +32,10 @@ const StoreConfig &config();
 QSqlDatabase database();
 /// Closes this thread's connection (worker threads call it when they end).
 void closeThreadDatabase();
+/// Waits (up to 10 s) until every other thread's connection is closed: a
+/// thread closes its own when it ends, which may be after the thread
+/// object's wait() returned.
+void waitForThreadDatabases();
 
 /// Runs one statement with bound values; every failure becomes a
 /// ServerError with a clear message.
