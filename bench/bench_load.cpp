@@ -24,13 +24,11 @@
 #include "remote/proxim.h"
 #include "remote/signinidentity.h"
 #include "server/lib/seed.h"
+#include "benchenv.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -304,27 +302,6 @@ private:
     Stats m_stats;
 };
 
-// CPU seconds a process has used (user and system), from /proc.
-double cpuSeconds(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray stat = f.readAll();
-    // The fields after the command name, which may hold blanks.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-double ownCpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 QString loadAverage()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -396,15 +373,15 @@ int main(int argc, char **argv)
 
     std::this_thread::sleep_until(measureFrom);
     const QString loadBefore = loadAverage();
-    const double ownBefore = ownCpuSeconds();
+    const double ownBefore = bench::cpuSeconds();
     std::vector<double> serverBefore;
     for (qint64 pid : servers)
-        serverBefore.push_back(cpuSeconds(pid));
+        serverBefore.push_back(bench::cpuSeconds(pid));
     std::this_thread::sleep_until(end);
-    const double ownUsed = ownCpuSeconds() - ownBefore;
+    const double ownUsed = bench::cpuSeconds() - ownBefore;
     std::vector<double> serverUsed;
     for (size_t i = 0; i < servers.size(); ++i)
-        serverUsed.push_back(cpuSeconds(servers[i]) - serverBefore[i]);
+        serverUsed.push_back(bench::cpuSeconds(servers[i]) - serverBefore[i]);
     const QString loadAfter = loadAverage();
     for (std::thread &t : threads)
         t.join();
