@@ -3,8 +3,9 @@
 // whose 20,000 items are all new and which publishes a 200 MB document, the
 // main window signed in to it. Measured:
 // - DownloadDocument: the 200 MB document from the click's download to the
-//   saved file, as throughput, and the client's peak memory growth beyond
-//   the document itself (in the protocol's 64 KiB chunks);
+//   saved file, as throughput, and the client's peak memory growth (in KiB
+//   and in the protocol's 64 KiB chunks: the document goes to the disk as it
+//   comes, so the growth stays a few chunks whatever its size);
 // - NewStockShowToPainted: showing "Yeni Stoklar" until its 20,000 rows are
 //   loaded and the grid has painted.
 //
@@ -92,12 +93,12 @@ void BM_DownloadDocument(benchmark::State &state)
         timer.start();
         w.DownloadDocument(kDocument);
         const double seconds = timer.nsecsElapsed() / 1e9;
-        const qint64 beyond = bench::peakResidentBytes() - before - kDocumentBytes;
+        const qint64 growth = bench::peakResidentBytes() - before;
         state.SetIterationTime(seconds);
         state.counters["MB_per_s"] = kDocumentBytes / 1e6 / seconds;
         state.counters["saved_MB"] = QFileInfo(saved).size() / 1e6;
-        state.counters["growth_beyond_file_KiB"] = beyond / 1024.0;
-        state.counters["growth_beyond_file_chunks"] = double(beyond) / double(rpc::StreamChunkSize);
+        state.counters["peak_growth_KiB"] = growth / 1024.0;
+        state.counters["peak_growth_chunks"] = double(growth) / double(rpc::StreamChunkSize);
     }
     QFile::remove(saved);
 }

@@ -41,11 +41,10 @@ bench::Environment *env = nullptr;
 // One call of a rows method straight to the server, timed.
 double serverCall(const std::function<ds::DataSet *(TServerMethods1Client &)> &call, int *rows)
 {
-    rpc::Connection con;
-    con.setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
-    con.setParam(QStringLiteral("Port"), QString::number(env->port));
-    con.open();
-    TServerMethods1Client proxy(&con);
+    // The window's signed-in connection: the server answers only a caller it knows.
+    const std::unique_ptr<rpc::Connection> con = env->window->bagc->clone();
+    con->open();
+    TServerMethods1Client proxy(con.get());
     QElapsedTimer timer;
     timer.start();
     ds::DataSet *result = call(proxy);

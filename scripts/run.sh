@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds, starts the reference server with its demo data, registers this
-# workstation for the demo dealer and starts the client.
+# workstation for the demo dealer (or, with "temsilci", for a sales
+# representative) and starts the client.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
@@ -17,6 +18,15 @@ printf '%s\n' "$registered"
 ident=$(printf '%s\n' "$registered" | sed -n 's/.*istasyonu (\([^()]*\)).*/\1/p' | head -n 1)
 user=DEMO
 password=DEMO123
+who="demo bayi (cari 1005)"
+# "temsilci": the workstation is the first sales representative's instead,
+# who chooses the customer to work for after signing in.
+if [ "${1:-}" = temsilci ]; then
+  user=PAZARLAMA1
+  password=PAZAR123
+  who="satış temsilcisi Selim Aydınlı (cari 1001)"
+  "$server" --database "$db" --register "$ident" --user "$user" --password "$password" --customer 1001
+fi
 
 if ! (exec 3<>/dev/tcp/127.0.0.1/9090) 2>/dev/null; then
   "$server" --database "$db" --files "$data/files" > "$data/server.log" 2>&1 &
@@ -29,7 +39,7 @@ fi
 
 echo
 echo "Demo sunucusu: 127.0.0.1:9090 (web: 8080, ödeme sayfası: https 8443), veriler: $db"
-echo "Bu iş istasyonu: ${ident:-?} — demo bayi (cari 1005)"
+echo "Bu iş istasyonu: ${ident:-?} — $who"
 echo "Giriş için  Kullanıcı Adı: $user   Şifre: $password"
 echo
 

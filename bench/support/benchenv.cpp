@@ -23,8 +23,6 @@ namespace bench {
 
 namespace {
 
-const QString kWorkstation = QStringLiteral("DEMO-1005");
-
 quint16 freePort()
 {
     QTcpServer probe;
@@ -136,18 +134,20 @@ bool Environment::start(const QString &database, int items, const QProcessEnviro
     }
 
     const quint16 p = port;
-    TForm1::setSignInRunner([p](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
+    TForm1::setSignInRunner([p, ident = workstation, carino = customer](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
         bagim.setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
         bagim.setParam(QStringLiteral("Port"), QString::number(p));
-        PresentWorkstation(bagim, kWorkstation);
+        PresentWorkstation(bagim, ident);
         auto con = bagim.clone();
         con->open();
         TServerMethods1Client proxy(con.get());
-        if (TSonucBilgisi *found = proxy.BuyukGetir(kWorkstation)) {
+        if (TSonucBilgisi *found = proxy.BuyukGetir(ident)) {
             Bilgim.Kopyala(*found);
             PresentSignIn(bagim, *found);
         }
         Bilgim.setDisip(QStringLiteral("127.0.0.1"));
+        if (carino > 0)
+            Bilgim.setCARINO(carino);
         return int(ui::mrOk);
     });
     ui::setMessageAnswerer([](const ui::MessageRecord &m) {

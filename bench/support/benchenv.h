@@ -1,6 +1,6 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 // What the end-to-end benchmarks share: a dalmiro-server process of their
-// own and the main window signed in to it as the demo dealer.
+// own and the main window signed in to it (the demo dealer unless told).
 #pragma once
 
 #include <QProcess>
@@ -36,6 +36,10 @@ struct Environment
     quint16 port = 0;
     std::unique_ptr<TForm1> window;
     QString error;
+    /// Who the window signs in as: the demo dealer unless set before
+    /// start(); a representative works for `customer`, as if chosen.
+    QString workstation = QStringLiteral("DEMO-1005");
+    int customer = 0;
 
     /// Seeds \a database with \a items stock items (and \a seedArgs, more
     /// seeding options) when it does not exist yet, lets \a prepare change

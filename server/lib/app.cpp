@@ -64,7 +64,7 @@ int runServer(QCoreApplication &app)
     const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Stock items in a new demo catalogue (default 2000)."),
                                   QStringLiteral("N"), QStringLiteral("2000"));
     const QCommandLineOption orders(QStringLiteral("orders"),
-                                    QStringLiteral("Extra orders of 20 lines for the demo dealer in a new demo database (default 0)."),
+                                    QStringLiteral("Extra orders of 20 lines in a new demo database, over the year before the demo orders for the demo dealer, or over the year up to today for the --customers customers in turn (default 0)."),
                                     QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption dealers(QStringLiteral("dealers"),
                                      QStringLiteral("On a demo database: load dealers 1 to N, each with its own account, user and"

@@ -91,7 +91,7 @@ void Call::setResultPacket(QByteArray packet)
     QCborMap announce;
     announce.insert(QStringLiteral("packet"), qint64(packet.size()));
     setResult(announce);
-    m_stream = std::move(packet);
+    m_stream = {packet.size(), std::move(packet), {}};
     m_hasStream = true;
 }
 
@@ -100,7 +100,16 @@ void Call::setResultStream(const QByteArray &bytes)
     QCborMap announce;
     announce.insert(QStringLiteral("stream"), qint64(bytes.size()));
     setResult(announce);
-    m_stream = bytes;
+    m_stream = {bytes.size(), bytes, {}};
+    m_hasStream = true;
+}
+
+void Call::setResultStream(qint64 size, ResultStream::Reader reader)
+{
+    QCborMap announce;
+    announce.insert(QStringLiteral("stream"), size);
+    setResult(announce);
+    m_stream = {size, {}, std::move(reader)};
     m_hasStream = true;
 }
 

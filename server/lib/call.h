@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,24 @@ class TSonucBilgisi;
 namespace server {
 
 struct Caller;
+
+/// Bytes that follow a reply in chunk frames: held whole (a packet, a small
+/// stream) or read piece by piece while they go out (a large document).
+struct ResultStream
+{
+    /// The bytes of [offset, offset + n), valid until the next call; an empty
+    /// view when they cannot be read.
+    using Reader = std::function<QByteArrayView(qint64 offset, qint64 n)>;
+
+    qint64 size = 0;
+    QByteArray bytes;
+    Reader reader; ///< set: the bytes are read through it, not from `bytes`
+
+    QByteArrayView read(qint64 offset, qint64 n) const
+    {
+        return reader ? reader(offset, n) : QByteArrayView(bytes).sliced(offset, n);
+    }
+};
 
 /// An error answered to the caller as {class, message}.
 class ServerError : public std::exception
@@ -68,12 +87,14 @@ public:
     void setResultPacket(QByteArray packet);
     /// The stream's bytes go out in chunk frames after the reply.
     void setResultStream(const QByteArray &bytes);
+    /// The same for size bytes read through reader as they go out.
+    void setResultStream(qint64 size, ResultStream::Reader reader);
 
     /// The reply's values by ordinal.
     QCborArray values() const { return m_values; }
     /// Bytes that follow the reply in chunk frames (a stream or a packet).
     bool hasStream() const { return m_hasStream; }
-    const QByteArray &streamBytes() const { return m_stream; }
+    ResultStream takeStream() { return std::move(m_stream); }
 
 private:
     const rpc::MethodDef &m_method;
@@ -81,7 +102,7 @@ private:
     QCborArray m_values;
     QSqlDatabase m_db;
     const Caller &m_caller;
-    QByteArray m_stream;
+    ResultStream m_stream;
     bool m_hasStream = false;
     std::vector<std::unique_ptr<TSonucBilgisi>> m_records;
 };

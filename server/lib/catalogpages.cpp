@@ -8,7 +8,10 @@
 #include "remote/mobilstokunit.h"
 #include "server/lib/dispatcher.h"
 #include "server/lib/methods.h"
+#include "server/lib/sqlrows.h"
 #include "server/lib/store.h"
+
+#include <memory>
 
 namespace server {
 
@@ -105,20 +108,21 @@ void documentList(Call &c)
 }
 
 // A number that names no document gets size 0, no name and no bytes.
+// The document is read while it goes out, never held whole: a catalogue of
+// hundreds of megabytes, downloaded by many dealers at once, would otherwise
+// take that much of the server's memory per download.
 void sendDocument(Call &c)
 {
-    QSqlQuery q = exec(c.db(), QStringLiteral("SELECT adi, veri FROM belge WHERE sirano = ?"), {c.intArg(0)});
-    QString name;
-    QByteArray bytes;
-    if (q.next()) {
-        name = q.value(0).toString();
-        bytes = q.value(1).toByteArray();
-    }
+    const int sirano = c.intArg(0);
+    QSqlQuery q = exec(c.db(), QStringLiteral("SELECT adi FROM belge WHERE sirano = ?"), {sirano});
+    const QString name = q.next() ? q.value(0).toString() : QString();
     q.finish();
-    c.setOut(1, qint64(bytes.size()));
+    auto reader = std::make_shared<BlobReader>(c.db(), "belge", "veri", "sirano", sirano);
+    const qint64 size = name.isNull() ? 0 : reader->size();
+    c.setOut(1, size);
     c.setOut(2, name);
-    if (!bytes.isEmpty())
-        c.setResultStream(bytes);
+    if (size > 0)
+        c.setResultStream(size, [reader](qint64 offset, qint64 n) { return reader->read(offset, n); });
 }
 
 } // namespace

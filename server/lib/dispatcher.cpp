@@ -53,7 +53,7 @@ QCborMap Dispatcher::errorReply(const QString &className, const QString &message
     return reply;
 }
 
-QCborMap Dispatcher::handle(const QCborValue &request, QSqlDatabase db, const Caller &caller, QByteArray *stream) const
+QCborMap Dispatcher::handle(const QCborValue &request, QSqlDatabase db, const Caller &caller, ResultStream *stream) const
 {
     const QCborMap map = request.toMap();
     const QString command = map.value(QStringLiteral("command")).toString();
@@ -102,7 +102,7 @@ QCborMap Dispatcher::handle(const QCborValue &request, QSqlDatabase db, const Ca
     QCborMap reply;
     reply.insert(QStringLiteral("values"), call.values());
     if (call.hasStream() && stream)
-        *stream = call.streamBytes();
+        *stream = call.takeStream();
     return reply;
 }
 

@@ -30,7 +30,7 @@ public:
 
     /// Answers one request: {"values": [...]} or {"error": {class, message}}.
     /// When the reply announces a stream, *stream receives its bytes.
-    QCborMap handle(const QCborValue &request, QSqlDatabase db, const Caller &caller, QByteArray *stream) const;
+    QCborMap handle(const QCborValue &request, QSqlDatabase db, const Caller &caller, ResultStream *stream) const;
 
     static QCborMap errorReply(const QString &className, const QString &message);
 

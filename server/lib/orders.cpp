@@ -8,6 +8,7 @@
 #include "server/lib/call.h"
 #include "server/lib/dispatcher.h"
 #include "server/lib/methods.h"
+#include "server/lib/sqlrows.h"
 #include "server/lib/store.h"
 
 #include <QDateTime>
@@ -225,12 +226,15 @@ void fillLineRows(QSqlDatabase db, const rpc::MethodDef &method, const LineFilte
     }
     QVariantList binds;
     const QString where = lineWhere(filter, binds);
-    QSqlQuery q = exec(db,
-                       QStringLiteral("SELECT l.idno, l.siparisno, l.stokno, l.miktar, l.birimfiyat, l.ind1, l.ind2,"
-                                      " l.ind3, l.ind4, l.kdv, l.k, l.tutar, l.indirimtutar, l.netbirimfiyat,"
-                                      " l.vergitutari, l.nettutar, l.kalan, l.teslimedilen, l.ilkfiyat, l.stokhar_no")
-                           + kLineTables + where + QStringLiteral(" ORDER BY s.siparisno DESC, l.idno"),
-                       binds);
+    // Typed reads straight from the driver: a movements list runs to
+    // hundreds of thousands of lines, and a QVariant per value cost more
+    // than the query.
+    SqlRows q(db,
+              QStringLiteral("SELECT l.idno, l.siparisno, l.stokno, l.miktar, l.birimfiyat, l.ind1, l.ind2,"
+                             " l.ind3, l.ind4, l.kdv, l.k, l.tutar, l.indirimtutar, l.netbirimfiyat,"
+                             " l.vergitutari, l.nettutar, l.kalan, l.teslimedilen, l.ilkfiyat, l.stokhar_no")
+                  + kLineTables + where + QStringLiteral(" ORDER BY s.siparisno DESC, l.idno"),
+              binds);
     const OrderFacts noOrder;
     const StockFacts noItem;
     const QString kur = QStringLiteral("TL");
@@ -241,8 +245,8 @@ void fillLineRows(QSqlDatabase db, const rpc::MethodDef &method, const LineFilte
     QHash<int, int> itemRow;
     QHash<QString, int> discountRow;
     while (q.next()) {
-        const qint64 siparisno = q.value(1).toLongLong();
-        const int stokno = q.value(2).toInt();
+        const qint64 siparisno = q.integer(1);
+        const int stokno = int(q.integer(2));
         const auto order = orders.constFind(siparisno);
         const auto item = stock.constFind(stokno);
         const OrderFacts &o = order != orders.cend() ? *order : noOrder;
@@ -250,8 +254,8 @@ void fillLineRows(QSqlDatabase db, const rpc::MethodDef &method, const LineFilte
         const int r = rows.appendRow();
         double ind[4];
         for (int i = 0; i < 4; ++i)
-            ind[i] = q.value(5 + i).toDouble();
-        const QString discount = q.value(10).toInt() > 0 ? kampanya : discountText(ind);
+            ind[i] = q.real(5 + i);
+        const QString discount = int(q.integer(10)) > 0 ? kampanya : discountText(ind);
 
         if (r == 0) {
             rows.setText(r, ix[L_KUR], kur);
@@ -293,25 +297,25 @@ void fillLineRows(QSqlDatabase db, const rpc::MethodDef &method, const LineFilte
 
         rows.setDateTime(r, ix[L_VERILISTARIHI], o.verilis);
         rows.setDateTime(r, ix[L_TARIH], o.gun);
-        rows.setFloat(r, ix[L_MIKTAR], q.value(3).toDouble());
-        rows.setFloat(r, ix[L_BIRIMFIYAT], q.value(4).toDouble());
+        rows.setFloat(r, ix[L_MIKTAR], q.real(3));
+        rows.setFloat(r, ix[L_BIRIMFIYAT], q.real(4));
         for (int i = 0; i < 4; ++i)
             rows.setFloat(r, ix[L_INDIRIMORANI1 + i], ind[i]);
-        rows.setFloat(r, ix[L_KDV], q.value(9).toDouble());
-        rows.setFloat(r, ix[L_TUTAR], q.value(11).toDouble());
-        rows.setFloat(r, ix[L_INDIRIMTUTAR], q.value(12).toDouble());
-        rows.setFloat(r, ix[L_NETBIRIMFIYAT], q.value(13).toDouble());
-        rows.setFloat(r, ix[L_VERGITUTARI], q.value(14).toDouble());
-        rows.setFloat(r, ix[L_NETTUTAR], q.value(15).toDouble());
-        rows.setFloat(r, ix[L_KALAN], q.value(16).toDouble());
-        rows.setFloat(r, ix[L_TESLIMEDILEN], q.value(17).toDouble());
-        rows.setFloat(r, ix[L_ILKFIYAT], q.value(18).toDouble());
-        rows.setInteger(r, ix[L_STOKHAR_NO], q.value(19).toInt());
+        rows.setFloat(r, ix[L_KDV], q.real(9));
+        rows.setFloat(r, ix[L_TUTAR], q.real(11));
+        rows.setFloat(r, ix[L_INDIRIMTUTAR], q.real(12));
+        rows.setFloat(r, ix[L_NETBIRIMFIYAT], q.real(13));
+        rows.setFloat(r, ix[L_VERGITUTARI], q.real(14));
+        rows.setFloat(r, ix[L_NETTUTAR], q.real(15));
+        rows.setFloat(r, ix[L_KALAN], q.real(16));
+        rows.setFloat(r, ix[L_TESLIMEDILEN], q.real(17));
+        rows.setFloat(r, ix[L_ILKFIYAT], q.real(18));
+        rows.setInteger(r, ix[L_STOKHAR_NO], int(q.integer(19)));
         rows.setInteger(r, ix[L_DURUM], s.durum);
         rows.setInteger(r, ix[L_SIPARISNO], int(siparisno));
         rows.setInteger(r, ix[L_IDNO], int(siparisno));
         rows.setFloat(r, ix[L_KURTL], 1.0);
-        rows.setInteger(r, ix[L_SIRANO], q.value(0).toInt());
+        rows.setInteger(r, ix[L_SIRANO], int(q.integer(0)));
         rows.setInteger(r, ix[L_CARINO], filter.carino);
         rows.setInteger(r, ix[L_AKTAR], o.aktar);
         rows.setInteger(r, ix[L_STOKNO], stokno);

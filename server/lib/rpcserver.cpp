@@ -299,7 +299,7 @@ void RpcServer::serve(qintptr socketDescriptor, const QHostAddress &key)
                 channel.flush();
                 continue;
             }
-            QByteArray stream;
+            ResultStream stream;
             QCborMap reply;
             try {
                 QSqlDatabase db = store::database();
@@ -308,8 +308,17 @@ void RpcServer::serve(qintptr socketDescriptor, const QHostAddress &key)
                 reply = Dispatcher::errorReply(e.className(), e.message());
             }
             channel.write(reply);
-            for (qint64 at = 0; at < stream.size(); at += rpc::StreamChunkSize)
-                channel.writeByteString(QByteArrayView(stream).sliced(at, std::min(rpc::StreamChunkSize, stream.size() - at)));
+            for (qint64 at = 0; at < stream.size; at += rpc::StreamChunkSize) {
+                const qint64 n = std::min(rpc::StreamChunkSize, stream.size - at);
+                const QByteArrayView chunk = stream.read(at, n);
+                // The size is announced already: a stream that cannot be
+                // read whole ends the connection, so the caller sees it
+                // broken rather than short.
+                if (chunk.size() != n)
+                    throw rpc::Error(QStringLiteral("stream unreadable at byte %1").arg(at));
+                channel.writeByteString(chunk);
+            }
+            stream = {};
             channel.flush();
         }
     } catch (const rpc::Error &e) {

@@ -168,15 +168,17 @@ void seedOrders(QSqlDatabase db, int stockCount, int bulkOrders, int bulkCustome
     LinePricer pricer(db, dealer);
     const auto item = [stockCount](int n) { return 1 + (n - 1) % std::max(1, stockCount); };
 
-    // Bulk history first, so the demo orders stay the newest: the year
-    // before them, the demo dealer's or, with bulk customers, theirs in
-    // turn (they share one set of discounts).
+    // Bulk history first: the demo dealer's over the year before its demo
+    // orders, so those stay the newest; or, with bulk customers, theirs in
+    // turn over the year up to today, the span a representative's yearly
+    // report reads (they share one set of discounts).
     std::mt19937 rng(20260101);
     LinePricer bulkPricer(db, bulkCustomers > 0 ? demo::BulkCustomerBase : dealer);
+    const int newest = bulkCustomers > 0 ? 0 : 90;
     for (int n = 0; n < bulkOrders; ++n) {
         NewOrder order;
         order.carino = bulkCustomers > 0 ? demo::BulkCustomerBase + n % bulkCustomers : dealer;
-        const int daysAgo = 90 + int((qint64(bulkOrders) - n) * 365 / bulkOrders);
+        const int daysAgo = newest + int((qint64(bulkOrders) - 1 - n) * 365 / bulkOrders);
         order.tarih = dayText(daysAgo, 8 + int(rng() % 10), int(rng() % 60));
         order.teslimid = 1 + int(rng() % 3);
         order.kargoid = 1 + int(rng() % 3);

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QSqlDriver>
+#include <QSqlQuery>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -216,6 +217,56 @@ void copyValues(const SqlRows &q, ds::PacketBuilder &rows, int count)
             break;
         }
     }
+}
+
+struct BlobReader::Private
+{
+    sqlite3_blob *blob = nullptr;
+    QByteArray whole;  // where the value is fetched once
+    QByteArray buffer; // the last piece read from the blob
+    qint64 size = 0;
+};
+
+BlobReader::BlobReader(QSqlDatabase db, const char *table, const char *column, const char *keyColumn, qint64 key)
+    : d(std::make_unique<Private>())
+{
+    if (sqlite3 *lite = handleOf<sqlite3 *>(db, "sqlite3*")) {
+        // No such row, or a value that is not there, is simply nothing to send.
+        if (sqlite3_blob_open(lite, "main", table, column, key, 0, &d->blob) != SQLITE_OK) {
+            sqlite3_blob_close(d->blob);
+            d->blob = nullptr;
+            return;
+        }
+        d->size = sqlite3_blob_bytes(d->blob);
+        return;
+    }
+    // Through the Qt driver: it decodes bytea, which the text rows of SqlRows do not.
+    QSqlQuery q = store::exec(db,
+                              QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                  .arg(QLatin1StringView(column), QLatin1StringView(table), QLatin1StringView(keyColumn)),
+                              {key});
+    if (q.next())
+        d->whole = q.value(0).toByteArray();
+    d->size = d->whole.size();
+}
+
+BlobReader::~BlobReader()
+{
+    sqlite3_blob_close(d->blob);
+}
+
+qint64 BlobReader::size() const { return d->size; }
+
+QByteArrayView BlobReader::read(qint64 offset, qint64 n)
+{
+    if (offset < 0 || n < 0 || offset + n > d->size)
+        return {};
+    if (!d->blob)
+        return QByteArrayView(d->whole).sliced(offset, n);
+    d->buffer.resize(n);
+    if (sqlite3_blob_read(d->blob, d->buffer.data(), int(n), int(offset)) != SQLITE_OK)
+        return {};
+    return d->buffer;
 }
 
 } // namespace server

@@ -47,6 +47,28 @@ private:
     std::unique_ptr<Private> d;
 };
 
+/// A BLOB read piece by piece, so that a large value never sits whole in the
+/// server's memory: on SQLite in place (incremental BLOB I/O, `key` being the
+/// table's rowid, as an INTEGER PRIMARY KEY is); elsewhere fetched once. A
+/// reader that found no such row (or a null value) has size 0.
+class BlobReader
+{
+public:
+    BlobReader(QSqlDatabase db, const char *table, const char *column, const char *keyColumn, qint64 key);
+    ~BlobReader();
+    BlobReader(const BlobReader &) = delete;
+    BlobReader &operator=(const BlobReader &) = delete;
+
+    qint64 size() const;
+    /// The bytes of [offset, offset + n), valid until the next read; empty
+    /// when the value cannot be read (the row changed meanwhile).
+    QByteArrayView read(qint64 offset, qint64 n);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 /// Writes the first count columns of the current row into the newest row of
 /// rows, field i from column i, each as its field's type (a database NULL
 /// stays null). For handlers whose SELECT lists the result's columns in order.

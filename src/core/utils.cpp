@@ -123,22 +123,29 @@ bool ReadAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, QByteArray &
     return total == announcedSize;
 }
 
-bool SaveAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, const QString &path)
+bool SaveAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, const QString &path,
+                         const std::function<bool(qint64 written)> &progress, QString *writeError)
 {
     if (announcedSize <= 0 || !stream)
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const qint64 total = CopyAnnouncedStream(stream, [&file, announcedSize](const char *data, qint64 n) {
+    bool written = file.open(QIODevice::WriteOnly);
+    const qint64 total = written ? CopyAnnouncedStream(stream, [&](const char *data, qint64 n) {
         // More than announced is already wrong; stop before writing it.
-        return file.pos() + n <= announcedSize && file.write(data, n) == n;
-    });
-    if (total != announcedSize) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+        if (file.pos() + n > announcedSize)
+            return false;
+        if (file.write(data, n) != n) {
+            written = false;
+            return false;
+        }
+        return !progress || progress(file.pos());
+    }) : -1;
+    if (written && total == announcedSize && file.commit())
+        return true;
+    if (writeError && (!written || total == announcedSize))
+        *writeError = file.errorString();
+    file.cancelWriting();
+    return false;
 }
 
 QByteArray HexToBytes(const QString &text)

@@ -50,8 +50,12 @@ bool ReadAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, QByteArray &
 /// The same copy into the file at \a path, which is written only when exactly
 /// the announced size (not 0) arrived; otherwise nothing is left at the path.
 /// The bytes go through a temporary file, so a large document never sits in
-/// memory and a broken download leaves no half file.
-bool SaveAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, const QString &path);
+/// memory and a broken download leaves no half file. \a progress hears the
+/// bytes written so far after every piece and may stop the copy by returning
+/// false. A file that could not be written sets \a writeError (when given)
+/// to the reason; a stream of another size leaves it empty.
+bool SaveAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, const QString &path,
+                         const std::function<bool(qint64 written)> &progress = {}, QString *writeError = nullptr);
 
 /// The hexadecimal picture decoding: two hexadecimal digits per byte, either
 /// case; a last single digit is a byte of its own ("ABC" gives AB 0C). Throws

@@ -21,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using grid::CellKind;
 using grid::ColumnSpec;
@@ -56,17 +55,6 @@ QString printable(const QString &name)
     for (const QChar c : name)
         out += c.unicode() < 0x20 || c.unicode() == 0x7F ? QChar(u'?') : c;
     return out;
-}
-
-// Writes the document in one piece: a failed write leaves no half file, and
-// a link of that name on the desktop is replaced instead of followed.
-void saveDocument(const QString &path, const QByteArray &bytes)
-{
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
-        throw rpc::Error(FileErrorClass, QStringLiteral("\"%1\" dosyası değiştirilemedi.").arg(path));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw rpc::Error(FileErrorClass, QStringLiteral("\"%1\" dosyası yazılamadı: %2").arg(path, file.errorString()));
 }
 
 } // namespace
@@ -211,19 +199,22 @@ void TForm1::DownloadDocument(int sirano)
             if (name.isEmpty())
                 throw rpc::Error(FileErrorClass,
                                  QStringLiteral("Sunucunun verdiği dosya adı kullanılamıyor: \"%1\"").arg(printable(adi)));
-            // The whole document is held once; the buffer never grows past it.
-            QByteArray buffer;
-            buffer.reserve(size);
-            char chunk[1024];
-            qint64 got = 0;
+            const QString folder = DesktopFolder();
+            if (folder.isEmpty() || !QFileInfo(folder).isDir())
+                throw rpc::Error(QStringLiteral("Exception"), QStringLiteral("SHGetPathFromIDList failed : invalid pidl"));
+            const QString path = QDir(folder).filePath(name);
+            // A link of that name on the desktop is replaced, not followed.
+            if (QFileInfo(path).isSymLink() && !QFile::remove(path))
+                throw rpc::Error(FileErrorClass, QStringLiteral("\"%1\" dosyası değiştirilemedi.").arg(path));
+            // The document goes to the disk as it comes, through a temporary
+            // file: it never sits whole in memory, and a broken download
+            // leaves no half file.
             int shown = -1;
             QElapsedTimer sinceEvents;
             sinceEvents.start();
-            do {
-                got = stream->read(chunk, sizeof chunk);
-                if (got > 0)
-                    buffer.append(chunk, got);
-                const int percent = int(qint64(buffer.size()) * 100 / size);
+            QString writeError;
+            const bool whole = SaveAnnouncedStream(stream, size, path, [&](qint64 written) {
+                const int percent = int(written * 100 / size);
                 // The window handles its events (paints, clicks) whenever
                 // the bar moves and at least every few milliseconds.
                 if (percent != shown || sinceEvents.elapsed() >= 8) {
@@ -232,17 +223,14 @@ void TForm1::DownloadDocument(int sirano)
                     shown = percent;
                     QCoreApplication::processEvents();
                     sinceEvents.restart();
-                    if (!self)
-                        return;
                 }
-            } while (got == qint64(sizeof chunk));
-            if (buffer.size() == size) {
-                const QString folder = DesktopFolder();
-                if (folder.isEmpty() || !QFileInfo(folder).isDir())
-                    throw rpc::Error(QStringLiteral("Exception"), QStringLiteral("SHGetPathFromIDList failed : invalid pidl"));
-                const QString path = QDir(folder).filePath(name);
-                saveDocument(path, buffer);
-                buffer = QByteArray();
+                return !self.isNull();
+            }, &writeError);
+            if (!self)
+                return;
+            if (!writeError.isEmpty())
+                throw rpc::Error(FileErrorClass, QStringLiteral("\"%1\" dosyası yazılamadı: %2").arg(path, writeError));
+            if (whole) {
                 os::beep(os::AsteriskSound);
                 os::shellOpen(path);
             }

@@ -6,6 +6,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/rpc/connection.h"
 #include "platform/rpc/error.h"
+#include "platform/rpc/frame.h"
 #include "platform/rpc/stream.h"
 #include "remote/proxim.h"
 #include "support/direct.h"
@@ -14,6 +15,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -222,6 +226,32 @@ private slots:
         QCOMPARE(size, 0);
         QVERIFY(adi.isEmpty());
         QVERIFY(!none || none->readAll().isEmpty());
+    }
+
+    // A document of many chunks, not a whole number of them, is read piece by
+    // piece on the server and arrives whole, every byte in its place.
+    void largeDocumentArrivesWhole()
+    {
+        QByteArray document(5 * rpc::StreamChunkSize + 12345, Qt::Uninitialized);
+        for (qsizetype i = 0; i < document.size(); ++i)
+            document[i] = char((i * 7919) >> 3);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"beside"_s);
+            db.setDatabaseName(m_server.databasePath());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.prepare(u"INSERT INTO belge (sirano, aciklama, dosyayol, adi, veri) VALUES (990, 'Büyük', 'D:\\b.bin', 'b.bin', ?)"_s));
+            q.addBindValue(document);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(u"beside"_s);
+        qint64 size = 0;
+        QString adi;
+        rpc::Stream *stream = m_proxy->BelgeIndir(990, size, adi);
+        QCOMPARE(size, document.size());
+        QCOMPARE(adi, u"b.bin"_s);
+        QVERIFY(stream);
+        QVERIFY(stream->readAll() == document);
     }
 };
 

@@ -445,6 +445,24 @@ private slots:
         QCOMPARE(f.grid.footerText(u"cxGridDBTableView1VERILISTARIHI"_s), u"4"_s);
         QCOMPARE(f.grid.footerText(u"cxGridDBTableView1MIKTAR"_s), u"16,00"_s);
         QCOMPARE(f.grid.footerText(u"cxGridDBTableView1NETTUTAR"_s), u"1.589,65 TL"_s);
+        // The tree shows under each header the group's rows as the table
+        // shows them, then the group's footer.
+        const QAbstractItemModel *tree = f.grid.groupView()->model();
+        const int name = f.grid.columnByField(u"STOKADI"_s)->index();
+        const int quantity = f.grid.columnByField(u"MIKTAR"_s)->index();
+        QCOMPARE(tree->rowCount(), values.size());
+        for (int g = 0; g < values.size(); ++g) {
+            const QModelIndex header = tree->index(g, 0);
+            QCOMPARE(header.data().toString(), f.grid.groupHeaderText(g));
+            QCOMPARE(tree->rowCount(header), rows[g].size() + 1);
+            for (int i = 0; i < rows[g].size(); ++i)
+                QCOMPARE(tree->index(i, name, header).data().toString(),
+                         f.grid.model()->index(rows[g][i], name).data().toString());
+            QCOMPARE(tree->index(rows[g].size(), quantity, header).data().toString(), quantities[g]);
+        }
+        // Choosing a row in the tree makes it the set's current row.
+        f.grid.groupView()->setCurrentIndex(tree->index(0, name, tree->index(values.size() - 1, 0)));
+        QCOMPARE(f.set.recNo(), rows.last().first());
         // A row joining a group moves it and its footer.
         if (values.size() == 2)
             f.set.setValue(1, 1, 1);

@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTreeView>
 
@@ -134,6 +133,7 @@ struct Group
     QList<int> rows;           ///< result-set rows, all levels below included
     std::vector<Group> children;
 };
+class GroupModel;
 } // namespace detail
 
 struct GridView::Private
@@ -163,7 +163,7 @@ struct GridView::Private
     QStringList groupFields;
     std::vector<detail::Group> groups;
     QTreeView *tree = nullptr;
-    QStandardItemModel *groupModel = nullptr;
+    detail::GroupModel *groupModel = nullptr;
     bool groupsDirty = false;
     void rebuildGroups();
     /// A column's width in the tree, given its width in the table.

@@ -25,6 +25,214 @@ const QChar kKeySeparator = QChar(0x1F);
 
 } // namespace
 
+namespace detail {
+
+// The grouped rows as the tree shows them: a header row per group, under it
+// its inner groups or its rows, and its footer row. Only the groups are
+// laid out when the rows change; a data row's cells are read from the
+// grid's model when the tree asks for them, so a large result grouped costs
+// no more than the rows on screen.
+class GroupModel : public QAbstractItemModel
+{
+public:
+    GroupModel(const GridView::Private &grid, QObject *parent) : QAbstractItemModel(parent), m_grid(grid) {}
+
+    // Lays out `groups` (kept by the grid, unchanged until the next reset).
+    void reset(const std::vector<Group> &groups)
+    {
+        beginResetModel();
+        m_nodes.clear();
+        m_labels.clear();
+        for (const auto &c : m_grid.columns)
+            m_labels.append(c->caption());
+        m_bold = m_grid.style.font;
+        m_bold.setBold(true);
+        m_nodes.push_back(std::make_unique<Node>());
+        for (const Group &g : groups)
+            add(m_nodes.front().get(), g, QString());
+        endResetModel();
+    }
+
+    void clear() { reset({}); }
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override
+    {
+        const Node *container = parent.isValid() ? headerNode(parent) : root();
+        if (!container || row < 0 || row >= rowsIn(container) || column < 0 || column >= m_labels.size())
+            return {};
+        return createIndex(row, column, const_cast<Node *>(container));
+    }
+
+    QModelIndex parent(const QModelIndex &child) const override
+    {
+        const Node *container = containerOf(child);
+        if (!container || container == root())
+            return {};
+        return createIndex(container->row, 0, container->parent);
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        if (m_nodes.empty())
+            return 0;
+        if (!parent.isValid())
+            return rowsIn(root());
+        const Node *node = parent.column() == 0 ? headerNode(parent) : nullptr;
+        return node ? rowsIn(node) : 0;
+    }
+
+    int columnCount(const QModelIndex & = {}) const override { return int(m_labels.size()); }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_labels.size())
+            return m_labels[section];
+        return QAbstractItemModel::headerData(section, orientation, role);
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const Node *container = containerOf(index);
+        if (!container)
+            return {};
+        const int r = index.row();
+        const int column = index.column();
+        if (r < container->dataRows)
+            return dataRow(container->group->rows[r], r, column, role);
+        const Entry &e = container->entries[size_t(r - container->dataRows)];
+        if (role == KindRole)
+            return e.kind;
+        if (e.kind == HeaderRow) {
+            switch (role) {
+            case Qt::DisplayRole:
+                return column == 0 ? m_grid.groupHeader(*e.node->group) : QString();
+            case KeyRole:
+                return e.node->key;
+            case Qt::FontRole:
+                return m_bold;
+            case Qt::SizeHintRole:
+                return QSize(-1, 28);
+            default:
+                return {};
+            }
+        }
+        switch (role) {
+        case Qt::DisplayRole:
+            return e.node->footer.value(column);
+        case Qt::BackgroundRole:
+            return QBrush(m_grid.style.footerBackground);
+        case Qt::TextAlignmentRole:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        case Qt::SizeHintRole:
+            return QSize(-1, 26);
+        default:
+            return {};
+        }
+    }
+
+private:
+    struct Node;
+    // A row of a container besides its data rows: a group's header or footer.
+    struct Entry
+    {
+        RowKind kind;
+        Node *node;
+    };
+    // The root, or a group: the rows under it are its data rows (a group
+    // without inner groups) followed by its entries.
+    struct Node
+    {
+        const Group *group = nullptr;
+        Node *parent = nullptr;
+        int row = 0; ///< of the group's header under its parent
+        QString key;
+        QStringList footer;
+        int dataRows = 0;
+        std::vector<Entry> entries;
+    };
+
+    const Node *root() const { return m_nodes.empty() ? nullptr : m_nodes.front().get(); }
+    static int rowsIn(const Node *n) { return n->dataRows + int(n->entries.size()); }
+    static const Node *containerOf(const QModelIndex &index)
+    {
+        return index.isValid() ? static_cast<const Node *>(index.internalPointer()) : nullptr;
+    }
+    // The group whose header `index` is, or null.
+    static const Node *headerNode(const QModelIndex &index)
+    {
+        const Node *container = containerOf(index);
+        if (!container || index.row() < container->dataRows)
+            return nullptr;
+        const Entry &e = container->entries[size_t(index.row() - container->dataRows)];
+        return e.kind == HeaderRow ? e.node : nullptr;
+    }
+
+    void add(Node *parent, const Group &g, const QString &parentKey)
+    {
+        m_nodes.push_back(std::make_unique<Node>());
+        Node *node = m_nodes.back().get();
+        node->group = &g;
+        node->parent = parent;
+        node->key = parentKey + kKeySeparator + g.value;
+        node->row = rowsIn(parent);
+        parent->entries.push_back({HeaderRow, node});
+        if (!g.children.empty()) {
+            for (const Group &child : g.children)
+                add(node, child, node->key);
+        } else {
+            node->dataRows = int(g.rows.size());
+        }
+        bool any = false;
+        for (const auto &c : m_grid.columns) {
+            node->footer.append(m_grid.groupFooter(g, c->objectName()));
+            any = any || !node->footer.last().isEmpty();
+        }
+        if (!any)
+            node->footer.clear();
+        else if (m_grid.style.groupFootersAlwaysVisible)
+            parent->entries.push_back({FooterRow, node});
+        else
+            node->entries.push_back({FooterRow, node});
+    }
+
+    QVariant dataRow(int row, int n, int column, int role) const
+    {
+        switch (role) {
+        case KindRole:
+            return DataRow;
+        case RowRole:
+            return row;
+        case Qt::DisplayRole:
+            return m_grid.model->index(row, column).data(Qt::DisplayRole).toString();
+        case Qt::BackgroundRole:
+            return QBrush(n % 2 == 0 ? m_grid.style.evenRow : m_grid.style.oddRow);
+        case Qt::TextAlignmentRole: {
+            const Column *c = m_grid.columnAt(column);
+            if (c && c->spec().alignment != Qt::Alignment())
+                return int(c->spec().alignment);
+            const QVariant align = m_grid.model->index(row, column).data(Qt::TextAlignmentRole);
+            return align.isValid() ? int(qvariant_cast<Qt::Alignment>(align)) : int(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        case Qt::SizeHintRole:
+            return QSize(-1, m_grid.style.rowHeight);
+        default:
+            return {};
+        }
+    }
+
+    const GridView::Private &m_grid;
+    std::vector<std::unique_ptr<Node>> m_nodes; ///< the root first
+    QStringList m_labels;
+    QFont m_bold;
+};
+
+} // namespace detail
+
 QString GridView::Private::groupHeader(const detail::Group &group) const
 {
     const Column *c = columnAt(group.column);
@@ -67,6 +275,8 @@ void GridView::Private::ensureGroups() const
 void GridView::Private::rebuildGroups()
 {
     if (groupFields.isEmpty() || !tree) {
+        if (groupModel)
+            groupModel->clear();
         groups.clear();
         groupsDirty = false;
         return;
@@ -138,81 +348,11 @@ void GridView::Private::rebuildGroups()
             }
             return out;
         };
-    groups = groupBy.isEmpty() ? std::vector<detail::Group>() : build(screenRows, 0);
-
-    // The tree: a header row per group, its rows (or inner groups), then its footer.
-    const int columnCount = int(columns.size());
+    std::vector<detail::Group> built = groupBy.isEmpty() ? std::vector<detail::Group>() : build(screenRows, 0);
+    // The tree stops showing the old groups before they go.
     groupModel->clear();
-    groupModel->setColumnCount(columnCount);
-    QStringList labels;
-    for (const auto &c : columns)
-        labels.append(c->caption());
-    groupModel->setHorizontalHeaderLabels(labels);
-    QFont bold = style.font;
-    bold.setBold(true);
-    const std::function<void(QStandardItem *, const detail::Group &, const QString &)> add =
-        [&](QStandardItem *parent, const detail::Group &g, const QString &parentKey) {
-            const QString key = parentKey + kKeySeparator + g.value;
-            QList<QStandardItem *> header;
-            for (int i = 0; i < columnCount; ++i) {
-                auto *item = new QStandardItem(i == 0 ? groupHeader(g) : QString());
-                item->setData(HeaderRow, KindRole);
-                item->setData(key, KeyRole);
-                item->setFont(bold);
-                item->setSizeHint(QSize(-1, 28));
-                header.append(item);
-            }
-            parent->appendRow(header);
-            QStandardItem *headerItem = header.first();
-            if (!g.children.empty()) {
-                for (const detail::Group &child : g.children)
-                    add(headerItem, child, key);
-            } else {
-                int n = 0;
-                for (int row : g.rows) {
-                    QList<QStandardItem *> cells;
-                    const QBrush background(n++ % 2 == 0 ? style.evenRow : style.oddRow);
-                    for (int i = 0; i < columnCount; ++i) {
-                        const QModelIndex source = model->index(row, i);
-                        auto *item = new QStandardItem(source.data(Qt::DisplayRole).toString());
-                        item->setData(DataRow, KindRole);
-                        item->setData(row, RowRole);
-                        item->setBackground(background);
-                        const Column *c = columnAt(i);
-                        const QVariant align = source.data(Qt::TextAlignmentRole);
-                        if (c && c->spec().alignment != Qt::Alignment())
-                            item->setTextAlignment(c->spec().alignment);
-                        else if (align.isValid())
-                            item->setTextAlignment(qvariant_cast<Qt::Alignment>(align));
-                        else
-                            item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-                        item->setSizeHint(QSize(-1, style.rowHeight));
-                        cells.append(item);
-                    }
-                    headerItem->appendRow(cells);
-                }
-            }
-            QList<QStandardItem *> footerCells;
-            bool any = false;
-            for (int i = 0; i < columnCount; ++i) {
-                const QString text = groupFooter(g, columns[size_t(i)]->objectName());
-                any = any || !text.isEmpty();
-                auto *item = new QStandardItem(text);
-                item->setData(FooterRow, KindRole);
-                item->setBackground(style.footerBackground);
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                item->setSizeHint(QSize(-1, 26));
-                footerCells.append(item);
-            }
-            if (!any)
-                qDeleteAll(footerCells);
-            else if (style.groupFootersAlwaysVisible)
-                parent->appendRow(footerCells);
-            else
-                headerItem->appendRow(footerCells);
-        };
-    for (const detail::Group &g : groups)
-        add(groupModel->invisibleRootItem(), g, QString());
+    groups = std::move(built);
+    groupModel->reset(groups);
 
     const std::function<void(const QModelIndex &)> restore = [&](const QModelIndex &parent) {
         for (int r = 0, n = groupModel->rowCount(parent); r < n; ++r) {
@@ -235,17 +375,17 @@ void GridView::setGroupColumns(const QStringList &fields)
 {
     d->groupFields = fields;
     if (fields.isEmpty()) {
-        d->groups.clear();
-        d->groupsDirty = false;
         if (d->tree) {
             d->groupModel->clear();
             d->tree->hide();
         }
+        d->groups.clear();
+        d->groupsDirty = false;
         d->table->show();
         return;
     }
     if (!d->tree) {
-        d->groupModel = new QStandardItemModel(this);
+        d->groupModel = new detail::GroupModel(*d, this);
         d->tree = new QTreeView(this);
         d->tree->setObjectName(u"groupView"_s);
         d->tree->setModel(d->groupModel);
