@@ -66,6 +66,10 @@ int runServer(QCoreApplication &app)
     const QCommandLineOption orders(QStringLiteral("orders"),
                                     QStringLiteral("Extra orders of 20 lines in a new demo database, over the year before the demo orders for the demo dealer, or over the year up to today for the --customers customers in turn (default 0)."),
                                     QStringLiteral("N"), QStringLiteral("0"));
+    const QCommandLineOption dealers(QStringLiteral("dealers"),
+                                     QStringLiteral("On a demo database: load dealers 1 to N, each with its own account, user and"
+                                                    " workstation, for the load generator (bench_load)."),
+                                     QStringLiteral("N"));
     const QCommandLineOption customers(QStringLiteral("customers"),
                                        QStringLiteral("Extra customers in the first representative's portfolio in a new demo database (default 0)."),
                                        QStringLiteral("N"), QStringLiteral("0"));
@@ -87,7 +91,8 @@ int runServer(QCoreApplication &app)
                                       QStringLiteral("WHO"), QStringLiteral("loopback"));
     const QCommandLineOption printCertificate(QStringLiteral("print-certificate"),
                                               QStringLiteral("Print the server's TLS certificate and its SHA-256 (the clients' pin), then exit."));
-    p.addOptions({port, webPort, webTlsPort, listenAddress, database, pg, files, size, orders, customers, init, demoData, reg, user, password, customer, thisWorkstation,
+    p.addOptions({port, webPort, webTlsPort, listenAddress, database, pg, files, size, orders, customers, dealers, init, demoData, reg, user,
+                  password, customer, thisWorkstation,
                   plainTcp, printCertificate, stdinWatch});
     p.addOptions(limitOptions());
     p.process(app);
@@ -108,6 +113,7 @@ int runServer(QCoreApplication &app)
     const int adminResult = [&]() -> int {
     try {
         QSqlDatabase db = store::database();
+        const store::StartupLock startup(db);
         // Passwords and the TLS key live in it: a new database file is its
         // owner's alone (SQLite gives its log files the same mode).
         if (newDatabase)
@@ -132,6 +138,14 @@ int runServer(QCoreApplication &app)
             upgradeDemo(db);
         } else if (p.isSet(demoData)) {
             printError(QStringLiteral("--demo: bu veritabanı demo verisi olmadan kurulmuş; demo verisi yazılmadı."));
+        }
+        if (p.isSet(dealers)) {
+            // Their passwords are published: a production database gets none.
+            if (!store::isSeeded(db)) {
+                printError(QStringLiteral("--dealers yalnızca demo veritabanında kullanılabilir (--demo)."));
+                return 1;
+            }
+            seedLoadDealers(db, std::max(0, p.value(dealers).toInt()));
         }
         tls = ensureTlsIdentity(db);
         if (p.isSet(printCertificate)) {
@@ -192,18 +206,18 @@ int runServer(QCoreApplication &app)
                                             : (config.isPostgres() ? QDir::currentPath() : QFileInfo(config.sqlitePath).absolutePath())
                                                   + QStringLiteral("/files");
     const QHostAddress address = p.isSet(listenAddress) ? QHostAddress(p.value(listenAddress)) : QHostAddress(QHostAddress::Any);
-    RpcServer rpcServer(defaultDispatcher());
-    rpcServer.setLimits(limitsFrom(p));
+    auto rpcServer = std::make_unique<RpcServer>(defaultDispatcher());
+    rpcServer->setLimits(limitsFrom(p));
     bool plainKnown = false;
-    rpcServer.setPlainTcp(rpc::plainTcpFrom(p.value(plainTcp), &plainKnown));
+    rpcServer->setPlainTcp(rpc::plainTcpFrom(p.value(plainTcp), &plainKnown));
     if (!plainKnown) {
         printError(QStringLiteral("--plain-tcp loopback, yes ya da no olmalı."));
         return 2;
     }
-    if (!rpcServer.setTlsIdentity(tls.keyPem, tls.certificatePem))
+    if (!rpcServer->setTlsIdentity(tls.keyPem, tls.certificatePem))
         printError(QStringLiteral("TLS kullanılamıyor (OpenSSL yüklenemedi ya da anahtar bozuk); yalnızca düz TCP."));
-    if (!rpcServer.listen(address, quint16(p.value(port).toUInt()))) {
-        printError(QStringLiteral("port %1 dinlenemiyor: %2").arg(p.value(port), rpcServer.errorString()));
+    if (!rpcServer->listen(address, quint16(p.value(port).toUInt()))) {
+        printError(QStringLiteral("port %1 dinlenemiyor: %2").arg(p.value(port), rpcServer->errorString()));
         return 1;
     }
     std::unique_ptr<WebSide> web;
@@ -236,12 +250,16 @@ int runServer(QCoreApplication &app)
                              : webTlsBound ? QStringLiteral("web port %1, secure web port %2").arg(webBound).arg(webTlsBound)
                                            : QStringLiteral("web port %1").arg(webBound);
     print(QStringLiteral("dalmiro-server: listening on port %1, %2, database %3")
-              .arg(rpcServer.serverPort())
+              .arg(rpcServer->serverPort())
               .arg(webPorts)
               .arg(config.isPostgres() ? QStringLiteral("PostgreSQL") : config.sqlitePath));
     const int rc = app.exec();
-    rpcServer.shutdown();
+    // The serving threads end with their servers and close their database
+    // connections as they go: the process must not end under them.
+    rpcServer.reset();
+    web.reset();
     store::closeThreadDatabase();
+    store::waitForThreadDatabases();
     return rc;
 }
 

@@ -109,9 +109,9 @@ QByteArray bannerGif()
     return encodeGif(frames, 50);
 }
 
-// One customer account as the demo data writes it; a user (with a demo
-// workstation "DEMO-<carino>") when `user` is given, and for a dealer its
-// place in its representative's portfolio.
+// One customer account as the demo data writes it; a user (with its
+// workstation, "DEMO-<carino>" unless named) when `user` is given, and for a
+// dealer its place in its representative's portfolio.
 struct Customer
 {
     int carino, type, saticino;
@@ -122,7 +122,7 @@ struct Customer
     int vade = 30;
 };
 
-void insertCustomer(QSqlDatabase db, const Customer &c)
+void insertCustomer(QSqlDatabase db, const Customer &c, const QString &workstation = {})
 {
     store::execPrepared(
         db,
@@ -155,7 +155,7 @@ void insertCustomer(QSqlDatabase db, const Customer &c)
          {c.user, c.password, QStringLiteral("%1@bayi.example").arg(c.user), c.carino, c.type <= 2 ? c.saticino : 0});
     // A demo workstation per user, so the data set is usable at once.
     exec(db, QStringLiteral("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, (SELECT MAX(sirano) FROM kullanici))"),
-         {QStringLiteral("DEMO-%1").arg(c.carino)});
+         {workstation.isEmpty() ? QStringLiteral("DEMO-%1").arg(c.carino) : workstation});
 }
 
 void insertCustomers(QSqlDatabase db)
@@ -375,6 +375,33 @@ void registerWorkstation(QSqlDatabase db, const QString &ident, const QString &u
     }
     exec(db, QStringLiteral("DELETE FROM istasyon WHERE bilgisayarid = ?"), {ident});
     exec(db, QStringLiteral("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, ?)"), {ident, sirano});
+    t.commit();
+}
+
+LoadDealer loadDealer(int n)
+{
+    const QString number = QStringLiteral("%1").arg(n, 4, 10, QChar(u'0'));
+    return {QStringLiteral("BAYI-") + number, QStringLiteral("BAYI") + number, QStringLiteral("YUK") + number,
+            LoadDealerAccountBase + n};
+}
+
+void seedLoadDealers(QSqlDatabase db, int count)
+{
+    store::Transaction t(db);
+    for (int n = 1; n <= count; ++n) {
+        const LoadDealer d = loadDealer(n);
+        if (store::scalar(db, QStringLiteral("SELECT 1 FROM musteri WHERE carino = ?"), {d.carino}).isValid())
+            continue;
+        // No balance: an account's balance stands in its movements, and a
+        // load dealer has none.
+        insertCustomer(db,
+                       {d.carino, 5, 1 + n % 2, QStringLiteral("120.09.%1").arg(n, 4, 10, QChar(u'0')),
+                        QStringLiteral("YÜK DENEME BAYİ %1").arg(n), u"BURSA"_s, u"NİLÜFER"_s, u"Deneme Yetkili"_s, d.user,
+                        d.password, {40, 10, 5, 0}, 0, 0, {}},
+                       d.ident);
+    }
+    // Representatives find them in their portfolio like any other customer.
+    writeCustomerSearchKeys(db);
     t.commit();
 }
 

@@ -61,6 +61,20 @@ void insertCargoLists(QSqlDatabase db);
 void registerWorkstation(QSqlDatabase db, const QString &ident, const QString &user, const QString &password,
                          int carino);
 
+/// A dealer of its own for each simulated client of the load generator:
+/// dealer n (from 1) is account LoadDealerAccountBase + n, customer type 5,
+/// with its user and workstation. Demo databases only (the passwords are
+/// published here).
+inline constexpr int LoadDealerAccountBase = 20000;
+struct LoadDealer
+{
+    QString ident, user, password;
+    int carino = 0;
+};
+LoadDealer loadDealer(int n);
+/// Adds load dealers 1 to count that a demo database lacks.
+void seedLoadDealers(QSqlDatabase db, int count);
+
 /// The demo file served as the setup program when the files folder has none.
 QByteArray demoSetupProgram();
 

@@ -16,6 +16,12 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+
 namespace server {
 
 namespace {
@@ -41,17 +47,120 @@ struct ThreadConnection
             sqlite3_finalize(r.stmt);
         raw.clear();
     }
-    ~ThreadConnection()
-    {
-        forgetStatements();
-        if (!name.isEmpty()) {
-            QSqlDatabase::database(name, false).close();
-            QSqlDatabase::removeDatabase(name);
-        }
-    }
+    void close();
+    ~ThreadConnection() { close(); }
 };
 
 thread_local ThreadConnection t_connection;
+
+// Connections open in any thread, so that the process waits for its threads
+// to close theirs before it ends (the SQL drivers go with it).
+std::mutex g_openMutex;
+std::condition_variable g_allClosed;
+int g_open = 0;
+
+void ThreadConnection::close()
+{
+    if (name.isEmpty())
+        return;
+    forgetStatements();
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+    name.clear();
+    std::lock_guard<std::mutex> lock(g_openMutex);
+    if (--g_open == 0)
+        g_allClosed.notify_all();
+}
+
+sqlite3 *sqliteHandle(QSqlDatabase db)
+{
+    const QVariant handle = db.driver()->handle();
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// SQLite lets one writer in at a time; the others, left to its busy handler,
+// sleep in growing steps of up to 100 ms and try again, so under load a write
+// waited seconds for a lock that was free most of that time, and some ran out
+// of their time-out. This process's writers wait for each other here instead
+// and meet the busy handler only for another process's writer. A plain mutex,
+// not a queue: handing the turn to a thread that still has to be scheduled
+// leaves the lock idle meanwhile, which on a busy machine cost more than the
+// writes themselves.
+//
+// (Per database file: tests and benchmarks open several in one process.)
+
+// Group commit. With synchronous=FULL every commit syncs the write-ahead log
+// itself, inside the write lock, so writers queued behind one sync each
+// (4 ms on a busy disk, most of a write's time in the lock). A transaction
+// here commits without the sync (synchronous=NORMAL, which still syncs
+// around checkpoints), leaves the write lock, and waits for one sync of the
+// log that started after its commit: whoever finds no sync running starts
+// one for every commit written so far, and the others wait for it. Nothing
+// is acknowledged before its log frames are on disk, as with FULL (the unix
+// VFS overwrites sectors power-safely, so FULL adds no padding either).
+class GroupSync
+{
+public:
+    quint64 written()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return ++m_written;
+    }
+    void waitDurable(quint64 commit, sqlite3 *lite)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (m_synced < commit) {
+            if (m_syncing) {
+                m_done.wait(lock);
+                continue;
+            }
+            m_syncing = true;
+            const quint64 upTo = m_written;
+            lock.unlock();
+            const int rc = syncLog(lite);
+            lock.lock();
+            m_syncing = false;
+            if (rc == SQLITE_OK)
+                m_synced = std::max(m_synced, upTo);
+            m_done.notify_all();
+            if (rc != SQLITE_OK)
+                throw ServerError(QStringLiteral("Veritabanı hatası: kayıt diske yazılamadı (%1).").arg(QString::fromUtf8(sqlite3_errstr(rc))),
+                                  QStringLiteral("EDatabaseError"));
+        }
+    }
+
+private:
+    // The log is one file: a sync through this connection's handle covers
+    // what every connection wrote to it.
+    static int syncLog(sqlite3 *lite)
+    {
+        sqlite3_file *log = nullptr;
+        const int rc = sqlite3_file_control(lite, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+        if (rc != SQLITE_OK)
+            return rc;
+        if (!log || !log->pMethods)
+            return SQLITE_IOERR_FSYNC;
+        return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    quint64 m_written = 0;
+    quint64 m_synced = 0;
+    bool m_syncing = false;
+};
+
+thread_local bool t_writing = false; // a second transaction here would wait for itself
+
+void setSynchronous(QSqlDatabase db, const char *pragma)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(sqliteHandle(db), pragma, nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(error ? error : "?");
+        sqlite3_free(error);
+        throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(reason), QStringLiteral("EDatabaseError"));
+    }
+}
 
 } // namespace
 
@@ -266,9 +375,8 @@ QSqlDatabase database()
         QSqlDatabase db = QSqlDatabase::database(t_connection.name, false);
         if (db.isOpen())
             return db;
-        t_connection.forgetStatements();
-        QSqlDatabase::removeDatabase(t_connection.name);
-        t_connection.name.clear();
+        db = QSqlDatabase();
+        t_connection.close();
     }
     const QString name = QStringLiteral("dalmiro-%1").arg(++g_connectionCounter);
     QSqlDatabase db = QSqlDatabase::addDatabase(g_config.isPostgres() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
@@ -285,6 +393,10 @@ QSqlDatabase database()
         throw ServerError(QStringLiteral("Veritabanı açılamadı: %1").arg(reason), QStringLiteral("EDatabaseError"));
     }
     t_connection.name = name;
+    {
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        ++g_open;
+    }
     if (g_config.isPostgres()) {
         // "already exists, skipping" notices on every start are noise.
         exec(db, QStringLiteral("SET client_min_messages TO WARNING"));
@@ -304,12 +416,14 @@ QSqlDatabase database()
 
 void closeThreadDatabase()
 {
-    if (t_connection.name.isEmpty())
-        return;
-    t_connection.forgetStatements();
-    QSqlDatabase::database(t_connection.name, false).close();
-    QSqlDatabase::removeDatabase(t_connection.name);
-    t_connection.name.clear();
+    t_connection.close();
+}
+
+void waitForThreadDatabases()
+{
+    std::unique_lock<std::mutex> lock(g_openMutex);
+    if (!g_allClosed.wait_for(lock, std::chrono::seconds(10), [] { return g_open == 0; }))
+        qWarning("%d database connections still open at exit", g_open);
 }
 
 namespace {
@@ -384,8 +498,7 @@ QString inIdList()
 
 sqlite3_stmt *sqliteStatement(QSqlDatabase db, const QString &sql, bool *own)
 {
-    const QVariant handle = db.driver()->handle();
-    sqlite3 *lite = *static_cast<sqlite3 *const *>(handle.constData());
+    sqlite3 *lite = sqliteHandle(db);
     // A statement still being read (two cursors of the same text at once)
     // gets a private copy that its reader finalises.
     const bool cached = db.connectionName() == t_connection.name;
@@ -474,16 +587,65 @@ bool isSeeded(QSqlDatabase db)
     return scalar(db, QStringLiteral("SELECT deger FROM ayar WHERE anahtar = ?"), {QStringLiteral("seed")}).isValid();
 }
 
+struct FileWriters
+{
+    std::mutex writer;
+    GroupSync log;
+};
+
+static FileWriters &writersOf(QSqlDatabase db)
+{
+    static std::mutex lock;
+    static std::map<QString, std::unique_ptr<FileWriters>> files;
+    std::lock_guard<std::mutex> guard(lock);
+    std::unique_ptr<FileWriters> &w = files[db.databaseName()];
+    if (!w)
+        w = std::make_unique<FileWriters>();
+    return *w;
+}
+
+// Any number the other users of the database do not take for their own.
+constexpr qint64 StartupLockKey = 0x64616c6d69726f; // "dalmiro"
+
+StartupLock::StartupLock(QSqlDatabase db)
+    : m_db(db)
+{
+    if (g_config.isPostgres())
+        exec(m_db, QStringLiteral("SELECT pg_advisory_lock(?)"), {StartupLockKey});
+}
+
+StartupLock::~StartupLock()
+{
+    if (!g_config.isPostgres())
+        return;
+    // A connection that failed meanwhile has lost the lock with its session.
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT pg_advisory_unlock(?)"));
+    q.addBindValue(StartupLockKey);
+    q.exec();
+}
+
 Transaction::Transaction(QSqlDatabase db)
     : m_db(db)
 {
-    // SQLite: take the write lock up front, so two writers wait for each
-    // other (busy time-out) instead of failing when a read turns into a write.
     if (g_config.isPostgres()) {
         if (!m_db.transaction())
             throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(m_db.lastError().text()), QStringLiteral("EDatabaseError"));
-    } else {
+        return;
+    }
+    // SQLite: the write lock is taken up front, so two writers wait for each
+    // other instead of failing when a read turns into a write.
+    if (t_writing)
+        throw ServerError(QStringLiteral("Veritabanı hatası: iç içe işlem açılamaz."), QStringLiteral("EDatabaseError"));
+    m_writers = &writersOf(m_db);
+    m_writers->writer.lock();
+    t_writing = m_writing = true;
+    try {
+        setSynchronous(m_db, "PRAGMA synchronous=NORMAL");
         exec(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (...) {
+        endWriting();
+        throw;
     }
 }
 
@@ -500,10 +662,11 @@ Transaction::~Transaction()
         return;
     if (g_config.isPostgres()) {
         m_db.rollback();
-    } else {
-        QSqlQuery q(m_db);
-        q.exec(QStringLiteral("ROLLBACK"));
+        return;
     }
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("ROLLBACK"));
+    endWriting();
 }
 
 void Transaction::commit()
@@ -511,10 +674,28 @@ void Transaction::commit()
     if (g_config.isPostgres()) {
         if (!m_db.commit())
             throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(m_db.lastError().text()), QStringLiteral("EDatabaseError"));
-    } else {
-        exec(m_db, QStringLiteral("COMMIT"));
+        m_done = true;
+        return;
     }
+    exec(m_db, QStringLiteral("COMMIT"));
     m_done = true;
+    const quint64 commit = m_writers->log.written();
+    endWriting();
+    m_writers->log.waitDurable(commit, sqliteHandle(m_db));
+}
+
+void Transaction::endWriting()
+{
+    if (!m_writing)
+        return;
+    t_writing = m_writing = false;
+    // The connection's own statements outside a transaction sync as before.
+    try {
+        setSynchronous(m_db, "PRAGMA synchronous=FULL");
+    } catch (const ServerError &) {
+        // The next transaction sets it again; a failing connection is closed.
+    }
+    m_writers->writer.unlock();
 }
 
 } // namespace store

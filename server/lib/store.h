@@ -32,6 +32,10 @@ const StoreConfig &config();
 QSqlDatabase database();
 /// Closes this thread's connection (worker threads call it when they end).
 void closeThreadDatabase();
+/// Waits (up to 10 s) until every other thread's connection is closed: a
+/// thread closes its own when it ends, which may be after the thread
+/// object's wait() returned.
+void waitForThreadDatabases();
 
 /// Runs one statement with bound values; every failure becomes a
 /// ServerError with a clear message.
@@ -70,7 +74,26 @@ bool isInitialised(QSqlDatabase db);
 /// True when it holds the demo data set.
 bool isSeeded(QSqlDatabase db);
 
-/// A transaction that rolls back unless committed.
+/// Held while an instance sets its database up (schema, upgrades, demo data,
+/// TLS identity, search index): instances starting together on one
+/// PostgreSQL database take turns instead of creating the same tables and
+/// rows at once. (An advisory lock of the connection; SQLite: nothing.)
+class StartupLock
+{
+public:
+    explicit StartupLock(QSqlDatabase db);
+    ~StartupLock();
+    StartupLock(const StartupLock &) = delete;
+    StartupLock &operator=(const StartupLock &) = delete;
+
+private:
+    QSqlDatabase m_db;
+};
+
+/// A transaction that rolls back unless committed. Every write a caller is
+/// told about goes through one: commit() returns once it is on disk. On
+/// SQLite the writers of this process take turns in order and share the
+/// syncs of the log (group commit).
 class Transaction
 {
 public:
@@ -83,8 +106,12 @@ public:
     void commit();
 
 private:
+    void endWriting();
+
     QSqlDatabase m_db;
     bool m_done = false;
+    bool m_writing = false; // SQLite: holds this process's writer turn
+    struct FileWriters *m_writers = nullptr; // SQLite: the database file's writers
 };
 
 } // namespace store

@@ -1,7 +1,8 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 // What the server acknowledges stays: through a kill -9 in the middle of
 // order sends, and through concurrent sends and basket changes of one
-// account (SQLite always; PostgreSQL when DALMIRO_TEST_PG names a scratch
+// account, made through one server or spread over two instances on one
+// database (SQLite always; PostgreSQL when DALMIRO_TEST_PG names a scratch
 // database, e.g. "host=/var/run/postgresql dbname=dalmiro_test user=postgres").
 #include "platform/dataset/dataset.h"
 #include "platform/rpc/connection.h"
@@ -160,17 +161,31 @@ private slots:
     void concurrentWritesOfOneAccount_data()
     {
         QTest::addColumn<QString>("pg");
-        QTest::newRow("SQLite") << QString();
-        QTest::newRow("PostgreSQL") << qEnvironmentVariable("DALMIRO_TEST_PG");
+        QTest::addColumn<int>("instances");
+        const QString pg = qEnvironmentVariable("DALMIRO_TEST_PG");
+        QTest::newRow("SQLite") << QString() << 1;
+        QTest::newRow("SQLite, two instances") << QString() << 2;
+        QTest::newRow("PostgreSQL") << pg << 1;
+        QTest::newRow("PostgreSQL, two instances") << pg << 2;
     }
 
     void concurrentWritesOfOneAccount()
     {
         QFETCH(QString, pg);
-        if (QByteArray(QTest::currentDataTag()) == "PostgreSQL" && pg.isEmpty())
+        QFETCH(int, instances);
+        if (QByteArray(QTest::currentDataTag()).startsWith("PostgreSQL") && pg.isEmpty())
             QSKIP("no scratch PostgreSQL database (DALMIRO_TEST_PG)");
-        ServerFixture server;
-        QVERIFY2(server.start(pg.isEmpty() ? QStringList() : QStringList{u"--pg"_s, pg}), qPrintable(server.log()));
+        // Instances beside the first serve its database: nothing but the
+        // database is shared between them.
+        std::vector<std::unique_ptr<ServerFixture>> servers;
+        for (int i = 0; i < instances; ++i) {
+            QStringList args = pg.isEmpty() ? QStringList() : QStringList{u"--pg"_s, pg};
+            if (i > 0 && pg.isEmpty())
+                args << u"--database"_s << servers.front()->databasePath();
+            servers.push_back(std::make_unique<ServerFixture>());
+            QVERIFY2(servers.back()->start(args), qPrintable(servers.back()->log()));
+        }
+        const ServerFixture &server = *servers.front();
         const int carino = 1004;
         const QString run = QString::number(QDateTime::currentMSecsSinceEpoch());
         auto c = server.connectionAs(ServerFixture::demoAccount(carino));
@@ -183,11 +198,13 @@ private slots:
             addToBasket(p, carino, stokno, 2);
         const QMap<int, double> basket = tickAll(p, carino);
         const QString note = u"together-"_s + run;
-        const auto parallel = [&server, carino](int threads, const std::function<int(TServerMethods1Client &)> &work) {
+        // Thread t calls through instance t modulo their number.
+        const auto parallel = [&servers, carino](int threads, const std::function<int(TServerMethods1Client &)> &work) {
             std::vector<std::future<int>> results;
             for (int t = 0; t < threads; ++t) {
-                results.push_back(std::async(std::launch::async, [&server, &work, carino] {
-                    auto own = server.connectionAs(ServerFixture::demoAccount(carino));
+                const ServerFixture *through = servers[size_t(t) % servers.size()].get();
+                results.push_back(std::async(std::launch::async, [through, &work, carino] {
+                    auto own = through->connectionAs(ServerFixture::demoAccount(carino));
                     own->open();
                     TServerMethods1Client proxy(own.get());
                     return work(proxy);
@@ -206,6 +223,18 @@ private slots:
             }
         });
         QCOMPARE(accepted, 1);
+        // Whichever instance took it, every instance lists it.
+        for (const auto &s : servers) {
+            auto other = s->connectionAs(ServerFixture::demoAccount(carino));
+            other->open();
+            TServerMethods1Client q(other.get());
+            ds::DataSet orders;
+            orders.copyFrom(*q.OncekiSiparisler(carino));
+            int withNote = 0;
+            for (int r = 0; r < orders.recordCount(); ++r)
+                withNote += orders.value(r, orders.fieldIndex(u"VERENINNOTU"_s)).toString() == note ? 1 : 0;
+            QCOMPARE(withNote, 1);
+        }
 
         // Adds of one item at once: one line with every quantity.
         parallel(4, [&](TServerMethods1Client &proxy) {
@@ -218,8 +247,9 @@ private slots:
         QCOMPARE(lines.recordCount(), 1);
         QCOMPARE(lines.value(0, lines.fieldIndex(u"MIKTAR"_s)).toDouble(), 20.0);
 
-        // Adding to a ticked line while it is being sent: what was added is
-        // in the order or still in the basket, never lost.
+        // Adding to a ticked line while it is being sent (through the other
+        // instance when there are two): what was added is in the order or
+        // still in the basket, never lost.
         tickAll(p, carino);
         const QString racing = u"racing-"_s + run;
         std::atomic<int> role{0};
