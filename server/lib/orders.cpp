@@ -369,15 +369,37 @@ void storeOrderTotals(QSqlDatabase db, qint64 siparisno)
          {t.toplam, t.indirim, t.vergi, t.net(), siparisno});
 }
 
-// Movement numbers come from one counter, so every line and every change to
-// it has a number of its own; a change names the number it saw.
-qint64 reserveMovementNumbers(QSqlDatabase db, int count)
+bool onPostgres(const QSqlDatabase &db)
 {
-    QSqlQuery q = exec(db, QStringLiteral("UPDATE sayac SET deger = deger + ? WHERE ad = 'stokhar' RETURNING deger"),
-                       {count});
-    if (!q.next())
+    return db.driverName() == QLatin1StringView("QPSQL");
+}
+
+// Movement numbers come from one counter, so every line and every change to
+// it has a number of its own; a change names the number it saw. On
+// PostgreSQL the counter is a sequence: a counter row stays locked by the
+// transaction that updated it until its commit, so every order of every
+// account (and of every server instance) would wait for the one before.
+// There the numbers of one call need not follow each other; on SQLite, whose
+// writers take turns anyway, they do.
+std::vector<qint64> reserveMovementNumbers(QSqlDatabase db, int count)
+{
+    std::vector<qint64> numbers;
+    numbers.reserve(size_t(count));
+    if (onPostgres(db)) {
+        QSqlQuery q = exec(db, QStringLiteral("SELECT nextval('stokhar_sira') FROM generate_series(1, ?)"), {count});
+        while (q.next())
+            numbers.push_back(q.value(0).toLongLong());
+    } else {
+        QSqlQuery q = exec(db, QStringLiteral("UPDATE sayac SET deger = deger + ? WHERE ad = 'stokhar' RETURNING deger"),
+                           {count});
+        if (q.next()) {
+            for (qint64 n = q.value(0).toLongLong() - count + 1; int(numbers.size()) < count; ++n)
+                numbers.push_back(n);
+        }
+    }
+    if (int(numbers.size()) != count)
         throw ServerError(QStringLiteral("Stok hareket numarası alınamadı."), QStringLiteral("EDatabaseError"));
-    return q.value(0).toLongLong() - count + 1;
+    return numbers;
 }
 
 // An open balance line of the account, as the change about to be made finds it.
@@ -433,7 +455,7 @@ void storeBalanceChange(QSqlDatabase db, const BalanceLine &before, double kalan
                         int k, const QString &islem, int kullanici)
 {
     const BasketLine a = computeLine(before.teslimedilen + kalan, fiyat, ind, before.kdv);
-    const qint64 movement = reserveMovementNumbers(db, 1);
+    const qint64 movement = reserveMovementNumbers(db, 1).front();
     QSqlQuery q = exec(db,
                        QStringLiteral("UPDATE siparis_satir SET miktar = ?, kalan = ?, birimfiyat = ?, ind1 = ?,"
                                       " ind2 = ?, ind3 = ?, ind4 = ?, k = ?, tutar = ?, indirimtutar = ?,"
@@ -668,7 +690,8 @@ qint64 insertOrder(QSqlDatabase db, const NewOrder &order, const std::vector<New
     if (!head.next())
         throw ServerError(QStringLiteral("Sipariş kaydedilemedi."), QStringLiteral("EDatabaseError"));
     const qint64 siparisno = head.value(0).toLongLong();
-    qint64 movement = lines.empty() ? 0 : reserveMovementNumbers(db, int(lines.size()));
+    const std::vector<qint64> movements = lines.empty() ? std::vector<qint64>() : reserveMovementNumbers(db, int(lines.size()));
+    auto movement = movements.cbegin();
     for (const NewOrderLine &l : lines) {
         const BasketLine &a = l.amounts;
         store::execPrepared(
@@ -679,7 +702,7 @@ qint64 insertOrder(QSqlDatabase db, const NewOrder &order, const std::vector<New
                            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {siparisno, l.stokno, a.miktar, a.birimfiyat, a.ind[0], a.ind[1], a.ind[2], a.ind[3], a.kdv, l.k, a.tutar,
              a.indirimtutar, a.netbirimfiyat, a.vergitutari, a.nettutar, l.kalan, l.durum, l.teslimedilen,
-             a.birimfiyat, movement++, l.fiyatveren});
+             a.birimfiyat, *movement++, l.fiyatveren});
     }
     return siparisno;
 }
@@ -701,6 +724,15 @@ void upgradeOrderTables(QSqlDatabase db)
     exec(db, QStringLiteral("INSERT INTO sayac (ad, deger) SELECT 'stokhar',"
                             " (SELECT COALESCE(MAX(stokhar_no), 0) FROM siparis_satir)"
                             " WHERE NOT EXISTS (SELECT 1 FROM sayac WHERE ad = 'stokhar')"));
+    if (onPostgres(db)) {
+        // A new sequence goes on from the counter row, which gave out every
+        // number so far.
+        exec(db, QStringLiteral("CREATE SEQUENCE IF NOT EXISTS stokhar_sira"));
+        QSqlQuery used = exec(db, QStringLiteral("SELECT is_called FROM stokhar_sira"));
+        if (used.next() && !used.value(0).toBool())
+            exec(db, QStringLiteral("SELECT setval('stokhar_sira', GREATEST(1, (SELECT COALESCE(MAX(stokhar_no), 0)"
+                                    " FROM siparis_satir), (SELECT deger FROM sayac WHERE ad = 'stokhar')))"));
+    }
 }
 
 void registerOrderMethods(Dispatcher &d)
