@@ -18,13 +18,13 @@
 // Every call opens a connection of its own as the client does (--kept: one
 // connection per dealer, held), and a call's time includes that opening.
 // bench/load.sh starts the servers and the database and runs this.
+#include "benchenv.h"
 #include "platform/dataset/dataset.h"
 #include "platform/rpc/connection.h"
 #include "platform/rpc/error.h"
 #include "remote/proxim.h"
 #include "remote/signinidentity.h"
-#include "server/lib/seed.h"
-#include "benchenv.h"
+#include "server/demo/seed.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -13,14 +13,14 @@
 #include "platform/rpc/connection.h"
 #include "platform/rpc/frame.h"
 #include "platform/rpc/stream.h"
-#include "remote/proxim.h"
-#include "server/lib/dispatcher.h"
-#include "server/lib/methods.h"
-#include "server/lib/rpcserver.h"
-#include "server/lib/seed.h"
-#include "server/lib/store.h"
-#include "server/lib/tlsidentity.h"
 #include "platform/rpc/tls.h"
+#include "remote/proxim.h"
+#include "server/demo/seed.h"
+#include "server/methods/methods.h"
+#include "server/net/rpcserver.h"
+#include "server/net/tlsidentity.h"
+#include "server/rpc/dispatcher.h"
+#include "server/store/store.h"
 
 #include <QCborMap>
 #include <QCoreApplication>
@@ -161,7 +161,7 @@ BENCHMARK_CAPTURE(EchoRoundTrip, tls, true)->Iterations(10000)->Unit(benchmark::
 // The server's search result as a result set.
 std::unique_ptr<ds::DataSet> searchSet(QSqlDatabase db, const QString &text)
 {
-#if __has_include("server/lib/stocksearch.h")
+#if __has_include("server/store/searchindex.h")
     auto set = std::make_unique<ds::DataSet>();
     set->loadPacket(server::searchStock(db, text, nullptr).packet);
     return set;
@@ -399,7 +399,7 @@ QSqlDatabase millionItems()
 // The server's search as the handler runs it; the number of rows found.
 int searchRows(QSqlDatabase db, const QString &text)
 {
-#if __has_include("server/lib/stocksearch.h")
+#if __has_include("server/store/searchindex.h")
     return server::searchStock(db, text, nullptr).rows;
 #else
     return server::searchStock(db, text, nullptr)->recordCount();
@@ -428,7 +428,7 @@ void searchTexts(benchmark::State &state, const std::vector<QString> &texts)
 // The search's whole server half: query, filling, packet.
 QByteArray searchPacket(QSqlDatabase db, const QString &text, int *rows)
 {
-#if __has_include("server/lib/stocksearch.h")
+#if __has_include("server/store/searchindex.h")
     server::ResultPacket found = server::searchStock(db, text, nullptr);
     *rows = found.rows;
     return found.packet;

@@ -1,6 +1,6 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
-#include "server/lib/app.h"
-#include "server/lib/stopsignal.h"
+#include "server/app/app.h"
+#include "server/app/stopsignal.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,11 +6,11 @@
 #include "core/datasetutils.h"
 #include "core/gridexcel.h"
 #include "core/utils.h"
-#include "mainwindow/remotecall.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
 #include "platform/rpc/connection.h"
 #include "remote/proxim.h"
+#include "windowkit/remotecall.h"
 
 #include <QDir>
 #include <QFile>

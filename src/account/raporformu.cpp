@@ -5,7 +5,6 @@
 #include "core/datasetutils.h"
 #include "core/gridexcel.h"
 #include "core/utils.h"
-#include "mainwindow/stockcolumns.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
 #include "platform/rpc/connection.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/gifanimator.h"
 #include "platform/ui/messagedialog.h"
 #include "remote/proxim.h"
+#include "windowkit/stockcolumns.h"
 
 #include <QDateEdit>
 #include <QFrame>

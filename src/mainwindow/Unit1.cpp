@@ -4,8 +4,8 @@
 // banner, the general menu and the search bar's buttons. The pages' own code
 // lives in Unit1_<page>.cpp.
 #include "mainwindow/Unit1.h"
-#include "mainwindow/statuslegend.h"
-#include "mainwindow/stockcolumns.h"
+#include "windowkit/statuslegend.h"
+#include "windowkit/stockcolumns.h"
 
 #include "announcements/acilisreklamu.h"
 #include "core/beklesinu.h"

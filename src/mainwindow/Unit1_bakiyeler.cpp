@@ -2,7 +2,7 @@
 // The open order balances: the window inside the "Bakiyeler" page while it is
 // shown, the same window from "Sipariş Bakiyeleriniz", and the page's caption.
 #include "mainwindow/Unit1.h"
-#include "mainwindow/remotecall.h"
+#include "windowkit/remotecall.h"
 
 #include "orders/bakiyesiparisleru.h"
 #include "platform/ui/messagedialog.h"

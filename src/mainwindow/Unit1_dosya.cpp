@@ -3,8 +3,8 @@
 // time the page is shown, and the download of a document to the desktop with
 // its progress in the row.
 #include "mainwindow/Unit1.h"
-#include "mainwindow/pageload.h"
-#include "mainwindow/stockcolumns.h"
+#include "windowkit/listload.h"
+#include "windowkit/stockcolumns.h"
 
 #include "core/beklesinu.h"
 #include "core/utils.h"

@@ -2,9 +2,9 @@
 // The account statement page: its grid, the background load, the running
 // balance, and the invoice and collection windows a row opens.
 #include "mainwindow/Unit1.h"
-#include "mainwindow/pageload.h"
-#include "mainwindow/remotecall.h"
-#include "mainwindow/stockcolumns.h"
+#include "windowkit/listload.h"
+#include "windowkit/remotecall.h"
+#include "windowkit/stockcolumns.h"
 
 #include "account/ayrinti_faturau.h"
 #include "account/ayrinti_tahsilatu.h"

@@ -3,9 +3,9 @@
 // background at every showing, and what its menu opens: an order's detail,
 // the order balances and the order movements (also from the stock list).
 #include "mainwindow/Unit1.h"
-#include "mainwindow/pageload.h"
-#include "mainwindow/remotecall.h"
-#include "mainwindow/stockcolumns.h"
+#include "windowkit/listload.h"
+#include "windowkit/remotecall.h"
+#include "windowkit/stockcolumns.h"
 
 #include "core/datasetutils.h"
 #include "core/utils.h"

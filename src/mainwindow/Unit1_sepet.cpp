@@ -3,8 +3,8 @@
 // deletes, the delivery choice, the note, sending the order and the
 // spreadsheet export.
 #include "mainwindow/Unit1.h"
-#include "mainwindow/remotecall.h"
-#include "mainwindow/stockcolumns.h"
+#include "windowkit/remotecall.h"
+#include "windowkit/stockcolumns.h"
 
 #include "core/beklesinu.h"
 #include "core/datasetutils.h"
@@ -12,8 +12,6 @@
 #include "core/ordertotals.h"
 #include "core/utils.h"
 #include "orders/ONAYSIPU.h"
-#include "orders/ordertotalsbox.h"
-#include "orders/radiogroup.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
 #include "platform/rpc/connection.h"
@@ -21,6 +19,8 @@
 #include "platform/ui/pictures.h"
 #include "remote/baglantiu.h"
 #include "remote/proxim.h"
+#include "windowkit/ordertotalsbox.h"
+#include "windowkit/radiogroup.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>

@@ -3,8 +3,8 @@
 // stock grid with its drawn price cell and its two layouts, and the stock
 // picture loader the stock detail dialog uses.
 #include "mainwindow/Unit1.h"
-#include "mainwindow/pageload.h"
-#include "mainwindow/stockcolumns.h"
+#include "windowkit/listload.h"
+#include "windowkit/stockcolumns.h"
 
 #include "core/beklesinu.h"
 #include "core/datasetutils.h"

@@ -3,7 +3,7 @@
 // dialog from the stock, new-item and campaign lists and from a basket line,
 // and sending the added or changed line.
 #include "mainwindow/Unit1.h"
-#include "mainwindow/remotecall.h"
+#include "windowkit/remotecall.h"
 
 #include "core/beklesinu.h"
 #include "core/utils.h"

@@ -2,7 +2,7 @@
 // What a sales representative does from the main window: work for another
 // customer ("Başka Cari Seç") and read the sales reports ("Raporlar").
 #include "mainwindow/Unit1.h"
-#include "mainwindow/remotecall.h"
+#include "windowkit/remotecall.h"
 
 #include "account/raporformu.h"
 #include "core/beklesinu.h"

@@ -1,8 +1,8 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 // The new-stock page: its grid and column table, loaded each time it is shown.
 #include "mainwindow/Unit1.h"
-#include "mainwindow/pageload.h"
-#include "mainwindow/stockcolumns.h"
+#include "windowkit/listload.h"
+#include "windowkit/stockcolumns.h"
 
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"

@@ -6,9 +6,6 @@
 #include "core/gridexcel.h"
 #include "core/ordertotals.h"
 #include "core/utils.h"
-#include "mainwindow/remotecall.h"
-#include "mainwindow/statuslegend.h"
-#include "mainwindow/stockcolumns.h"
 #include "orders/bakiyedegistiru.h"
 #include "orders/fiyatdegistiru.h"
 #include "orders/orderinfostrip.h"
@@ -18,6 +15,9 @@
 #include "platform/rpc/connection.h"
 #include "platform/ui/moneybox.h"
 #include "remote/proxim.h"
+#include "windowkit/remotecall.h"
+#include "windowkit/statuslegend.h"
+#include "windowkit/stockcolumns.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -1,6 +1,6 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "orders/orderinfostrip.h"
-#include "orders/ordertotalsbox.h"
+#include "windowkit/ordertotalsbox.h"
 
 #include "core/ordertotals.h"
 #include "remote/baglantiu.h"

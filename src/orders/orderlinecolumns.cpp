@@ -2,8 +2,8 @@
 #include "orders/orderlinecolumns.h"
 
 #include "core/datasetutils.h"
-#include "mainwindow/stockcolumns.h"
 #include "platform/grid/gridview.h"
+#include "windowkit/stockcolumns.h"
 
 #include <QScreen>
 

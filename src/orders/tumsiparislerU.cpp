@@ -3,12 +3,12 @@
 
 #include "core/datasetutils.h"
 #include "core/gridexcel.h"
-#include "mainwindow/remotecall.h"
 #include "orders/orderlinecolumns.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
 #include "platform/rpc/connection.h"
 #include "remote/proxim.h"
+#include "windowkit/remotecall.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

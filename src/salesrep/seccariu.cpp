@@ -4,8 +4,6 @@
 #include "core/beklesinu.h"
 #include "core/datasetutils.h"
 #include "core/utils.h"
-#include "mainwindow/remotecall.h"
-#include "mainwindow/stockcolumns.h"
 #include "orders/bakiyesiparisleru.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
@@ -18,6 +16,8 @@
 #include "remote/catalogue.h"
 #include "remote/proxim.h"
 #include "salesrep/tarihsecu.h"
+#include "windowkit/remotecall.h"
+#include "windowkit/stockcolumns.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "platform/rpc/error.h"
 #include "platform/rpc/stream.h"
 #include "remote/proxim.h"
-#include "server/lib/payment.h"
+#include "server/methods/cardpayment.h"
 #include "support/network.h"
 #include "support/serverfixture.h"
 

@@ -8,7 +8,7 @@
 #include "platform/rpc/connection.h"
 #include "platform/rpc/error.h"
 #include "remote/proxim.h"
-#include "server/lib/store.h"
+#include "server/store/store.h"
 #include "support/serverfixture.h"
 
 #include <QDateTime>

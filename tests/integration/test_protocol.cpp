@@ -11,8 +11,9 @@
 #include "remote/catalogue.h"
 #include "remote/proxim.h"
 #include "remote/resultcolumns.h"
-#include "server/lib/access.h"
-#include "server/lib/dispatcher.h"
+#include "server/methods/methods.h"
+#include "server/rpc/access.h"
+#include "server/rpc/dispatcher.h"
 #include "support/serverfixture.h"
 
 #include <QDate>

@@ -6,8 +6,8 @@
 #include "platform/rpc/stream.h"
 #include "remote/catalogue.h"
 #include "remote/proxim.h"
-#include "support/fakeserver.h"
 #include "support/direct.h"
+#include "support/fakeserver.h"
 #include "support/serverfixture.h"
 
 #include <QCborMap>

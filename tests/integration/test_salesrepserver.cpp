@@ -11,9 +11,9 @@
 #include "remote/baglantiu.h"
 #include "remote/catalogue.h"
 #include "remote/proxim.h"
-#include "server/lib/access.h"
-#include "server/lib/reports.h"
-#include "server/lib/store.h"
+#include "server/methods/reports.h"
+#include "server/rpc/access.h"
+#include "server/store/store.h"
 #include "support/direct.h"
 #include "support/serverfixture.h"
 

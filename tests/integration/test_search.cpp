@@ -8,8 +8,8 @@
 #include "platform/rpc/connection.h"
 #include "platform/rpc/error.h"
 #include "remote/proxim.h"
-#include "server/lib/stocksearch.h"
-#include "server/lib/store.h"
+#include "server/store/searchindex.h"
+#include "server/store/store.h"
 #include "support/direct.h"
 #include "support/serverfixture.h"
 

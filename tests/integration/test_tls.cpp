@@ -8,7 +8,7 @@
 #include "platform/rpc/stream.h"
 #include "platform/rpc/tls.h"
 #include "remote/proxim.h"
-#include "server/lib/tlsidentity.h"
+#include "server/net/tlsidentity.h"
 #include "support/fakeserver.h"
 #include "support/serverfixture.h"
 

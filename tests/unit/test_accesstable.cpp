@@ -4,8 +4,8 @@
 // workstation is left out of it.
 #include "platform/rpc/method.h"
 #include "remote/catalogue.h"
-#include "server/lib/access.h"
-#include "server/lib/call.h"
+#include "server/rpc/access.h"
+#include "server/rpc/call.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -8,7 +8,7 @@
 #include "mainwindow/Unit1.h"
 #include "platform/dataset/dataset.h"
 #include "platform/rpc/stream.h"
-#include "server/lib/payment.h"
+#include "server/methods/cardpayment.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "platform/dataset/dataset.h"
-#include "platform/dataset/packetbuilder.h"
 #include "platform/dataset/datasetmodel.h"
+#include "platform/dataset/packetbuilder.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>

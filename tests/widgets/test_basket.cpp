@@ -6,7 +6,6 @@
 #include "core/utils.h"
 #include "mainwindow/Unit1.h"
 #include "orders/ONAYSIPU.h"
-#include "orders/radiogroup.h"
 #include "orders/stokayarintiU.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
@@ -17,8 +16,9 @@
 #include "remote/proxim.h"
 #include "support/dialogs.h"
 #include "support/direct.h"
-#include "support/serverfixture.h"
 #include "support/mainwindow.h"
+#include "support/serverfixture.h"
+#include "windowkit/radiogroup.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>

@@ -13,9 +13,9 @@
 #include "platform/ui/pictures.h"
 #include "remote/proxim.h"
 #include "support/dialogs.h"
+#include "support/direct.h"
 #include "support/mainwindow.h"
 #include "support/network.h"
-#include "support/direct.h"
 #include "support/serverfixture.h"
 
 #include <QDir>

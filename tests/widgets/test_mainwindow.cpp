@@ -14,8 +14,8 @@
 #include "remote/proxim.h"
 #include "remote/signinidentity.h"
 #include "support/dialogs.h"
-#include "support/serverfixture.h"
 #include "support/mainwindow.h"
+#include "support/serverfixture.h"
 
 #include <QAction>
 #include <QGuiApplication>

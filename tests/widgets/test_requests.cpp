@@ -10,8 +10,8 @@
 #include "signin/mailformu.h"
 #include "signin/virgullumetin.h"
 #include "support/dialogs.h"
-#include "support/serverfixture.h"
 #include "support/network.h"
+#include "support/serverfixture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

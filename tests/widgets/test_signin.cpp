@@ -1,10 +1,10 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "core/utils.h"
 #include "deployment.h"
+#include "platform/dataset/dataset.h"
 #include "platform/os/inifile.h"
 #include "platform/os/system.h"
 #include "platform/os/workstation.h"
-#include "platform/dataset/dataset.h"
 #include "platform/rpc/connection.h"
 #include "platform/rpc/error.h"
 #include "remote/baglantiu.h"
@@ -15,8 +15,8 @@
 #include "signin/formistekyeniu.h"
 #include "signin/girisformu.h"
 #include "support/dialogs.h"
-#include "support/serverfixture.h"
 #include "support/network.h"
+#include "support/serverfixture.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -2,10 +2,10 @@
 #include "platform/ui/gifanimator.h"
 #include "platform/ui/moneybox.h"
 #include "platform/ui/pictures.h"
-#include "screenshot/screenshots.h"
 #include "platform/ui/scrollingtext.h"
 #include "platform/ui/shadowlabel.h"
 #include "platform/ui/style.h"
+#include "screenshot/screenshots.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 // Paints the client's built-in pictures and writes them, with their .qrc, into
 // a resources folder:  dalmiro-picturegen --out src/resources
 #include "painters.h"
-#include "server/lib/gif.h"
+#include "server/demo/gif.h"
 
 #include <QCommandLineParser>
 #include <QDir>

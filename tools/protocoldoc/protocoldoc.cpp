@@ -2,7 +2,8 @@
 #include "protocoldoc.h"
 
 #include "remote/catalogue.h"
-#include "server/lib/dispatcher.h"
+#include "server/methods/methods.h"
+#include "server/rpc/dispatcher.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -6,12 +6,12 @@
 #include "account/ayrinti_faturau.h"
 #include "account/ayrinti_tahsilatu.h"
 #include "mainwindow/Unit1.h"
-#include "screenshot/signedin.h"
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
 #include "platform/rpc/connection.h"
-#include "screenshot/screenshots.h"
 #include "remote/baglantiu.h"
+#include "screenshot/screenshots.h"
+#include "screenshot/signedin.h"
 
 #include <QPushButton>
 #include <QTabWidget>

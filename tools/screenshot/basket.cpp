@@ -2,8 +2,8 @@
 // The basket page for the screenshot tool: the demo dealer's basket with
 // every line ticked, the totals, the delivery choice and a note.
 #include "mainwindow/Unit1.h"
-#include "screenshot/signedin.h"
 #include "screenshot/screenshots.h"
+#include "screenshot/signedin.h"
 
 #include <QPlainTextEdit>
 #include <QTabWidget>

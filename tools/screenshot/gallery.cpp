@@ -4,9 +4,9 @@
 #include "platform/ui/gifanimator.h"
 #include "platform/ui/moneybox.h"
 #include "platform/ui/pictures.h"
-#include "screenshot/screenshots.h"
 #include "platform/ui/scrollingtext.h"
 #include "platform/ui/shadowlabel.h"
+#include "screenshot/screenshots.h"
 
 #include <QCheckBox>
 #include <QComboBox>

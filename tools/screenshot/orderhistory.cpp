@@ -14,9 +14,9 @@
 #include "platform/grid/gridview.h"
 #include "platform/rpc/connection.h"
 #include "platform/ui/moneybox.h"
+#include "remote/proxim.h"
 #include "screenshot/screenshots.h"
 #include "screenshot/signedin.h"
-#include "remote/proxim.h"
 
 #include <QLabel>
 #include <QSpinBox>

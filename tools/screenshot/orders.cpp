@@ -3,15 +3,15 @@
 // confirmation for the screenshot tool, filled from the demo server as
 // the demo dealer sees them.
 #include "orders/ONAYSIPU.h"
-#include "orders/radiogroup.h"
 #include "orders/stokayarintiU.h"
 #include "platform/dataset/dataset.h"
 #include "platform/rpc/connection.h"
 #include "platform/ui/messagedialog.h"
-#include "screenshot/screenshots.h"
-#include "screenshot/signedin.h"
 #include "remote/proxim.h"
 #include "remote/signinidentity.h"
+#include "screenshot/screenshots.h"
+#include "screenshot/signedin.h"
+#include "windowkit/radiogroup.h"
 
 #include <QLabel>
 #include <QSpinBox>

@@ -1,0 +1,141 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+// Sign-in: the record of a workstation's user and account, and the requests a user mails to the distributor.
+#include "server/methods/methods.h"
+
+#include "common/money.h"
+#include "remote/baglantiu.h"
+#include "remote/mobilstokunit.h"
+#include "server/methods/inputchecks.h"
+#include "server/rpc/access.h"
+#include "server/rpc/dispatcher.h"
+#include "server/store/store.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlRecord>
+
+namespace server {
+
+using store::exec;
+using store::scalar;
+
+namespace {
+
+void BuyukGetir(Call &c)
+{
+    const QString idsi = c.text(0);
+    TSonucBilgisi b;
+    b.setBILGISAYARID(idsi);
+    b.setVersion(scalar(c.db(), QStringLiteral("SELECT deger FROM ayar WHERE anahtar = 'version'")).toInt());
+    QSqlQuery q = exec(c.db(),
+                       QStringLiteral("SELECT k.sirano, k.adi, k.sifre, k.mail, m.carino, m.carikod, m.cariadi,"
+                                      " m.aktif, m.musteritipi, s.saticino, s.adi, s.mail, s.telefon"
+                                      " FROM istasyon i JOIN kullanici k ON k.sirano = i.kullanici"
+                                      " JOIN musteri m ON m.carino = k.carino"
+                                      " LEFT JOIN satici s ON s.saticino = m.saticino WHERE i.bilgisayarid = ?"),
+                       {idsi});
+    if (q.next()) {
+        b.setVarmi(true);
+        b.setSirano(q.value(0).toInt());
+        b.setADI(q.value(1).toString());
+        b.setSIFRE(q.value(2).toString());
+        b.setKullanicimail(q.value(3).toString());
+        b.setCARINO(q.value(4).toInt());
+        b.setcarikod(q.value(5).toString());
+        b.setCariAdi(q.value(6).toString());
+        b.setAKTIF(q.value(7).toInt());
+        b.setMusteriTipi(q.value(8).toInt());
+        b.setSaticiNo(q.value(9).toInt());
+        b.setSaticiAdi(q.value(10).toString());
+        b.setSaticiMail(q.value(11).toString());
+        b.setSaticiTelefon(q.value(12).toString());
+    }
+    c.setResultRecord(&b);
+}
+
+void MobilCariBilgisiGetir(Call &c)
+{
+    // The card of the connection's own workstation only (the access table
+    // holds _idsi to it); a user's record number is no key, or walking the
+    // numbers would hand out every user's card and password.
+    const QString idsi = c.caller().workstation;
+    QSqlQuery q = exec(c.db(),
+                       QStringLiteral("SELECT m.*, k.adi AS kullaniciadi, k.sifre AS ksifre, k.mail AS kmail,"
+                                      " s.adi AS saticiadi, s.mail AS saticimail, s.telefon AS saticitelefon"
+                                      " FROM kullanici k JOIN musteri m ON m.carino = k.carino"
+                                      " LEFT JOIN satici s ON s.saticino = m.saticino"
+                                      " WHERE k.sirano = (SELECT kullanici FROM istasyon WHERE bilgisayarid = ?)"),
+                       {idsi});
+    if (!q.next()) {
+        c.setResultRecord(nullptr);
+        return;
+    }
+    const QSqlRecord r = q.record();
+    auto s = [&](const char *name) { return r.value(QLatin1StringView(name)).toString(); };
+    TMobilCariBilgisi card;
+    card.setBILGISAYARID(idsi);
+    card.setSEHIR(s("sehir"));
+    card.setFAX1(s("fax1"));
+    card.setFAX2(s("fax2"));
+    card.setSATICIMAIL(s("saticimail"));
+    card.setSATICIADI(s("saticiadi"));
+    card.setSATICITELEFON(s("saticitelefon"));
+    card.setCARIADI(s("cariadi"));
+    card.setEMAIL(s("email"));
+    card.setMAIL(s("kmail"));
+    card.setVERGIDAIRESI(s("vergidairesi"));
+    card.setVERGINO(s("vergino"));
+    card.setYETKILI(s("yetkili"));
+    card.setAltGrup(s("altgrup"));
+    card.setAnaGrup(s("anagrup"));
+    card.setOzelKod(s("ozelkod"));
+    card.setTEL1(s("tel1"));
+    card.setTEL2(s("tel2"));
+    card.setGSM(s("gsm"));
+    card.setADRES1(s("adres1"));
+    card.setADRES2(s("adres2"));
+    card.setULKE(s("ulke"));
+    card.setILCE(s("ilce"));
+    card.setSIFRE(s("ksifre"));
+    card.setKULLANICIADI(s("kullaniciadi"));
+    card.setCARIKOD(s("carikod"));
+    card.setCARINO(r.value(QStringLiteral("carino")).toInt());
+    const double borc = r.value(QStringLiteral("tlborc")).toDouble();
+    const double alacak = r.value(QStringLiteral("tlalacak")).toDouble();
+    card.setTLBORC(borc);
+    card.setTLALACAK(alacak);
+    card.setTLBAKIYE(RoundMoney(borc - alacak));
+    c.setResultRecord(&card);
+}
+
+void storeMail(Call &c, bool withSubject)
+{
+    // Parameter name and the caption of its box in the request windows.
+    static const char *const fields[][2] = {
+        {"idsi", "Bilgisayar ID"}, {"baslik", "Başlık"}, {"firmaadi", "Firma Adı"}, {"adres1", "Adres"},
+        {"adres2", "Adres2"}, {"ilce", "İlçe"}, {"sehir", "Şehir"}, {"telefon", "Telefon"}, {"fax", "Fax"},
+        {"vd", "Vergi Dairesi"}, {"vn", "Vergi No"}, {"yetkili", "Yetkili"}, {"kullaniciadi", "Kullanıcı Adı"},
+        {"sifre", "Şifre"}, {"mail", "Mail"}, {"kargoambar", "Kargo Ambar"}};
+    QJsonObject stored;
+    for (int i = 0; i < 16; ++i)
+        stored.insert(QLatin1StringView(fields[i][0]), checkedText(c, i, QString::fromUtf8(fields[i][1]), MaxFieldLength));
+    const QString konu = withSubject ? checkedText(c, 16, QStringLiteral("Mail"), MaxMessageLength) : QString();
+    exec(c.db(),
+         QStringLiteral("INSERT INTO giden_posta (idsi, baslik, konu, alanlar, zaman) VALUES (?, ?, ?, ?, ?)"),
+         {c.text(0), c.text(1), konu, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)), nowText()});
+    c.setResult(1);
+}
+
+} // namespace
+
+void registerSignInMethods(Dispatcher &d)
+{
+    d.add({
+        {"BuyukGetir", BuyukGetir},
+        {"MobilCariBilgisiGetir", MobilCariBilgisiGetir},
+        {"MailGonserCari", [](Call &c) { storeMail(c, false); }},
+        {"MailGonserCariNormal", [](Call &c) { storeMail(c, true); }},
+    });
+}
+
+} // namespace server

@@ -1,0 +1,329 @@
+// Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "server/net/rpcserver.h"
+
+#include "platform/rpc/error.h"
+#include "platform/rpc/frame.h"
+#include "server/net/handshake.h"
+#include "server/rpc/call.h"
+#include "server/rpc/dispatcher.h"
+#include "server/store/store.h"
+
+#include <QCborMap>
+#include <QCommandLineParser>
+#include <QScopeGuard>
+#include <QSslKey>
+#include <QSslSocket>
+
+#include <cstring>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <sys/socket.h>
+#endif
+
+namespace server {
+
+namespace {
+
+// Without any byte arriving while a frame is read or a reply is written.
+const int ReadTimeoutMs = 30000;
+// A TLS connection opens with a handshake record; one of our frames with its
+// length's high byte, which the handshake's size cap keeps at 0.
+const char TlsHandshakeRecord = 0x16;
+
+QHostAddress peerOf(qintptr socketDescriptor)
+{
+    sockaddr_storage address;
+    socklen_t length = sizeof address;
+    std::memset(&address, 0, sizeof address);
+    if (::getpeername(socketDescriptor, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return {};
+    return QHostAddress(reinterpret_cast<const sockaddr *>(&address));
+}
+
+// Connections are counted per address; an IPv6 host usually holds a whole
+// /64, so that is counted as one.
+QHostAddress addressKey(const QHostAddress &address)
+{
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped)
+        return QHostAddress(v4);
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return address;
+    Q_IPV6ADDR bytes = address.toIPv6Address();
+    std::memset(bytes.c + 8, 0, 8);
+    return QHostAddress(bytes);
+}
+
+void closeAtOnce(qintptr socketDescriptor)
+{
+    QTcpSocket s;
+    s.setSocketDescriptor(socketDescriptor);
+    s.abort();
+}
+
+const QString MaxFrameOption = QStringLiteral("max-frame");
+const QString MaxConnectionsOption = QStringLiteral("max-connections");
+const QString MaxPerAddressOption = QStringLiteral("max-per-address");
+const QString HandshakeTimeoutOption = QStringLiteral("handshake-timeout");
+const QString FrameTimeoutOption = QStringLiteral("frame-timeout");
+
+} // namespace
+
+QList<QCommandLineOption> limitOptions()
+{
+    const RpcLimits d;
+    const auto option = [](const QString &name, const QString &text, const QString &value, qint64 fallback) {
+        return QCommandLineOption(name, text.arg(fallback), value, QString::number(fallback));
+    };
+    return {
+        option(MaxFrameOption, QStringLiteral("Largest request frame in bytes (default %1)."), QStringLiteral("BYTES"), d.maxFrameSize),
+        option(MaxConnectionsOption, QStringLiteral("Remote-call connections open at once (default %1)."), QStringLiteral("N"),
+               d.maxConnections),
+        option(MaxPerAddressOption, QStringLiteral("Of those, from one address (default %1)."), QStringLiteral("N"), d.maxPerAddress),
+        option(HandshakeTimeoutOption,
+               QStringLiteral("Milliseconds from accepting a connection to its completed handshake (default %1)."),
+               QStringLiteral("MS"), d.handshakeTimeoutMs),
+        option(FrameTimeoutOption, QStringLiteral("Milliseconds for the whole of one request frame (default %1)."),
+               QStringLiteral("MS"), d.frameTimeoutMs),
+    };
+}
+
+RpcLimits limitsFrom(const QCommandLineParser &p)
+{
+    RpcLimits limits;
+    limits.maxFrameSize = std::max<qint64>(1024, p.value(MaxFrameOption).toLongLong());
+    limits.maxConnections = std::max(1, p.value(MaxConnectionsOption).toInt());
+    limits.maxPerAddress = std::max(1, p.value(MaxPerAddressOption).toInt());
+    limits.handshakeTimeoutMs = std::max(1, p.value(HandshakeTimeoutOption).toInt());
+    limits.frameTimeoutMs = std::max(1, p.value(FrameTimeoutOption).toInt());
+    return limits;
+}
+
+RpcServer::RpcServer(Dispatcher &dispatcher, QObject *parent)
+    : QTcpServer(parent)
+    , m_dispatcher(dispatcher)
+{
+    // One thread per connection; threads stay for the next connection. The
+    // connection cap, not the pool, decides who waits: nobody does.
+    setLimits(m_limits);
+    m_pool.setExpiryTimeout(-1);
+    // A burst of connections must reach incomingConnection to be counted
+    // and refused, not die in the kernel's queue.
+    setListenBacklogSize(1024);
+}
+
+RpcServer::~RpcServer()
+{
+    shutdown();
+}
+
+void RpcServer::setLimits(const RpcLimits &limits)
+{
+    m_limits = limits;
+    m_pool.setMaxThreadCount(m_limits.maxConnections + 8);
+}
+
+bool RpcServer::setTlsIdentity(const QByteArray &keyPem, const QByteArray &certificatePem)
+{
+    QSslKey key(keyPem, QSsl::Ec);
+    if (key.isNull())
+        key = QSslKey(keyPem, QSsl::Rsa);
+    const QSslCertificate certificate(certificatePem);
+    if (!QSslSocket::supportsSsl() || key.isNull() || certificate.isNull())
+        return false;
+    m_tls = QSslConfiguration::defaultConfiguration();
+    m_tls.setPrivateKey(key);
+    m_tls.setLocalCertificate(certificate);
+    m_tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_tls.setProtocol(QSsl::TlsV1_2OrLater);
+    m_tlsReady = true;
+    return true;
+}
+
+void RpcServer::shutdown()
+{
+    m_stopping.storeRelease(1);
+    close();
+    m_pool.waitForDone();
+}
+
+bool RpcServer::admit(const QHostAddress &key)
+{
+    QMutexLocker lock(&m_admission);
+    int &fromThere = m_openPerAddress[key];
+    if (m_open >= m_limits.maxConnections || fromThere >= m_limits.maxPerAddress) {
+        if (fromThere == 0)
+            m_openPerAddress.remove(key);
+        return false;
+    }
+    ++m_open;
+    ++fromThere;
+    return true;
+}
+
+void RpcServer::release(const QHostAddress &key)
+{
+    QMutexLocker lock(&m_admission);
+    --m_open;
+    auto it = m_openPerAddress.find(key);
+    if (it != m_openPerAddress.end() && --*it <= 0)
+        m_openPerAddress.erase(it);
+}
+
+void RpcServer::logRefusal(const QHostAddress &key, const char *why)
+{
+    // A flood must not become a flood of log lines.
+    QMutexLocker lock(&m_admission);
+    if (m_lastRefusalLog.isValid() && m_lastRefusalLog.elapsed() < 1000) {
+        ++m_unloggedRefusals;
+        return;
+    }
+    qWarning("%s: connection refused (%s; %d more refused since the last message)", qPrintable(key.toString()), why,
+             m_unloggedRefusals);
+    m_unloggedRefusals = 0;
+    m_lastRefusalLog.start();
+}
+
+void RpcServer::incomingConnection(qintptr socketDescriptor)
+{
+    if (m_stopping.loadAcquire()) {
+        closeAtOnce(socketDescriptor);
+        return;
+    }
+    const QHostAddress key = addressKey(peerOf(socketDescriptor));
+    if (!admit(key)) {
+        closeAtOnce(socketDescriptor);
+        logRefusal(key, "too many connections");
+        return;
+    }
+    m_pool.start([this, socketDescriptor, key] { serve(socketDescriptor, key); });
+}
+
+bool RpcServer::beginTransport(QSslSocket &socket, const QDeadlineTimer &handshake, const QString &peer)
+{
+    while (socket.bytesAvailable() == 0) {
+        if (m_stopping.loadAcquire() || socket.state() != QAbstractSocket::ConnectedState)
+            return false;
+        if (handshake.hasExpired()) {
+            qInfo("%s: no handshake in time, closed", qPrintable(peer));
+            return false;
+        }
+        socket.waitForReadyRead(int(std::min<qint64>(200, handshake.remainingTime())));
+    }
+    char first = 0;
+    socket.peek(&first, 1);
+    if (first == TlsHandshakeRecord) {
+        if (!m_tlsReady) {
+            qWarning("%s: TLS asked for but not set up, closed", qPrintable(peer));
+            return false;
+        }
+        socket.setSslConfiguration(m_tls);
+        socket.startServerEncryption();
+        if (!socket.waitForEncrypted(int(std::max<qint64>(1, handshake.remainingTime())))) {
+            qWarning("%s: TLS handshake failed (%s), closed", qPrintable(peer), qPrintable(socket.errorString()));
+            return false;
+        }
+        return true;
+    }
+    if (rpc::plainTcpAllowed(m_plainTcp, socket.peerAddress()))
+        return true;
+    // Take the greeting off the wire first, so the answer is not lost to a
+    // reset when the connection closes.
+    rpc::FrameChannel channel(&socket, m_limits.handshakeFrameSize, ReadTimeoutMs);
+    channel.readBody(handshake);
+    qWarning("%s: plain TCP refused, closed", qPrintable(peer));
+    channel.write(Dispatcher::errorReply(QStringLiteral("EBadRequest"),
+                                         QStringLiteral("Bu sunucu yalnızca şifreli (TLS) bağlantı kabul ediyor.")));
+    channel.flush();
+    return false;
+}
+
+void RpcServer::serve(qintptr socketDescriptor, const QHostAddress &key)
+{
+    const auto counted = qScopeGuard([this, &key] { release(key); });
+    QSslSocket socket;
+    if (!socket.setSocketDescriptor(socketDescriptor))
+        return;
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    const QString peer = QStringLiteral("%1:%2").arg(socket.peerAddress().toString()).arg(socket.peerPort());
+    // Before the greeting a connection gets a few KiB and a few seconds.
+    const QDeadlineTimer handshake(m_limits.handshakeTimeoutMs);
+    rpc::FrameChannel channel(&socket, m_limits.handshakeFrameSize, ReadTimeoutMs);
+    bool greeted = false;
+    ConnectionIdentity identity;
+    try {
+        if (!beginTransport(socket, handshake, peer))
+            return;
+        for (;;) {
+            // Wait for the next request in short slices so a shutdown is seen.
+            const QDeadlineTimer idle = greeted ? QDeadlineTimer(m_limits.idleTimeoutMs) : handshake;
+            while (socket.bytesAvailable() == 0) {
+                if (m_stopping.loadAcquire() || socket.state() != QAbstractSocket::ConnectedState)
+                    return;
+                if (idle.hasExpired()) {
+                    qInfo("%s: %s, closed", qPrintable(peer), greeted ? "idle too long" : "no handshake in time");
+                    return;
+                }
+                socket.waitForReadyRead(int(std::min<qint64>(200, idle.remainingTime())));
+            }
+            QByteArray body = channel.readBody(greeted ? QDeadlineTimer(m_limits.frameTimeoutMs) : handshake);
+            QCborValue request;
+            try {
+                request = rpc::decodeCbor(body);
+            } catch (const rpc::Error &e) {
+                // The frame boundary is intact, so the caller can be told.
+                qWarning("%s: malformed frame (%s)", qPrintable(peer), qPrintable(e.message()));
+                channel.write(Dispatcher::errorReply(QStringLiteral("EBadRequest"), e.message()));
+                channel.flush();
+                continue;
+            }
+            if (!greeted) {
+                Greeting greeting = greet(request);
+                channel.write(greeting.reply);
+                channel.flush();
+                if (!greeting.accepted) {
+                    qWarning("%s: %s, closed", qPrintable(peer), qPrintable(greeting.problem));
+                    return;
+                }
+                greeted = true;
+                identity = std::move(greeting.identity);
+                channel.setMaxFrameSize(m_limits.maxFrameSize);
+                continue;
+            }
+            if (!request.isMap()) {
+                channel.write(Dispatcher::errorReply(QStringLiteral("EBadRequest"), QStringLiteral("İstek bir eşlem değil.")));
+                channel.flush();
+                continue;
+            }
+            ResultStream stream;
+            QCborMap reply;
+            try {
+                QSqlDatabase db = store::database();
+                reply = m_dispatcher.handle(request, db, identity.caller(db), &stream);
+            } catch (const ServerError &e) {
+                reply = Dispatcher::errorReply(e.className(), e.message());
+            }
+            channel.write(reply);
+            for (qint64 at = 0; at < stream.size; at += rpc::StreamChunkSize) {
+                const qint64 n = std::min(rpc::StreamChunkSize, stream.size - at);
+                const QByteArrayView chunk = stream.read(at, n);
+                // The size is announced already: a stream that cannot be
+                // read whole ends the connection, so the caller sees it
+                // broken rather than short.
+                if (chunk.size() != n)
+                    throw rpc::Error(QStringLiteral("stream unreadable at byte %1").arg(at));
+                channel.writeByteString(chunk);
+            }
+            stream = {};
+            channel.flush();
+        }
+    } catch (const rpc::Error &e) {
+        qWarning("%s: connection closed (%s)", qPrintable(peer), qPrintable(e.message()));
+    }
+}
+
+} // namespace server
