@@ -146,7 +146,8 @@ void CarileriVer(Call &c)
     for (int r = 0; r < rows.recordCount(); ++r) {
         QCborMap customer;
         for (int f = 0; f < rows.fieldCount(); ++f)
-            customer.insert(rows.field(f)->name(), QCborValue::fromVariant(rows.value(r, f)));
+            customer.insert(rows.field(f)->name(), rows.field(f)->isNull(r) ? QCborValue(QCborValue::Null)
+                                                                            : QCborValue::fromVariant(rows.value(r, f)));
         customers.append(customer);
     }
     c.setResult(customers);

@@ -514,6 +514,25 @@ private slots:
         QCOMPARE(serverState(), state);
     }
 
+    // A forgotten password is asked for before signing in, from the
+    // workstation itself; an unregistered one has no user to ask for.
+    void forgottenPasswordBeforeSignIn()
+    {
+        const int stored = sql(u"SELECT COUNT(*) FROM giden_posta"_s).toInt();
+        for (const QString &ws : {ServerFixture::demoAccount(1003).ident, u"BILINMEYEN-1"_s}) {
+            auto connection = server.connection();
+            connection->setParam(u"Workstation"_s, ws);
+            connection->open();
+            Caller nobody{connection.get(), {}, ws, 0};
+            Answer a = call(nobody, u"SifremiUnuttum"_s, {u"ws"_s, u"null"_s});
+            QVERIFY2(a.error.isEmpty(), qPrintable(a.error));
+            const bool registered = ws.startsWith(u"DEMO"_s);
+            QCOMPARE(a.command->boolValue(2), registered);
+            QCOMPARE(a.command->intValue(1), registered ? 1 : 0);
+        }
+        QCOMPARE(sql(u"SELECT COUNT(*) FROM giden_posta"_s).toInt(), stored + 1);
+    }
+
     // Every catalogue method has a handler, but the two this server leaves
     // out: the module's own start-up, and sending a basket without the
     // order's choices.
