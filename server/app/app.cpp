@@ -205,6 +205,8 @@ int runServer(QCoreApplication &app)
     const QString filesDir = p.isSet(files) ? p.value(files)
                                             : (config.isPostgres() ? QDir::currentPath() : QFileInfo(config.sqlitePath).absolutePath())
                                                   + QStringLiteral("/files");
+    // DosyaIndir hands out the setup program the web side serves.
+    setFilesFolder(filesDir);
     const QHostAddress address = p.isSet(listenAddress) ? QHostAddress(p.value(listenAddress)) : QHostAddress(QHostAddress::Any);
     auto rpcServer = std::make_unique<RpcServer>(defaultDispatcher());
     rpcServer->setLimits(limitsFrom(p));

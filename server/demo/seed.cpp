@@ -306,10 +306,25 @@ void initialiseDatabase(QSqlDatabase db)
     exec(db, QStringLiteral("INSERT INTO ayar (anahtar, deger) VALUES ('version', ?)"), {QString::number(ExpectedClientVersion)});
 }
 
+namespace {
+
+// The dollar and euro rates in lira the distributor's books use (KurlariAl).
+void insertExchangeRates(QSqlDatabase db)
+{
+    for (const auto &[key, rate] : {std::pair{"kur_usd", "34.8250"}, std::pair{"kur_eur", "37.6410"}}) {
+        if (!store::scalar(db, QStringLiteral("SELECT 1 FROM ayar WHERE anahtar = ?"), {QLatin1StringView(key)}).isValid())
+            exec(db, QStringLiteral("INSERT INTO ayar (anahtar, deger) VALUES (?, ?)"),
+                 {QLatin1StringView(key), QLatin1StringView(rate)});
+    }
+}
+
+} // namespace
+
 void upgradeDemo(QSqlDatabase db)
 {
     insertCargoLists(db);
     shareDemoDealer(db);
+    insertExchangeRates(db);
 }
 
 void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &progress, int bulkOrders,
@@ -325,6 +340,7 @@ void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &p
     for (const auto &[k, v] : settings)
         exec(db, QStringLiteral("INSERT INTO ayar (anahtar, deger) VALUES (?, ?)"), {QLatin1StringView(k), v});
     exec(db, QStringLiteral("INSERT INTO dosya (ad, veri) VALUES ('banner', ?)"), {bannerGif()});
+    insertExchangeRates(db);
     const char *const deliveries[] = {"Kargo ile Gönderim", "Depodan Teslim Alınacak", "Servis Aracı ile"};
     for (int i = 0; i < 3; ++i)
         exec(db, QStringLiteral("INSERT INTO teslim (id, adi) VALUES (?, ?)"), {i + 1, QString::fromUtf8(deliveries[i])});

@@ -276,6 +276,24 @@ void CariDurumVer(Call &c)
     c.setResult(balanceText(accountBalance(db, carino)));
 }
 
+// KurlariAl(out usd, out eur): the distributor's exchange rates of the
+// dollar and the euro in lira (settings kur_usd and kur_eur); the result is 1
+// when both are known, else 0 with the rates 0.
+void KurlariAl(Call &c)
+{
+    QSqlQuery q = exec(c.db(), QStringLiteral("SELECT anahtar, deger FROM ayar WHERE anahtar IN ('kur_usd', 'kur_eur')"));
+    double usd = 0, eur = 0;
+    while (q.next()) {
+        bool ok = false;
+        const double rate = q.value(1).toString().toDouble(&ok);
+        (q.value(0).toString() == QLatin1StringView("kur_usd") ? usd : eur) = ok && rate > 0 ? rate : 0.0;
+    }
+    const bool known = usd > 0 && eur > 0;
+    c.setOut(0, known ? usd : 0.0);
+    c.setOut(1, known ? eur : 0.0);
+    c.setResult(known ? 1 : 0);
+}
+
 } // namespace
 
 double accountBalance(QSqlDatabase db, int carino)
@@ -329,6 +347,7 @@ void registerAccountMethods(Dispatcher &d)
         {"SanalposSiranoVer", SanalposSiranoVer},
         {"SAnalPosPdfVer", SAnalPosPdfVer},
         {"CariDurumVer", CariDurumVer},
+        {"KurlariAl", KurlariAl},
     });
 }
 

@@ -11,7 +11,7 @@ class Dispatcher;
 
 /// The account's methods: the statement (CariEkstreVer and its date-ranged
 /// variants), invoice lines and totals, collection items, the card-payment
-/// receipt and the balance text.
+/// receipt, the balance text and the exchange rates.
 void registerAccountMethods(Dispatcher &dispatcher);
 
 /// The statement's movement types that open a document window.

@@ -245,9 +245,11 @@ void SepetHepsiniSil(Call &c)
     c.setResult(removed);
 }
 
-void TeslimVer(Call &c)
+// A reference list an order names by number (delivery types, cargo kinds,
+// carriers), as ID and ADI rows.
+void referenceList(Call &c, const QString &table)
 {
-    QSqlQuery q = exec(c.db(), QStringLiteral("SELECT id, adi FROM teslim ORDER BY id"));
+    QSqlQuery q = exec(c.db(), QStringLiteral("SELECT id, adi FROM %1 ORDER BY id").arg(table));
     ds::DataSet rows;
     addColumns(rows, c.method());
     while (q.next()) {
@@ -257,6 +259,24 @@ void TeslimVer(Call &c)
     }
     rows.open();
     c.setResultRows(rows);
+}
+
+void TeslimVer(Call &c)
+{
+    referenceList(c, QStringLiteral("teslim"));
+}
+
+// KargoVer(): the cargo kinds (SiparisKaydet's _kargo).
+void KargoVer(Call &c)
+{
+    referenceList(c, QStringLiteral("kargo_cinsi"));
+}
+
+// KargolarVer(gn): the carriers (SiparisKaydet's _kargoyeni). Every carrier
+// serves every delivery type, so gn does not narrow the list.
+void KargolarVer(Call &c)
+{
+    referenceList(c, QStringLiteral("kargo_firma"));
 }
 
 // Empty when the account may order, else why it may not.
@@ -349,6 +369,13 @@ void registerBasketMethods(Dispatcher &d)
         {"SepetSatirSil", SepetSatirSil},
         {"SepetHepsiniSil", SepetHepsiniSil},
         {"TeslimVer", TeslimVer},
+        {"KargoVer", KargoVer},
+        {"KargolarVer", KargolarVer},
+        // The older forms take the same parameters up to their one discount
+        // (the server's discounts are stored whatever a caller sends).
+        {"SepetVer", SepetVer2},
+        {"SepetEkle", SepetEkle2},
+        {"SepetGuncelle", SepetGuncelle2},
         {"SiparisKaydet", SiparisKaydet},
         {"SiparisAlinirmi", SiparisAlinirmi},
     });

@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 // The lists the distributor prepares for every dealer: new and campaign
-// items, the announcements and the documents to download.
+// items, the announcements and the documents to download, and the files
+// published for all (the setup program).
 #include "server/methods/catalogpages.h"
 
 #include "platform/dataset/dataset.h"
@@ -10,6 +11,8 @@
 #include "server/rpc/dispatcher.h"
 #include "server/store/sqlrows.h"
 #include "server/store/store.h"
+
+#include <QFile>
 
 #include <memory>
 
@@ -87,6 +90,57 @@ void AcilisEkranlarVer(Call &c)
     c.setResultRecord(&list);
 }
 
+// AcilisEkranlarVer2(): the same list in the record that refers to its
+// announcements (it owns none: they are kept here until it has gone out).
+void AcilisEkranlarVer2(Call &c)
+{
+    QSqlQuery q = exec(c.db(), AnnouncementQuery);
+    std::vector<std::unique_ptr<TAcilisEkran>> kept;
+    TAcilisEkranlariki list;
+    while (q.next()) {
+        kept.push_back(std::make_unique<TAcilisEkran>());
+        fillAnnouncement(q, *kept.back());
+        list.appendItem(kept.back().get());
+    }
+    c.setResultRecord(&list);
+}
+
+// AcilisEkranlariVerData(): the same list as rows, one column per field of
+// the record (the picture as its hexadecimal text).
+void AcilisEkranlariVerData(Call &c)
+{
+    QSqlQuery q = exec(c.db(), AnnouncementQuery);
+    ds::DataSet rows;
+    addColumns(rows, c.method());
+    TAcilisEkran a;
+    while (q.next()) {
+        fillAnnouncement(q, a);
+        const int row = rows.appendRow();
+        for (int f = 0; f < int(a.meta().fields.size()); ++f)
+            rows.setValue(row, f, a.value(f));
+    }
+    rows.open();
+    c.setResultRows(rows);
+}
+
+// DuyuruVer(), DuyuruVer2(): the announcements as the "Duyurular" page lists
+// them, in order: number, title, marker and the picture's own bytes.
+void announcementRows(Call &c)
+{
+    QSqlQuery q = exec(c.db(), AnnouncementQuery);
+    ds::DataSet rows;
+    addColumns(rows, c.method());
+    while (q.next()) {
+        const int row = rows.appendRow();
+        rows.setInteger(row, 0, q.value(0).toInt());
+        rows.setText(row, 1, q.value(1).toString());
+        rows.setText(row, 2, q.value(2).toString());
+        rows.setValue(row, 3, q.value(3).toByteArray());
+    }
+    rows.open();
+    c.setResultRows(rows);
+}
+
 // --- documents
 
 // TUR and ILERI are the client's to fill: present, writable, zero.
@@ -125,19 +179,74 @@ void sendDocument(Call &c)
         c.setResultStream(size, [reader](qint64 offset, qint64 n) { return reader->read(offset, n); });
 }
 
+// A file sent as it is read, never held whole; size 0 and no stream when it
+// cannot be read.
+void sendFile(Call &c, const QString &path, int sizeOrdinal)
+{
+    auto file = std::make_shared<QFile>(path);
+    const qint64 size = !path.isEmpty() && file->open(QIODevice::ReadOnly) ? file->size() : 0;
+    c.setOut(sizeOrdinal, size);
+    if (size <= 0)
+        return;
+    auto buffer = std::make_shared<QByteArray>();
+    c.setResultStream(size, [file, buffer](qint64 offset, qint64 n) {
+        *buffer = file->seek(offset) ? file->read(n) : QByteArray();
+        return buffer->size() == n ? QByteArrayView(*buffer) : QByteArrayView();
+    });
+}
+
+// DosyaIndir(out size): the client's setup program, the file the update
+// window downloads from the web side ("/exe/ZelvarOtoSetup.exe"), through
+// the remote call.
+void DosyaIndir(Call &c)
+{
+    const QString folder = filesFolder();
+    sendFile(c, folder.isEmpty() ? QString() : folder + QStringLiteral("/exe/ZelvarOtoSetup.exe"), 0);
+}
+
+// KelvomaVer(): the file the distributor publishes under the name "kelvoma"
+// among the named files (as the banner is "banner"); an empty stream while
+// there is none.
+void KelvomaVer(Call &c)
+{
+    c.setResultStream(scalar(c.db(), QStringLiteral("SELECT veri FROM dosya WHERE ad = 'kelvoma'")).toByteArray());
+}
+
+QString g_filesFolder;
+
 } // namespace
+
+void setFilesFolder(const QString &folder)
+{
+    g_filesFolder = folder;
+}
+
+QString filesFolder()
+{
+    return g_filesFolder;
+}
 
 void registerCatalogueMethods(Dispatcher &d)
 {
-    d.add(QStringLiteral("YenilerVer"), newItems);
-    d.add(QStringLiteral("YenilerVer2"), newItems);
-    d.add(QStringLiteral("KampanyaliVer"), campaignItems);
-    d.add(QStringLiteral("KampanyaliVer2"), campaignItems);
+    // The older and the mobile forms of a list answer as the list does.
+    for (const char *name : {"YenilerVer", "YenilerVer2", "PevarYenilerVer", "YenilerVerMobile"})
+        d.add(QLatin1StringView(name), newItems);
+    for (const char *name : {"KampanyaliVer", "KampanyaliVer2", "PevarKampanyaliVer", "KampanyaliVermMobil"})
+        d.add(QLatin1StringView(name), campaignItems);
     d.add(QStringLiteral("AcilisREklamVer"), AcilisREklamVer);
     d.add(QStringLiteral("AcilisEkranlarVer"), AcilisEkranlarVer);
+    d.add(QStringLiteral("AcilisEkranlarVer2"), AcilisEkranlarVer2);
+    d.add(QStringLiteral("AcilisEkranlariVerData"), AcilisEkranlariVerData);
+    d.add(QStringLiteral("DuyuruVer"), announcementRows);
+    d.add(QStringLiteral("DuyuruVer2"), announcementRows);
     d.add(QStringLiteral("DosyaListesi"), documentList);
     d.add(QStringLiteral("DosyaListesi2"), documentList);
     d.add(QStringLiteral("BelgeIndir"), sendDocument);
+    // BelgeIndir2 is BelgeIndir with the sign-in record after it: the
+    // documents are the same for everyone.
+    d.add(QStringLiteral("BelgeIndir2"), sendDocument);
+    d.add(QStringLiteral("DosyaIndir"), DosyaIndir);
+    d.add(QStringLiteral("KelvomaVer"), KelvomaVer);
 }
 
 } // namespace server

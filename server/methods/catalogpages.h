@@ -5,7 +5,8 @@ namespace server {
 
 class Dispatcher;
 
-/// Adds the new and campaign lists, the announcements and the documents.
+/// Adds the new and campaign lists, the announcements, the documents and the
+/// published files.
 void registerCatalogueMethods(Dispatcher &dispatcher);
 
 } // namespace server

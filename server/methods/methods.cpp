@@ -80,6 +80,7 @@ void registerMethods(Dispatcher &d)
     registerNoticeMethods(d);
     registerStockMethods(d);
     registerBasketMethods(d);
+    registerMobileMethods(d);
     registerOrderMethods(d);
     registerCatalogueMethods(d);
     registerAccountMethods(d);

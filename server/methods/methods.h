@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -29,8 +30,9 @@ Dispatcher &defaultDispatcher();
 /// The methods by subject (each in its own file of this folder).
 void registerSignInMethods(Dispatcher &dispatcher); ///< BuyukGetir, MobilCariBilgisiGetir, the request mails
 void registerNoticeMethods(Dispatcher &dispatcher); ///< the scrolling text, banner and notification counts
-void registerStockMethods(Dispatcher &dispatcher);  ///< StokAraGetir, ResimVer5
+void registerStockMethods(Dispatcher &dispatcher);  ///< the stock searches, the pictures, the departments
 void registerBasketMethods(Dispatcher &dispatcher); ///< the basket's lines and sending them as an order
+void registerMobileMethods(Dispatcher &dispatcher); ///< the stock search and the basket as records
 
 /// A result made straight into its data packet (Call::setResultPacket).
 struct ResultPacket
@@ -43,7 +45,23 @@ struct ResultPacket
 /// matching items with prices for the signed-in account (list prices when
 /// signIn is nullptr), at most MaxSearchRows rows.
 ResultPacket searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn);
+/// The same, priced for the account carino (list prices for 0).
+ResultPacket searchStock(QSqlDatabase db, const QString &text, int carino);
 inline constexpr int MaxSearchRows = 5000;
+
+/// An item's picture (JPEG bytes); empty when it has none.
+QByteArray stockPicture(QSqlDatabase db, int stokno);
+
+/// Puts a request to the distributor's staff into the mail outbox
+/// (giden_posta), as the request windows' mails go: the workstation it came
+/// from, a title, a message and the named fields.
+void queueRequestMail(QSqlDatabase db, const QString &idsi, const QString &baslik, const QString &konu,
+                      const QVariantMap &fields);
+
+/// The folder of the web side's files (the setup program under exe/), set at
+/// start-up; empty when the server has none.
+void setFilesFolder(const QString &folder);
+QString filesFolder();
 
 /// An answer has the columns the protocol document lists for its method.
 void addColumns(ds::DataSet &rows, const rpc::MethodDef &method);

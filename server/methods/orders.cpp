@@ -714,6 +714,11 @@ void registerOrderMethods(Dispatcher &d)
     d.add(QStringLiteral("SiparisAytintisiDip"), SiparisAytintisiDip);
     d.add(QStringLiteral("TumSiparislerVer"), TumSiparislerVer);
     d.add(QStringLiteral("BakiyelerVer2"), BakiyelerVer2);
+    // The older forms, same parameters, same answers.
+    d.add(QStringLiteral("OncekiSiparisler2"), OncekiSiparisler);
+    d.add(QStringLiteral("Oncekiler"), OncekiSiparisler);
+    d.add(QStringLiteral("SiparisAyrintisi"), SiparisAyrintisi2);
+    d.add(QStringLiteral("BakiyelerVer"), BakiyelerVer2);
     d.add(QStringLiteral("BakiyeDuzenle"), BakiyeDuzenle);
     d.add(QStringLiteral("BakiyeDegistir"), BakiyeDegistir);
     d.add(QStringLiteral("BakiyeFiyatDegistir"), BakiyeFiyatDegistir);

@@ -16,7 +16,8 @@ class Dispatcher;
 
 /// Adds OncekiSiparisler, SiparisAyrintisi2, SiparisAytintisiDip,
 /// TumSiparislerVer, BakiyelerVer2, BakiyeDuzenle, BakiyeDegistir and
-/// BakiyeFiyatDegistir.
+/// BakiyeFiyatDegistir, and the older forms of the lists
+/// (OncekiSiparisler2, Oncekiler, SiparisAyrintisi, BakiyelerVer).
 void registerOrderMethods(Dispatcher &dispatcher);
 
 /// The account's open balance lines as BakiyelerVer2 lists them, counted.

@@ -2,6 +2,7 @@
 #include "server/methods/salesrep.h"
 
 #include "common/money.h"
+#include "platform/dataset/dataset.h"
 #include "platform/dataset/packetbuilder.h"
 #include "platform/rpc/daynumber.h"
 #include "remote/baglantiu.h"
@@ -14,6 +15,8 @@
 #include "server/store/sqlrows.h"
 #include "server/store/store.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -64,8 +67,9 @@ QString sideOf(double balance)
 }
 
 // The representative's customers that `condition` (SQL after AND, values in
-// `binds`) selects, by code, at most MaxCustomerRows of them.
-void sendCustomers(Call &c, const QString &condition, const QVariantList &binds)
+// `binds`) selects, by code, at most MaxCustomerRows of them, as a packet
+// with the customer row's columns (those declared for CariAra).
+QByteArray customerPacket(const Call &c, const QString &condition, const QVariantList &binds)
 {
     QVariantList all;
     for (const char16_t *state : CountedStates)
@@ -78,7 +82,7 @@ void sendCustomers(Call &c, const QString &condition, const QVariantList &binds)
                   + QStringLiteral(" ORDER BY m.carikod, m.carino LIMIT ?"),
               all);
     ds::PacketBuilder rows;
-    addColumns(rows, c.method());
+    addColumns(rows, *remote::catalogue().find(QStringLiteral("CariAra")));
     while (q.next()) {
         rows.appendRow();
         copyValues(q, rows, CustomerColumns);
@@ -89,7 +93,12 @@ void sendCustomers(Call &c, const QString &condition, const QVariantList &binds)
                                  q.real(FirstExtra + 5)};
         rows.setText(DiscountColumn, discountText(rates));
     }
-    c.setResultPacket(rows.finish());
+    return rows.finish();
+}
+
+void sendCustomers(Call &c, const QString &condition, const QVariantList &binds)
+{
+    c.setResultPacket(customerPacket(c, condition, binds));
 }
 
 // LIKE's own characters stand for themselves in what was typed.
@@ -124,6 +133,24 @@ void CariAra(Call &c)
         binds << likePattern(word);
     }
     sendCustomers(c, conditions.join(QStringLiteral(" AND ")), binds);
+}
+
+// CarileriVer(): every customer of the representative, as CariAra lists
+// them for an empty text, as a JSON array of objects, one member per column.
+void CarileriVer(Call &c)
+{
+    ds::DataSet rows;
+    if (!rows.loadPacket(customerPacket(c, {}, {})))
+        throw ServerError(QStringLiteral("Cari listesi yapılamadı."), QStringLiteral("EServerError"));
+    QCborArray customers;
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        QCborMap customer;
+        for (int f = 0; f < rows.fieldCount(); ++f)
+            customer.insert(rows.field(f)->name(), rows.field(f)->isNull(r) ? QCborValue(QCborValue::Null)
+                                                                            : QCborValue::fromVariant(rows.value(r, f)));
+        customers.append(customer);
+    }
+    c.setResult(customers);
 }
 
 // CariSepetVer(bil, n): the customers behind a status button: 1 those with
@@ -265,6 +292,7 @@ void registerSalesRepMethods(Dispatcher &d)
 {
     d.add(QStringLiteral("CariAra"), CariAra);
     d.add(QStringLiteral("CariSepetVer"), CariSepetVer);
+    d.add(QStringLiteral("CarileriVer"), CarileriVer);
     d.add(QStringLiteral("SepetSayisi"), SepetSayisi);
     d.add(QStringLiteral("TusSonuclariVer"), TusSonuclariVer);
     d.add(QStringLiteral("RaporAlinanSiparisler"), RaporAlinanSiparisler);

@@ -14,7 +14,7 @@ namespace server {
 class Call;
 class Dispatcher;
 
-/// Adds CariAra, CariSepetVer, SepetSayisi, TusSonuclariVer,
+/// Adds CariAra, CariSepetVer, CarileriVer, SepetSayisi, TusSonuclariVer,
 /// RaporAlinanSiparisler, RaporEnCokSatilanStoklar and RaporGetir.
 void registerSalesRepMethods(Dispatcher &dispatcher);
 

@@ -1,5 +1,6 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
-// Sign-in: the record of a workstation's user and account, and the requests a user mails to the distributor.
+// Sign-in: the record of a workstation's user and account, signing out, and the requests a user mails to the
+// distributor (a forgotten password among them).
 #include "server/methods/methods.h"
 
 #include "common/money.h"
@@ -116,17 +117,64 @@ void storeMail(Call &c, bool withSubject)
         {"adres2", "Adres2"}, {"ilce", "İlçe"}, {"sehir", "Şehir"}, {"telefon", "Telefon"}, {"fax", "Fax"},
         {"vd", "Vergi Dairesi"}, {"vn", "Vergi No"}, {"yetkili", "Yetkili"}, {"kullaniciadi", "Kullanıcı Adı"},
         {"sifre", "Şifre"}, {"mail", "Mail"}, {"kargoambar", "Kargo Ambar"}};
-    QJsonObject stored;
+    QVariantMap stored;
     for (int i = 0; i < 16; ++i)
         stored.insert(QLatin1StringView(fields[i][0]), checkedText(c, i, QString::fromUtf8(fields[i][1]), MaxFieldLength));
     const QString konu = withSubject ? checkedText(c, 16, QStringLiteral("Mail"), MaxMessageLength) : QString();
-    exec(c.db(),
-         QStringLiteral("INSERT INTO giden_posta (idsi, baslik, konu, alanlar, zaman) VALUES (?, ?, ?, ?, ?)"),
-         {c.text(0), c.text(1), konu, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)), nowText()});
+    queueRequestMail(c.db(), c.text(0), c.text(1), konu, stored);
     c.setResult(1);
 }
 
+// SifremiUnuttum(idsi, out mailvarmi): the user of this workstation asks for
+// a new password. The request goes to the distributor's staff through the
+// outbox like the other requests; nothing is changed and no password leaves
+// the server. mailvarmi tells whether an e-mail address is on file for the
+// answer; the result whether the request was taken (an unregistered
+// workstation has no user to ask for).
+void SifremiUnuttum(Call &c)
+{
+    const QString idsi = c.text(0);
+    QSqlQuery q = exec(c.db(),
+                       QStringLiteral("SELECT k.adi, k.mail, m.email, m.carikod, m.cariadi FROM istasyon i"
+                                      " JOIN kullanici k ON k.sirano = i.kullanici JOIN musteri m ON m.carino = k.carino"
+                                      " WHERE i.bilgisayarid = ?"),
+                       {idsi});
+    if (!q.next()) {
+        c.setOut(1, 0);
+        c.setResult(false);
+        return;
+    }
+    const QString mail = !q.value(1).toString().trimmed().isEmpty() ? q.value(1).toString() : q.value(2).toString();
+    const bool hasMail = !mail.trimmed().isEmpty();
+    queueRequestMail(c.db(), idsi, QStringLiteral("Şifremi Unuttum"),
+                     hasMail ? QStringLiteral("Kullanıcı şifresini unuttu; yeni şifre kayıtlı e-posta adresine bildirilmeli.")
+                             : QStringLiteral("Kullanıcı şifresini unuttu; kayıtlı e-posta adresi yok, kullanıcıyla"
+                                              " telefonla görüşülmeli."),
+                     {{QStringLiteral("kullaniciadi"), q.value(0).toString()},
+                      {QStringLiteral("carikod"), q.value(3).toString()},
+                      {QStringLiteral("firmaadi"), q.value(4).toString()},
+                      {QStringLiteral("mail"), mail}});
+    c.setOut(1, hasMail ? 1 : 0);
+    c.setResult(true);
+}
+
+// CikisGonder(bilgi): the user signs out. A connection is signed in for its
+// own life only and the server keeps no session beyond it, so there is
+// nothing to end or change; the access table has held the record to the
+// connection's own user.
+void CikisGonder(Call &)
+{
+}
+
 } // namespace
+
+void queueRequestMail(QSqlDatabase db, const QString &idsi, const QString &baslik, const QString &konu,
+                      const QVariantMap &fields)
+{
+    exec(db, QStringLiteral("INSERT INTO giden_posta (idsi, baslik, konu, alanlar, zaman) VALUES (?, ?, ?, ?, ?)"),
+         {idsi, baslik, konu,
+          QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(fields)).toJson(QJsonDocument::Compact)), nowText()});
+}
 
 void registerSignInMethods(Dispatcher &d)
 {
@@ -135,6 +183,8 @@ void registerSignInMethods(Dispatcher &d)
         {"MobilCariBilgisiGetir", MobilCariBilgisiGetir},
         {"MailGonserCari", [](Call &c) { storeMail(c, false); }},
         {"MailGonserCariNormal", [](Call &c) { storeMail(c, true); }},
+        {"SifremiUnuttum", SifremiUnuttum},
+        {"CikisGonder", CikisGonder},
     });
 }
 

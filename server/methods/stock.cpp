@@ -1,17 +1,24 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
-// The stock search and the item pictures, and the stock rows every list of items is made of.
+// The stock search and the item pictures, the departments, a dealer's request for an item it searched for, and
+// the stock rows every list of items is made of.
 #include "server/methods/methods.h"
 
 #include "common/money.h"
 #include "platform/dataset/packetbuilder.h"
 #include "remote/baglantiu.h"
 #include "remote/catalogue.h"
+#include "server/methods/inputchecks.h"
 #include "server/methods/pricing.h"
+#include "server/rpc/access.h"
 #include "server/rpc/call.h"
 #include "server/rpc/dispatcher.h"
 #include "server/store/searchindex.h"
 #include "server/store/sqlrows.h"
 #include "server/store/store.h"
+
+#include <QBuffer>
+#include <QCborArray>
+#include <QImage>
 
 namespace server {
 
@@ -19,22 +26,146 @@ using store::scalar;
 
 namespace {
 
+// StokAraGetir(kod, bilgi), and the older searches of the same signature
+// (StokAraOskel, StokAraTarnis, StokAraTarnis2, StokAraPevar, Kovandi): one
+// catalogue, one search, priced for the record's account.
 void StokAraGetir(Call &c)
 {
     c.setResultPacket(searchStock(c.db(), c.text(0), c.signIn(1)).packet);
 }
 
+// StokAra(kod, carino, satici): the same search for an account given as
+// text (the access table has read it as a number the caller may use); the
+// caller's customer type (satici) does not change it.
+void StokAra(Call &c)
+{
+    c.setResultPacket(searchStock(c.db(), c.text(0), c.text(1).trimmed().toInt()).packet);
+}
+
+// PevardeAra(s): the same search without a record, priced for the caller's
+// own account.
+void PevardeAra(Call &c)
+{
+    c.setResultPacket(searchStock(c.db(), c.text(0), c.caller().account).packet);
+}
+
+// DepartmanlariGetir(): the departments the catalogue is divided into (the
+// items' main groups, which the sales report calls DEPARTMAN), with how many
+// items each holds.
+void DepartmanlariGetir(Call &c)
+{
+    SqlRows q(c.db(), QStringLiteral("SELECT anagrup, COUNT(*) FROM stok WHERE anagrup <> '' GROUP BY anagrup"
+                                     " ORDER BY anagrup"));
+    ds::PacketBuilder rows;
+    addColumns(rows, c.method());
+    while (q.next()) {
+        rows.appendRow();
+        copyValues(q, rows, 2);
+    }
+    c.setResultPacket(rows.finish());
+}
+
+// AramaGonderAl(b, kod, Adet): a dealer asks the distributor for an item it
+// searched for, in a quantity; the request goes to the staff through the
+// mail outbox, as the other requests do.
+void AramaGonderAl(Call &c)
+{
+    const TSonucBilgisi *b = c.signIn(0);
+    const QString kod = checkedText(c, 1, QStringLiteral("Aranan"), MaxFieldLength).trimmed();
+    if (kod.isEmpty())
+        badInput(QStringLiteral("Aranan stok boş olamaz."));
+    const int adet = c.intArg(2);
+    requireQuantity(adet);
+    QSqlQuery account = store::exec(c.db(), QStringLiteral("SELECT carikod, cariadi FROM musteri WHERE carino = ?"),
+                                    {b->CARINO()});
+    const bool known = account.next();
+    queueRequestMail(c.db(), c.caller().workstation, QStringLiteral("Stok Arama İsteği"),
+                     QStringLiteral("%1 için %2 adet istek").arg(kod).arg(adet),
+                     {{QStringLiteral("aranan"), kod},
+                      {QStringLiteral("adet"), adet},
+                      {QStringLiteral("carino"), b->CARINO()},
+                      {QStringLiteral("carikod"), known ? account.value(0).toString() : QString()},
+                      {QStringLiteral("firmaadi"), known ? account.value(1).toString() : QString()},
+                      {QStringLiteral("kullaniciadi"), c.caller().userName}});
+}
+
+// --- pictures: one JPEG per item, in the forms the callers take
+
+// ResimVer5(stokno, out boy): the bytes as a stream. No picture: size 0 and
+// no stream at all.
 void ResimVer5(Call &c)
 {
-    const QByteArray jpeg =
-        scalar(c.db(), QStringLiteral("SELECT resim FROM stok_resim WHERE stokno = ?"), {c.intArg(0)}).toByteArray();
-    // No picture: size 0 and no stream at all.
+    const QByteArray jpeg = stockPicture(c.db(), c.intArg(0));
     c.setOut(1, qint64(jpeg.size()));
     if (!jpeg.isEmpty())
         c.setResultStream(jpeg);
 }
 
+// ResimVer6(stokno, out boy): the bytes as a JSON array of numbers (0-255),
+// the way a stream travels as JSON; empty without a picture.
+void ResimVer6(Call &c)
+{
+    const QByteArray jpeg = stockPicture(c.db(), c.intArg(0));
+    QCborArray bytes;
+    for (const char b : jpeg)
+        bytes.append(qint64(quint8(b)));
+    c.setOut(1, qint64(jpeg.size()));
+    c.setResult(bytes);
+}
+
+// Pictures travel as text in upper-case hexadecimal, as the announcements' do.
+QString hexText(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+// BuyukResimVer(stokno, out boy): the picture as it is stored, as text; boy
+// is its size in bytes (0 and "" without a picture).
+void BuyukResimVer(Call &c)
+{
+    const QByteArray jpeg = stockPicture(c.db(), c.intArg(0));
+    c.setOut(1, qint32(jpeg.size()));
+    c.setResult(hexText(jpeg));
+}
+
+// KucukResimVer(stokno): the picture made small for a list (at most
+// ThumbnailSide pixels each way), as text; "" without a picture.
+constexpr int ThumbnailSide = 120;
+
+void KucukResimVer(Call &c)
+{
+    const QByteArray jpeg = stockPicture(c.db(), c.intArg(0));
+    QImage image;
+    if (jpeg.isEmpty() || !image.loadFromData(jpeg, "JPEG")) {
+        c.setResult(hexText(jpeg));
+        return;
+    }
+    if (image.width() > ThumbnailSide || image.height() > ThumbnailSide)
+        image = image.scaled(ThumbnailSide, ThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QByteArray small;
+    QBuffer buffer(&small);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPEG", 85))
+        throw ServerError(QStringLiteral("%1 numaralı stokun küçük resmi yapılamadı.").arg(c.intArg(0)),
+                          QStringLiteral("EServerError"));
+    c.setResult(hexText(small));
+}
+
+// HttpResimVer(stokno): readies the picture for a web address. This server
+// hands pictures out through the calls above only, so there is nothing to
+// ready; an item that does not exist is refused.
+void HttpResimVer(Call &c)
+{
+    if (!scalar(c.db(), QStringLiteral("SELECT 1 FROM stok WHERE stokno = ?"), {c.intArg(0)}).isValid())
+        badInput(QStringLiteral("%1 numaralı stok bulunamadı.").arg(c.intArg(0)));
+}
+
 } // namespace
+
+QByteArray stockPicture(QSqlDatabase db, int stokno)
+{
+    return scalar(db, QStringLiteral("SELECT resim FROM stok_resim WHERE stokno = ?"), {stokno}).toByteArray();
+}
 
 namespace {
 
@@ -110,6 +241,11 @@ ResultPacket stockRows(QSqlDatabase db, const rpc::MethodDef &method, const QStr
 
 ResultPacket searchStock(QSqlDatabase db, const QString &text, const TSonucBilgisi *signIn)
 {
+    return searchStock(db, text, signIn ? signIn->CARINO() : 0);
+}
+
+ResultPacket searchStock(QSqlDatabase db, const QString &text, int carino)
+{
     ds::PacketBuilder rows;
     addColumns(rows, *remote::catalogue().find(QStringLiteral("StokAraGetir")));
     const QString trimmed = text.trimmed();
@@ -121,7 +257,7 @@ ResultPacket searchStock(QSqlDatabase db, const QString &text, const TSonucBilgi
     const std::vector<qint64> found = searchindex::find(db, trimmed, limit);
     if (found.empty())
         return finished(rows);
-    StockRowWriter writer(db, rows, signIn ? signIn->CARINO() : 0);
+    StockRowWriter writer(db, rows, carino);
     rows.reserve(int(found.size()));
     // One statement for all, the rows in the order found.
     const QString list = store::idList(found);
@@ -160,7 +296,20 @@ void registerStockMethods(Dispatcher &d)
 {
     d.add({
         {"StokAraGetir", StokAraGetir},
+        {"StokAraOskel", StokAraGetir},
+        {"StokAraTarnis", StokAraGetir},
+        {"StokAraTarnis2", StokAraGetir},
+        {"StokAraPevar", StokAraGetir},
+        {"Kovandi", StokAraGetir},
+        {"StokAra", StokAra},
+        {"PevardeAra", PevardeAra},
+        {"DepartmanlariGetir", DepartmanlariGetir},
+        {"AramaGonderAl", AramaGonderAl},
         {"ResimVer5", ResimVer5},
+        {"ResimVer6", ResimVer6},
+        {"BuyukResimVer", BuyukResimVer},
+        {"KucukResimVer", KucukResimVer},
+        {"HttpResimVer", HttpResimVer},
     });
 }
 

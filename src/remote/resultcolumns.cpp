@@ -9,23 +9,24 @@ namespace {
 
 // The columns of each rows or data-packet result, in the order the server
 // sends them. A method's name stands alone on a line (several names, blank
-// separated, when they answer alike); the indented lines below it list NAME
-// Type pairs, separated by commas (a name may hold a blank: the type is the
-// last word). Types are the packet's:
+// separated and over several lines, when they answer alike); the indented
+// lines below it list NAME Type pairs, separated by commas (a name may hold a
+// blank: the type is the last word). Types are the packet's:
 // Integer, LargeInt, Float, Currency, Text, DateTime, Boolean, Blob.
 // Declaring a method here is what makes its columns part of the protocol
 // document; a test compares the server's answers with them.
 const char16_t Table[] = uR"(
 BalonGetir
     SEPET Integer, YENISTOK Integer, KAMPANYALI Integer, DUYURU Integer, BAKIYE Float
-StokAraGetir YenilerVer YenilerVer2
+StokAraGetir StokAra StokAraOskel StokAraTarnis StokAraTarnis2 StokAraPevar Kovandi PevardeAra
+YenilerVer YenilerVer2 PevarYenilerVer YenilerVerMobile
     DURUM Integer, OEM1 Text, OEM2 Text, OEM3 Text, BARKOD Text, ADI Text, OEM4 Text, STOK_STOKNO Integer,
     FINISHKOD Text, URETICIKODU Text, RESIM Integer, BARKOD_BARKODNO Integer, DIGERADI Text, DPKOD Text,
     OEMNO Text, BIRIM Text, MARKA Text, MODEL Text, ANAGRUP Text, OZELKOD Text, KALAN Float, PKOD Text,
     KDV Float, ALINANSIPARIS Float, VERILENSIPARIS Float, LISTEFIYAT1 Float, KAMPFIYAT Float, FIYAT Float,
     Y Integer, K Integer, INDIRIMYAZI Text, NETFIYAT Float, KDVDAHIL Float, IND1 Float, IND2 Float,
     IND3 Float, IND4 Float, KOD Text
-SepetVer2
+SepetVer2 SepetVer
     SEC Integer, VERILISTARIHI DateTime, BARKOD Text, FINISHKOD Text, OEMNO Text, STOKADI Text,
     MIKTAR Float, BIRIMFIYAT Float, TUTAR Float, INDIRIMYAZI Text, NETBIRIMFIYAT Float, KDV Float,
     VERGITUTARI Float, NETTUTAR Float, VEREN Text, DURUM Integer, SIPARISNO Integer, TARIH DateTime,
@@ -35,22 +36,28 @@ SepetVer2
     SIRANO Integer, CARINO Integer, AKTAR Integer, STOKNO Integer, VERENIDNO Integer, TESLIMID Integer,
     KARGOID Integer, IDNO Integer, VERENSIRANO Integer, CARIKOD Text, CARIADI Text, STOK_STOKNO Integer,
     URETICIKODU Text, KALAN Float, KDVLITUTAR Float, K Integer
-TeslimVer
+TeslimVer KargoVer KargolarVer
     ID Integer, ADI Text
-KampanyaliVer KampanyaliVer2
+KampanyaliVer KampanyaliVer2 PevarKampanyaliVer KampanyaliVermMobil
     DURUM Integer, OEM1 Text, OEM2 Text, OEM3 Text, BARKOD Text, ADI Text, OEM4 Text, STOK_STOKNO Integer,
     FINISHKOD Text, URETICIKODU Text, RESIM Integer, BARKOD_BARKODNO Integer, DIGERADI Text, DPKOD Text,
     OEMNO Text, BIRIM Text, MARKA Text, MODEL Text, ANAGRUP Text, OZELKOD Text, KALAN Float, PKOD Text,
     KDV Float, ALINANSIPARIS Float, VERILENSIPARIS Float, LISTEFIYAT1 Float, KAMPFIYAT Float, FIYAT Float,
     Y Integer, K Integer, INDIRIMYAZI Text, NETFIYAT Float, KDVDAHIL Float, IND1 Float, IND2 Float,
     IND3 Float, IND4 Float, KOD Text, ESKIFIYAT Float
+DepartmanlariGetir
+    DEPARTMAN Text, ADET Integer
+DuyuruVer DuyuruVer2
+    SIRANO Integer, BASLIK Text, ARAMA Text, RESIM Blob
+AcilisEkranlariVerData
+    SIRANO Integer, RESIM Text, BASLIK Text, ARAMA Text
 DosyaListesi DosyaListesi2
     SIRANO Integer, ACIKLAMA Text, DOSYAYOL Text, TUR Integer, ILERI Integer
-OncekiSiparisler
+OncekiSiparisler OncekiSiparisler2 Oncekiler
     CARINO Integer, IDNO Integer, TARIH DateTime, KUR Text, KURTL Float, VERENIDNO Integer, KARGO Text,
     TESLIM Text, VEREN Text, CARIKOD Text, CARIADI Text, VERGI Float, NETTUTAR Float, TUTAR Float, DURUM Text,
     KARGOADI Text, VERENINNOTU Text, ALANNOTU Text
-SiparisAyrintisi2 TumSiparislerVer BakiyelerVer2
+SiparisAyrintisi2 SiparisAyrintisi TumSiparislerVer BakiyelerVer2 BakiyelerVer
     VERILISTARIHI DateTime, BARKOD Text, FINISHKOD Text, OEMNO Text, STOKADI Text, MIKTAR Float,
     BIRIMFIYAT Float, TUTAR Float, INDIRIMYAZI Text, NETBIRIMFIYAT Float, KDV Float, VERGITUTARI Float,
     NETTUTAR Float, VEREN Text, TESLIMEDILEN Float, KALAN Float, DURUM Integer, SIPARISNO Integer,
@@ -112,13 +119,19 @@ QHash<QString, std::vector<rpc::ResultColumn>> parse()
 {
     QHash<QString, std::vector<rpc::ResultColumn>> table;
     QStringList methods;
+    bool namesGoOn = false;
     for (const QString &line : QString::fromUtf16(Table).split(u'\n', Qt::SkipEmptyParts)) {
         if (!line.front().isSpace()) {
-            methods = line.split(u' ', Qt::SkipEmptyParts);
-            for (const QString &method : std::as_const(methods))
+            if (!namesGoOn)
+                methods.clear();
+            const QStringList names = line.split(u' ', Qt::SkipEmptyParts);
+            methods << names;
+            for (const QString &method : names)
                 table.insert(method, {});
+            namesGoOn = true;
             continue;
         }
+        namesGoOn = false;
         for (const QString &pair : line.split(u',', Qt::SkipEmptyParts)) {
             const QString nt = pair.simplified();
             const qsizetype blank = nt.lastIndexOf(u' ');

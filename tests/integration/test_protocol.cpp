@@ -139,7 +139,9 @@ private slots:
                 const int ord = int(o);
                 const QString name = p.name.toLower();
                 switch (p.direction == rpc::Direction::Out ? rpc::ValueType::None : p.type) {
-                case rpc::ValueType::Text: command.setText(ord, u"DLM"_s); break;
+                case rpc::ValueType::Text:
+                    command.setText(ord, name == u"carino"_s ? QString::number(dealer.CARINO()) : u"DLM"_s);
+                    break;
                 case rpc::ValueType::Int:
                     command.setInt(ord, name.contains(u"carino"_s) || name == u"cario"_s ? dealer.CARINO()
                                         : name == u"idnosu"_s ? (m.name == u"Tahsilat"_s ? collection : invoice)

@@ -164,18 +164,24 @@ private slots:
     void notAvailableMethodsSayWhich()
     {
         TServerMethods1Client p(con.get());
-        double usd = -7, eur = -7;
         try {
-            p.KurlariAl(usd, eur);
+            p.MobilSiparisKaydet(ServerFixture::DealerAccount);
             QFAIL("no error");
         } catch (const rpc::Error &e) {
             QCOMPARE(e.className(), QStringLiteral("ENotAvailable"));
-            QVERIFY2(e.message().contains(QStringLiteral("KurlariAl")) && e.message().contains(QStringLiteral("kullanılamıyor")),
+            QVERIFY2(e.message().contains(QStringLiteral("MobilSiparisKaydet")) && e.message().contains(QStringLiteral("kullanılamıyor")),
                      qPrintable(e.message()));
         }
-        // Out values are only written by a call that returned.
-        QCOMPARE(usd, -7.0);
-        QCOMPARE(eur, -7.0);
+    }
+
+    // Out values are only written by a call that returned.
+    void failedCallLeavesOutValues()
+    {
+        TServerMethods1Client p(con.get());
+        qint32 counts[6] = {-7, -7, -7, -7, -7, -7};
+        QVERIFY_THROWS_EXCEPTION(rpc::Error, p.BalonGetir2(1004, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]));
+        for (qint32 n : counts)
+            QCOMPARE(n, -7);
     }
 
     void streamResultWithItsSize()
