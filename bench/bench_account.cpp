@@ -113,7 +113,11 @@ void BM_StatementShowToPainted(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         w.sPageControl1->setCurrentWidget(w.sccariekstre);
-        bench::waitFor([&loaded] { return loaded; }, 60000);
+        if (!bench::waitFor([&loaded] { return loaded; }, 60000)) {
+            QObject::disconnect(c);
+            bench::fail(state, QStringLiteral("the statement page did not load within 60 s"));
+            break;
+        }
         const double loadedAt = timer.nsecsElapsed() / 1e9;
         QCoreApplication::processEvents();
         w.cxGridDBTableView4->view()->viewport()->repaint();
@@ -176,7 +180,7 @@ void BM_ReceiptDownload(benchmark::State &state)
         peak = std::max<qint64>(peak, bench::residentBytes());
         const qint64 size = QFileInfo(path).size();
         if (size != kReceiptBytes) {
-            state.SkipWithError("the receipt was not saved whole");
+            bench::fail(state, QStringLiteral("the receipt was not saved whole"));
             return;
         }
         state.SetIterationTime(seconds);
@@ -223,5 +227,5 @@ int main(int argc, char **argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

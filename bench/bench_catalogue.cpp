@@ -81,7 +81,10 @@ void BM_DownloadDocument(benchmark::State &state)
     TForm1 &w = *env->window;
     os::ActionLog quiet; // no beep, and nothing is opened
     w.sPageControl1->setCurrentWidget(w.tabdosya);
-    bench::waitFor([&w] { return w.dosyatable->active() && w.cxGridDBTableViewdosyalar->isEnabled(); }, 30000);
+    if (!bench::waitFor([&w] { return w.dosyatable->active() && w.cxGridDBTableViewdosyalar->isEnabled(); }, 30000)) {
+        bench::fail(state, QStringLiteral("the documents page did not load within 30 s"));
+        return;
+    }
     const QString saved = os::desktopFolder() + QStringLiteral("/Buyuk Katalog.pdf");
     for (auto _ : state) {
         QFile::remove(saved);
@@ -94,6 +97,12 @@ void BM_DownloadDocument(benchmark::State &state)
         w.DownloadDocument(kDocument);
         const double seconds = timer.nsecsElapsed() / 1e9;
         const qint64 growth = bench::peakResidentBytes() - before;
+        if (QFileInfo(saved).size() != kDocumentBytes) {
+            bench::fail(state, QStringLiteral("the document was not saved whole (%1 of %2 bytes)")
+                                   .arg(QFileInfo(saved).size())
+                                   .arg(kDocumentBytes));
+            break;
+        }
         state.SetIterationTime(seconds);
         state.counters["MB_per_s"] = kDocumentBytes / 1e6 / seconds;
         state.counters["saved_MB"] = QFileInfo(saved).size() / 1e6;
@@ -128,6 +137,10 @@ void BM_DocumentStream(benchmark::State &state)
             buffer.append(chunk, got);
         } while (got == qint64(sizeof chunk));
         const double seconds = timer.nsecsElapsed() / 1e9;
+        if (buffer.size() != kDocumentBytes || size != kDocumentBytes) {
+            bench::fail(state, QStringLiteral("the stream brought %1 of %2 bytes").arg(buffer.size()).arg(kDocumentBytes));
+            break;
+        }
         state.SetIterationTime(seconds);
         state.counters["MB_per_s"] = buffer.size() / 1e6 / seconds;
         state.counters["until_reply_s"] = call;
@@ -142,11 +155,16 @@ void BM_NewStockShowToPainted(benchmark::State &state)
         w.sPageControl1->setCurrentWidget(w.sstoklistesi);
         QCoreApplication::processEvents();
         bool loaded = false;
-        auto c = QObject::connect(&w, &TForm1::pageLoadFinished, [&loaded](QWidget *) { loaded = true; });
+        auto c = QObject::connect(&w, &TForm1::pageLoadFinished,
+                                  [&loaded, &w](QWidget *page) { loaded = loaded || page == w.syeniler; });
         QElapsedTimer timer;
         timer.start();
         w.sPageControl1->setCurrentWidget(w.syeniler);
-        bench::waitFor([&loaded] { return loaded; }, 60000);
+        if (!bench::waitFor([&loaded] { return loaded; }, 60000)) {
+            QObject::disconnect(c);
+            bench::fail(state, QStringLiteral("the new items page did not load within 60 s"));
+            break;
+        }
         const double load = timer.nsecsElapsed() / 1e9;
         QCoreApplication::processEvents();
         table->viewport()->repaint();
@@ -178,13 +196,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_catalogue: %s\n", qPrintable(environment.error));
         return 1;
     }
-    benchmark::RegisterBenchmark("DownloadDocument/200MB", BM_DownloadDocument)
+    bench::withMinMax(benchmark::RegisterBenchmark("DownloadDocument/200MB", BM_DownloadDocument))
         ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("DocumentStream/200MB", BM_DocumentStream)
+    bench::withMinMax(benchmark::RegisterBenchmark("DocumentStream/200MB", BM_DocumentStream))
         ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("NewStockShowToPainted/20k", BM_NewStockShowToPainted)
+    bench::withMinMax(benchmark::RegisterBenchmark("NewStockShowToPainted/20k", BM_NewStockShowToPainted))
         ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

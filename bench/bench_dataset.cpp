@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 // Filling a large result set: from a data packet, by copying another set
 // (the reader copy), and value by value; time per row and memory per row.
+#include "benchenv.h"
 #include "platform/dataset/dataset.h"
 
 #include <benchmark/benchmark.h>
@@ -72,7 +73,7 @@ void BM_LoadPacket(benchmark::State &state)
         const size_t before = heapInUse();
         ds::DataSet set;
         if (!set.loadPacket(packet))
-            state.SkipWithError("packet refused");
+            bench::fail(state, QStringLiteral("packet refused"));
         bytes = heapInUse() - before;
         benchmark::DoNotOptimize(set.recordCount());
     }
@@ -96,7 +97,7 @@ void BM_LoadWidePacket(benchmark::State &state)
     for (auto _ : state) {
         ds::DataSet set;
         if (!set.loadPacket(packet))
-            state.SkipWithError("packet refused");
+            bench::fail(state, QStringLiteral("packet refused"));
         benchmark::DoNotOptimize(set.fieldCount());
     }
     state.SetComplexityN(columns);
@@ -178,4 +179,10 @@ BENCHMARK(BM_DisplayTextColumn);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return bench::exitCode();
+}

@@ -155,7 +155,9 @@ private:
             if (start >= m_measureFrom)
                 m_stats.errorTexts[QString::fromLatin1(MethodNames[method]) + QStringLiteral(": ") + e.message()]++;
         }
-        if (start >= m_measureFrom && Clock::now() <= m_end) {
+        // Every call begun in the measured window counts, also one that ends
+        // after it: leaving the slowest out would flatter the percentiles.
+        if (start >= m_measureFrom && start < m_end) {
             m_stats.ms[method].push_back(std::chrono::duration<float, std::milli>(Clock::now() - start).count());
             if (!ok)
                 m_stats.errors[method]++;

@@ -68,7 +68,11 @@ void BM_PreviousOrdersShowToPainted(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         w.sPageControl1->setCurrentWidget(w.sonceki);
-        bench::waitFor([&loaded] { return loaded; }, 60000);
+        if (!bench::waitFor([&loaded] { return loaded; }, 60000)) {
+            QObject::disconnect(c);
+            bench::fail(state, QStringLiteral("the previous orders page did not load within 60 s"));
+            break;
+        }
         QCoreApplication::processEvents();
         w.cxGridDBTableView2->view()->viewport()->repaint();
         const double seconds = timer.nsecsElapsed() / 1e9;
@@ -109,6 +113,10 @@ void BM_MovementsAllItemsToPainted(benchmark::State &state)
         timer.start();
         w.T1Click();
         ui::setModalHook({});
+        if (seconds == 0 || rows == 0) {
+            bench::fail(state, QStringLiteral("the order movements window did not open with rows"));
+            break;
+        }
         state.SetIterationTime(seconds);
         state.counters["click_to_painted_s"] = seconds;
         state.counters["rows"] = rows;
@@ -134,11 +142,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_orders: %s\n", qPrintable(environment.error));
         return 1;
     }
-    benchmark::RegisterBenchmark("PreviousOrdersShowToPainted/10k", BM_PreviousOrdersShowToPainted)
-        ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("MovementsAllItemsToPainted/200k", BM_MovementsAllItemsToPainted)
-        ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+    bench::withMinMax(benchmark::RegisterBenchmark("PreviousOrdersShowToPainted/10k", BM_PreviousOrdersShowToPainted))
+        ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+    bench::withMinMax(benchmark::RegisterBenchmark("MovementsAllItemsToPainted/200k", BM_MovementsAllItemsToPainted))
+        ->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

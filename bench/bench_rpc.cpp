@@ -9,6 +9,7 @@
 //   SearchExact/Prefix the server's stock search over 1,000,000 items (p95)
 // The 1,000,000-item database is built once and kept (DALMIRO_BENCH_DB, default
 // /tmp/dalmiro-bench-1m.sqlite); building it takes a few minutes.
+#include "benchenv.h"
 #include "platform/dataset/dataset.h"
 #include "platform/rpc/connection.h"
 #include "platform/rpc/frame.h"
@@ -368,7 +369,7 @@ void Stream50MB(benchmark::State &state, bool tls)
             total += n;
         } while (n == qint64(sizeof chunk));
         if (total != StreamBytes)
-            state.SkipWithError("short stream");
+            bench::fail(state, QStringLiteral("short stream"));
     }
     state.SetBytesProcessed(qint64(state.iterations()) * StreamBytes);
 }
@@ -580,7 +581,7 @@ void SearchOverTheWire(benchmark::State &state, bool tls)
         auto *copy = new TSonucBilgisi;
         copy->Kopyala(dealer);
         if (!set.loadPacket(proxy.StokAraGetir(QStringLiteral("869"), copy)))
-            state.SkipWithError("packet unreadable");
+            bench::fail(state, QStringLiteral("packet unreadable"));
         rows = set.recordCount();
     }
     qunsetenv("DALMIRO_MAX_SEARCH_ROWS");
@@ -602,5 +603,5 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_server.reset();
-    return 0;
+    return bench::exitCode();
 }

@@ -196,7 +196,7 @@ void BM_SalesReport(benchmark::State &state, bool orders)
         cpu.report(state);
         QObject::disconnect(conn);
         if (!ok) {
-            state.SkipWithError("the report did not load");
+            bench::fail(state, QStringLiteral("the report did not load"));
             return;
         }
         state.SetIterationTime(seconds);
@@ -243,5 +243,5 @@ int main(int argc, char **argv)
             ->Iterations(1)->Repetitions(5)->ReportAggregatesOnly()->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

@@ -84,7 +84,16 @@ void BM_SearchEnterToPainted(benchmark::State &state)
         timer.start();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QCoreApplication::sendEvent(w.araedit, &enter);
-        waitFor([&finished] { return finished; }, 60000);
+        if (!waitFor([&finished] { return finished; }, 60000)) {
+            QObject::disconnect(c);
+            bench::fail(state, QStringLiteral("the search did not finish within 60 s"));
+            break;
+        }
+        if (w.stok->recordCount() == 0) {
+            QObject::disconnect(c);
+            bench::fail(state, QStringLiteral("the search found nothing"));
+            break;
+        }
         const double loaded = timer.nsecsElapsed() / 1e9;
         QCoreApplication::processEvents();
         w.cxGrid1DBTableView1->view()->viewport()->repaint();
@@ -159,11 +168,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_search: %s\n", qPrintable(environment.error));
         return 1;
     }
-    benchmark::RegisterBenchmark("SearchEnterToPainted/100k", BM_SearchEnterToPainted)
-        ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    bench::withMinMax(benchmark::RegisterBenchmark("SearchEnterToPainted/100k", BM_SearchEnterToPainted))
+        ->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ScrollTopToBottom/100k", BM_ScrollTopToBottom)
         ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

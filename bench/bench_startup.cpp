@@ -7,6 +7,7 @@
 //     the end of the main window's start-up loading chain (address lookup,
 //     account query, role rules, labels, band, banner, counts).
 // Goals: 0.5 s and 1 s.
+#include "benchenv.h"
 #include "deployment.h"
 #include "mainwindow/Unit1.h"
 #include "platform/os/workstation.h"
@@ -114,7 +115,7 @@ DemoServer *server()
 void ProcessStartToSignInPainted(benchmark::State &state)
 {
     if (!server()) {
-        state.SkipWithError("dalmiro-server did not start");
+        bench::fail(state, QStringLiteral("dalmiro-server did not start"));
         return;
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -132,7 +133,7 @@ void ProcessStartToSignInPainted(benchmark::State &state)
         const double seconds = clock.nsecsElapsed() / 1e9;
         client.waitForFinished(5000);
         if (!painted) {
-            state.SkipWithError("the sign-in dialog was not painted");
+            bench::fail(state, QStringLiteral("the sign-in dialog was not painted"));
             return;
         }
         state.SetIterationTime(seconds);
@@ -142,7 +143,7 @@ void ProcessStartToSignInPainted(benchmark::State &state)
 void GirisToStartupDone(benchmark::State &state)
 {
     if (!server()) {
-        state.SkipWithError("dalmiro-server did not start");
+        bench::fail(state, QStringLiteral("dalmiro-server did not start"));
         return;
     }
     // A message during sign-in means the run failed; say which.
@@ -166,7 +167,7 @@ void GirisToStartupDone(benchmark::State &state)
         TForm1 window;
         if (!window.signedIn()) {
             ui::setModalHook({});
-            state.SkipWithError("sign-in failed");
+            bench::fail(state, QStringLiteral("sign-in failed"));
             return;
         }
         // The opening announcements at the end of the chain are closed by
@@ -177,7 +178,7 @@ void GirisToStartupDone(benchmark::State &state)
         ui::setModalHook({});
         const double seconds = clock.nsecsElapsed() / 1e9;
         if (!window.startupDone()) {
-            state.SkipWithError("the start-up chain did not finish");
+            bench::fail(state, QStringLiteral("the start-up chain did not finish"));
             return;
         }
         state.SetIterationTime(seconds);
@@ -202,5 +203,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

@@ -1,20 +1,44 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 // Frame cost of the scrolling text band (one timer tick at full HD width must
 // stay far below the 16 ms frame) and the price of formatting money boxes.
+#include "benchenv.h"
 #include "platform/ui/moneybox.h"
 #include "platform/ui/scrollingtext.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
+// The band as it runs on screen, with each paint timed.
+class TimedBand : public ui::ScrollingText
+{
+public:
+    std::vector<qint64> paints;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        ui::ScrollingText::paintEvent(event);
+        paints.push_back(timer.nsecsElapsed());
+    }
+};
+
+// What a frame costs while the band scrolls by its own timer for a second:
+// the mean paint (the iteration's time) and the slowest. Fails when the band
+// painted nothing or did not move.
 void BM_ScrollingTextFrame(benchmark::State &state)
 {
-    ui::ScrollingText band;
+    TimedBand band;
     QFont f = band.font();
     f.setPixelSize(24);
     band.setFont(f);
@@ -23,16 +47,33 @@ void BM_ScrollingTextFrame(benchmark::State &state)
         band.addItem(QStringLiteral("<b>Duyuru %1:</b> Yeni fiyat listesi yayınlandı. "
                                     "<font color=\"#E20A17\">Kampanyalı ürünlerde %15 indirim!</font>")
                          .arg(i + 1));
-    QImage frame(band.size(), QImage::Format_ARGB32_Premultiplied);
-    int x = 0;
+    band.show();
+    band.start();
     for (auto _ : state) {
-        // What one tick costs: the band moves and repaints its own rectangle.
-        QPainter p(&frame);
-        band.render(&p, QPoint(-(x++ % 4), 0));
+        const QImage before = band.grab().toImage();
+        band.paints.clear();
+        QElapsedTimer wall;
+        wall.start();
+        while (wall.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const std::vector<qint64> paints = band.paints;
+        if (paints.empty()) {
+            bench::fail(state, QStringLiteral("the scrolling text painted nothing in a second"));
+            break;
+        }
+        if (band.grab().toImage() == before) {
+            bench::fail(state, QStringLiteral("the scrolling text did not move"));
+            break;
+        }
+        qint64 total = 0;
+        for (qint64 ns : paints)
+            total += ns;
+        state.SetIterationTime(double(total) / double(paints.size()) / 1e9);
+        state.counters["frames_per_s"] = double(paints.size());
+        state.counters["slowest_frame_ms"] = double(*std::max_element(paints.begin(), paints.end())) / 1e6;
     }
-    state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ScrollingTextFrame)->Arg(1280)->Arg(1920)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollingTextFrame)->Arg(1280)->Arg(1920)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ScrollingTextAddItem(benchmark::State &state)
 {
@@ -66,5 +107,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return bench::exitCode();
 }

@@ -36,4 +36,25 @@ if(DALMIRO_SERVER_CERTIFICATE)
 elseif(DALMIRO_PLAIN_TCP STREQUAL "no" AND NOT DALMIRO_SERVER_CERT_SHA256)
   message(FATAL_ERROR "DALMIRO_PLAIN_TCP=no needs DALMIRO_SERVER_CERTIFICATE or DALMIRO_SERVER_CERT_SHA256")
 endif()
+# The client starts a downloaded setup program only when it carries a valid
+# signature (the file's address + ".sig", base64) by one of these Ed25519 public
+# keys (base64, separated by blanks while a key is being replaced); make the
+# key pair with "dalmiro-admin keygen" and sign with "dalmiro-admin sign". The
+# default is the demo's key, whose secret half is published with the demo
+# data: it is accepted only while the update host is this machine.
+set(DALMIRO_DEMO_UPDATE_KEY "30E2O8KHDl8l4TXVO4zYsLJx4TaSlQBbnYxQ2g6EFs8=")
+set(DALMIRO_UPDATE_SIGNING_KEYS "" CACHE STRING "Ed25519 public keys (base64) whose signatures on setup programs the client accepts")
+set(DALMIRO_UPDATE_KEYS_IN_FORCE "${DALMIRO_UPDATE_SIGNING_KEYS}")
+if(NOT DALMIRO_UPDATE_KEYS_IN_FORCE)
+  if(DALMIRO_UPDATE_HOST MATCHES "^(localhost|127\\.0\\.0\\.1|::1)$")
+    set(DALMIRO_UPDATE_KEYS_IN_FORCE "${DALMIRO_DEMO_UPDATE_KEY}")
+  else()
+    message(FATAL_ERROR "DALMIRO_UPDATE_HOST is not this machine: give DALMIRO_UPDATE_SIGNING_KEYS (dalmiro-admin keygen)")
+  endif()
+else()
+  string(FIND "${DALMIRO_UPDATE_KEYS_IN_FORCE}" "${DALMIRO_DEMO_UPDATE_KEY}" demo_key_at)
+  if(NOT demo_key_at EQUAL -1 AND NOT DALMIRO_UPDATE_HOST MATCHES "^(localhost|127\\.0\\.0\\.1|::1)$")
+    message(FATAL_ERROR "The demo's update key is public: a distributor's update host needs a key of its own")
+  endif()
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/deployment.h.in ${PROJECT_BINARY_DIR}/generated/deployment.h @ONLY)

@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace bench {
@@ -73,6 +75,29 @@ double cpuSeconds(qint64 pid)
     if (fields.size() < 13)
         return 0;
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+namespace {
+std::atomic<bool> g_failed{false};
+} // namespace
+
+void fail(benchmark::State &state, const QString &why)
+{
+    g_failed = true;
+    std::fprintf(stderr, "FAILED: %s\n", qPrintable(why));
+    state.SkipWithError(qPrintable(why));
+}
+
+int exitCode()
+{
+    return g_failed ? 1 : 0;
+}
+
+benchmark::internal::Benchmark *withMinMax(benchmark::internal::Benchmark *b)
+{
+    return b
+        ->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); })
+        ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); });
 }
 
 bool waitFor(const std::function<bool()> &done, int ms)

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <benchmark/benchmark.h>
+
 #include <functional>
 #include <memory>
 
@@ -28,6 +30,15 @@ double cpuSeconds(qint64 pid = 0);
 
 /// Processes events until \a done or \a ms have passed; false on time-out.
 bool waitFor(const std::function<bool()> &done, int ms);
+
+/// Ends the benchmark with an error: the event it measures did not happen
+/// (a page that never loaded, a file that was not saved). The program's exit
+/// code says so (exitCode()), so no figure of a run that failed is taken.
+void fail(benchmark::State &state, const QString &why);
+int exitCode();
+
+/// Adds min and max to the mean, median and deviation of repetitions.
+benchmark::internal::Benchmark *withMinMax(benchmark::internal::Benchmark *b);
 
 struct Environment
 {

@@ -110,6 +110,7 @@ int runServer(QCoreApplication &app)
     store::configure(config);
 
     TlsIdentity tls;
+    bool demoDatabase = false;
     const int adminResult = [&]() -> int {
     try {
         QSqlDatabase db = store::database();
@@ -147,6 +148,7 @@ int runServer(QCoreApplication &app)
             }
             seedLoadDealers(db, std::max(0, p.value(dealers).toInt()));
         }
+        demoDatabase = store::isSeeded(db);
         tls = ensureTlsIdentity(db);
         if (p.isSet(printCertificate)) {
             std::fputs(tls.certificatePem.constData(), stdout);
@@ -226,7 +228,8 @@ int runServer(QCoreApplication &app)
     quint16 webBound = 0;
     quint16 webTlsBound = 0;
     if (p.value(webPort).toInt() >= 0) {
-        provideSetupProgram(filesDir);
+        if (provideSetupProgram(filesDir, demoDatabase))
+            print(QStringLiteral("Demo kurulum dosyası kaldırıldı: bu veritabanı demo değil (%1/exe).").arg(filesDir));
         web = std::make_unique<WebSide>(filesDir);
         webBound = web->listen(address, quint16(p.value(webPort).toInt()));
         if (webBound == 0)

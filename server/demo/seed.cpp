@@ -1,6 +1,8 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "server/demo/seed.h"
 
+#include "common/signature.h"
+
 #include "server/demo/accountseed.h"
 #include "server/demo/gif.h"
 #include "server/demo/seedcatalogue.h"
@@ -433,15 +435,60 @@ QByteArray demoSetupProgram()
     return bytes;
 }
 
-void provideSetupProgram(const QString &filesDir)
+namespace {
+
+// The demo's update signing key. Its secret half is published here on
+// purpose, so the demo can sign its own setup file: a client accepts this key
+// only while its update host is the machine it runs on (cmake/Deployment.cmake).
+// Never sign a real installer with it.
+constexpr char DemoUpdateSecretKey[] =
+    "3gpPnAqJnR+azh5PEPfZ+wHfPZQ3pV5a5G9iQDdphDXfQTY7wocOXyXhNdU7jNiwsnHhNpKVAFudjFDaDoQWzw==";
+
+QByteArray readAll(const QString &path)
 {
-    QDir().mkpath(filesDir + QStringLiteral("/exe"));
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+QByteArray demoSetupSignature(const QByteArray &setup)
+{
+    const QByteArray key = QByteArray::fromBase64(QByteArray(DemoUpdateSecretKey));
+    const std::string sig = signature::sign(std::string_view(setup.constData(), size_t(setup.size())),
+                                            std::string_view(key.constData(), size_t(key.size())));
+    return QByteArray(sig.data(), qsizetype(sig.size())).toBase64();
+}
+
+bool provideSetupProgram(const QString &filesDir, bool demoDatabase)
+{
     const QString setup = filesDir + QStringLiteral("/exe/ZelvarOtoSetup.exe");
-    if (QFileInfo::exists(setup))
-        return;
-    QFile f(setup);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(demoSetupProgram());
+    const QString sig = setup + QStringLiteral(".sig");
+    const QByteArray stub = demoSetupProgram();
+    const bool isStub = QFileInfo::exists(setup) && readAll(setup) == stub;
+    if (!demoDatabase) {
+        // A distributor's server never offers the demo's stand-in: without a
+        // real installer the update address answers 404.
+        if (!isStub)
+            return false;
+        QFile::remove(setup);
+        QFile::remove(sig);
+        return true;
+    }
+    QDir().mkpath(filesDir + QStringLiteral("/exe"));
+    if (!QFileInfo::exists(setup)) {
+        QFile f(setup);
+        if (!f.open(QIODevice::WriteOnly) || f.write(stub) != stub.size())
+            return false;
+    } else if (!isStub) {
+        return false; // a real installer, signed by its distributor
+    }
+    if (readAll(sig).trimmed() != demoSetupSignature(stub)) {
+        QFile f(sig);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(demoSetupSignature(stub) + '\n');
+    }
+    return false;
 }
 
 } // namespace server

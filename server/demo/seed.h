@@ -77,7 +77,13 @@ void seedLoadDealers(QSqlDatabase db, int count);
 
 /// The demo file served as the setup program when the files folder has none.
 QByteArray demoSetupProgram();
-/// Writes it as exe/ZelvarOtoSetup.exe under filesDir unless a setup program is there.
-void provideSetupProgram(const QString &filesDir);
+/// Its signature (base64) by the demo's own update key.
+QByteArray demoSetupSignature(const QByteArray &setup);
+/// On a demo database: writes the demo file as exe/ZelvarOtoSetup.exe under
+/// filesDir, with its signature beside it, unless a real setup program is
+/// there. On any other database: removes the demo file should it be there
+/// (true then), so the update address answers 404 until the distributor puts
+/// its own signed installer in the folder.
+bool provideSetupProgram(const QString &filesDir, bool demoDatabase);
 
 } // namespace server

@@ -35,6 +35,7 @@ struct RawStatement
 struct ThreadConnection
 {
     QString name;
+    bool weak = false; // its synchronous=FULL could not be set back: not to be used again
     QHash<QString, QSqlQuery> prepared;
     QHash<QString, RawStatement> raw; // SqlRows' statements on a SQLite connection
     void forgetStatements()
@@ -58,6 +59,7 @@ int g_open = 0;
 
 void ThreadConnection::close()
 {
+    weak = false;
     if (name.isEmpty())
         return;
     forgetStatements();
@@ -95,13 +97,18 @@ sqlite3 *sqliteHandle(QSqlDatabase db)
 // one for every commit written so far, and the others wait for it. Nothing
 // is acknowledged before its log frames are on disk, as with FULL (the unix
 // VFS overwrites sectors power-safely, so FULL adds no padding either).
+store::SyncObserver g_syncObserver;
+
 class GroupSync
 {
 public:
     quint64 written()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return ++m_written;
+        ++m_written;
+        if (g_syncObserver.written)
+            g_syncObserver.written(m_written);
+        return m_written;
     }
     void waitDurable(quint64 commit, sqlite3 *lite)
     {
@@ -114,7 +121,13 @@ public:
             m_syncing = true;
             const quint64 upTo = m_written;
             lock.unlock();
-            const int rc = syncLog(lite);
+            int rc = SQLITE_OK;
+            if (g_syncObserver.syncing && !g_syncObserver.syncing(upTo))
+                rc = SQLITE_IOERR_FSYNC;
+            if (rc == SQLITE_OK)
+                rc = syncLog(lite);
+            if (g_syncObserver.synced)
+                g_syncObserver.synced(upTo, rc == SQLITE_OK);
             lock.lock();
             m_syncing = false;
             if (rc == SQLITE_OK)
@@ -151,6 +164,9 @@ thread_local bool t_writing = false; // a second transaction here would wait for
 
 void setSynchronous(QSqlDatabase db, const char *pragma)
 {
+    if (g_syncObserver.setSynchronous && !g_syncObserver.setSynchronous(QLatin1StringView(pragma)))
+        throw ServerError(QStringLiteral("Veritabanı hatası: %1 uygulanamadı.").arg(QLatin1StringView(pragma)),
+                          QStringLiteral("EDatabaseError"));
     char *error = nullptr;
     if (sqlite3_exec(sqliteHandle(db), pragma, nullptr, nullptr, &error) != SQLITE_OK) {
         const QString reason = QString::fromUtf8(error ? error : "?");
@@ -201,6 +217,11 @@ QString dialect(QString sql)
 
 namespace store {
 
+void setSyncObserver(const SyncObserver &observer)
+{
+    g_syncObserver = observer;
+}
+
 void configure(const StoreConfig &config)
 {
     g_config = config;
@@ -215,7 +236,7 @@ QSqlDatabase database()
 {
     if (!t_connection.name.isEmpty()) {
         QSqlDatabase db = QSqlDatabase::database(t_connection.name, false);
-        if (db.isOpen())
+        if (db.isOpen() && !t_connection.weak)
             return db;
         db = QSqlDatabase();
         t_connection.close();
@@ -481,11 +502,14 @@ void Transaction::endWriting()
     if (!m_writing)
         return;
     t_writing = m_writing = false;
-    // The connection's own statements outside a transaction sync as before.
+    // The connection's own statements outside a transaction sync as before; a
+    // connection left at NORMAL would acknowledge writes that are not on disk,
+    // so it is closed and opened afresh on its next use.
     try {
         setSynchronous(m_db, "PRAGMA synchronous=FULL");
     } catch (const ServerError &) {
-        // The next transaction sets it again; a failing connection is closed.
+        if (m_db.connectionName() == t_connection.name)
+            t_connection.weak = true;
     }
     m_writers->writer.unlock();
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -113,6 +114,20 @@ private:
     bool m_writing = false; // SQLite: holds this process's writer turn
     struct FileWriters *m_writers = nullptr; // SQLite: the database file's writers
 };
+
+/// Test seam on SQLite's group commit (set while no transaction runs):
+/// `written` sees each commit's number as it is written to the log, `syncing`
+/// each sync of the log as it begins, covering the commits up to upTo (false:
+/// the sync fails), `synced` each as it ends, `setSynchronous` each change of
+/// a connection's sync level (false: it fails).
+struct SyncObserver
+{
+    std::function<void(quint64 commit)> written;
+    std::function<bool(quint64 upTo)> syncing;
+    std::function<void(quint64 upTo, bool ok)> synced;
+    std::function<bool(QLatin1StringView pragma)> setSynchronous;
+};
+void setSyncObserver(const SyncObserver &observer);
 
 } // namespace store
 

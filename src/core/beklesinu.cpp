@@ -96,6 +96,11 @@ void TAwait::Await(std::function<void()> continuation)
     });
 }
 
+bool WaitForBackgroundWork(int msecs)
+{
+    return pool().waitForDone(msecs);
+}
+
 std::shared_ptr<IAwait> RunInBackground(std::function<void()> work)
 {
     return std::make_shared<TAwait>(std::move(work));

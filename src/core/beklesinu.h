@@ -41,6 +41,11 @@ private:
 /// Wraps \a work; nothing starts until Await is called.
 std::shared_ptr<IAwait> RunInBackground(std::function<void()> work);
 
+/// Test seam: waits until no background work runs (at most \a msecs); true
+/// when none does. Continuations already handed to the user-interface thread
+/// still wait for its event loop.
+bool WaitForBackgroundWork(int msecs);
+
 /// Runs \a fn on the user-interface thread and waits for it: directly when
 /// called there, handed over when called from a worker. An error thrown by
 /// \a fn is thrown again in the caller.

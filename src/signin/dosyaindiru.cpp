@@ -2,6 +2,7 @@
 #include "signin/dosyaindiru.h"
 #include "ui_dosyaindiru.h"
 
+#include "common/signature.h"
 #include "core/utils.h"
 #include "deployment.h"
 #include "platform/os/system.h"
@@ -130,6 +131,26 @@ QUrl Tdosyaindir::DownloadAddress()
     return url;
 }
 
+QUrl Tdosyaindir::SignatureAddress(const QUrl &download)
+{
+    QUrl url = download;
+    url.setPath(download.path() + QStringLiteral(".sig"));
+    return url;
+}
+
+bool Tdosyaindir::SignedByDistributor(const QByteArray &setup, const QByteArray &signatureText)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(signatureText.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return false;
+    const QByteArray &sig = decoded.decoded;
+    std::vector<std::string> keys;
+    for (const QString &key : deployment().updateSigningKeys.split(u' ', Qt::SkipEmptyParts))
+        keys.push_back(QByteArray::fromBase64(key.toLatin1()).toStdString());
+    return signature::verifyAny(std::string_view(setup.constData(), size_t(setup.size())),
+                                std::string_view(sig.constData(), size_t(sig.size())), keys);
+}
+
 QString Tdosyaindir::ProgressText(qint64 AContentLength, qint64 AReadCount, const QLocale &locale)
 {
     QLocale plain = locale;
@@ -162,8 +183,19 @@ void Tdosyaindir::FormActivate()
     NetHTTPClient1 = new QNetworkAccessManager(this);
     NetHTTPClient1->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     NetHTTPClient1->setTransferTimeout(TransferTimeoutMs);
+    m_reply = Get(m_url);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        bool abort = false;
+        NetHTTPClient1ReceiveData(this, total, received, abort);
+        if (abort)
+            AbortTransfer();
+    });
+    connect(m_reply, &QNetworkReply::finished, this, &Tdosyaindir::ReplyFinished);
+}
 
-    QNetworkRequest request(m_url);
+QNetworkReply *Tdosyaindir::Get(const QUrl &url)
+{
+    QNetworkRequest request(url);
     request.setTransferTimeout(TransferTimeoutMs);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -176,14 +208,7 @@ void Tdosyaindir::FormActivate()
     request.setRawHeader("User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like "
                                        "Gecko) Chrome/60.0.3112.32 Safari/537.36");
 
-    m_reply = NetHTTPClient1->get(request);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        bool abort = false;
-        NetHTTPClient1ReceiveData(this, total, received, abort);
-        if (abort)
-            AbortTransfer();
-    });
-    connect(m_reply, &QNetworkReply::finished, this, &Tdosyaindir::ReplyFinished);
+    return NetHTTPClient1->get(request);
 }
 
 void Tdosyaindir::NetHTTPClient1ReceiveData(QObject *Sender, qint64 AContentLength, qint64 AReadCount, bool &Abort)
@@ -215,6 +240,33 @@ void Tdosyaindir::ReplyFinished()
         return;
     }
     m_body = body;
+    // Nothing is saved or started before the distributor's signature on it
+    // has been checked: the file comes over plain HTTP.
+    m_reply = Get(SignatureAddress(m_url));
+    connect(m_reply, &QNetworkReply::finished, this, &Tdosyaindir::SignatureFinished);
+}
+
+void Tdosyaindir::SignatureFinished()
+{
+    QNetworkReply *reply = m_reply;
+    if (!reply)
+        return;
+    m_reply = nullptr;
+    reply->deleteLater();
+    QByteArray text = reply->read(4096);
+    QString reason = refusal(reply, text.size());
+    if (reason.isEmpty())
+        reason = decodeBody(reply, text);
+    if (!reason.isEmpty()) {
+        m_body.clear();
+        NetHTTPClient1RequestError(this, QStringLiteral("Kurulum dosyasının imzası alınamadı (%1)").arg(reason));
+        return;
+    }
+    if (!SignedByDistributor(m_body, text)) {
+        m_body.clear();
+        NetHTTPClient1RequestError(this, QStringLiteral("Kurulum dosyasının imzası doğrulanamadı; dosya çalıştırılmadı."));
+        return;
+    }
     NetHTTPClient1RequestCompleted(this, reply);
 }
 

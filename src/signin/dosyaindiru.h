@@ -24,8 +24,9 @@ class dosyaindir;
 // The update window: downloads the new setup program, shows the progress,
 // saves it in the local application data folder, starts it silently and ends
 // the running client so the setup can replace it. Only a complete, successful
-// response is saved and started; anything else is reported and the client
-// ends (the next start retries the update).
+// response that carries the distributor's signature (the file's address +
+// ".sig") is saved and started; anything else is reported and the client ends
+// (the next start retries the update).
 class Tdosyaindir : public QDialog
 {
     Q_OBJECT
@@ -41,6 +42,11 @@ public:
 
     /// Address of the setup program on the update server.
     static QUrl DownloadAddress();
+    /// Address of its signature: the same with ".sig" added.
+    static QUrl SignatureAddress(const QUrl &download);
+    /// Whether \a signatureText (base64, as the server publishes it) is a
+    /// signature of \a setup by one of the deployment's update keys.
+    static bool SignedByDistributor(const QByteArray &setup, const QByteArray &signatureText);
     /// "Bilgi: %50,00  İndirilen: 10,00/20,00 Mb" for the user's locale.
     static QString ProgressText(qint64 AContentLength, qint64 AReadCount, const QLocale &locale);
 
@@ -60,7 +66,9 @@ protected:
 
 private:
     explicit Tdosyaindir(QWidget *AOwner);
+    QNetworkReply *Get(const QUrl &url);
     void ReplyFinished();
+    void SignatureFinished();
     void AbortTransfer();
 
     std::unique_ptr<Ui::dosyaindir> ui;

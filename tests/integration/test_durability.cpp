@@ -2,13 +2,15 @@
 // What the server acknowledges stays: through a kill -9 in the middle of
 // order sends, and through concurrent sends and basket changes of one
 // account, made through one server or spread over two instances on one
-// database (SQLite always; PostgreSQL when DALMIRO_TEST_PG names a scratch
-// database, e.g. "host=/var/run/postgresql dbname=dalmiro_test user=postgres").
+// database (SQLite always; PostgreSQL in a scratch database of the cluster
+// DALMIRO_TEST_PG names, tests/support/postgres.h).
 #include "platform/dataset/dataset.h"
 #include "platform/rpc/connection.h"
 #include "platform/rpc/error.h"
 #include "remote/proxim.h"
+#include "server/store/error.h"
 #include "server/store/store.h"
+#include "support/postgres.h"
 #include "support/serverfixture.h"
 
 #include <QDateTime>
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -85,6 +88,8 @@ class TestDurability : public QObject
 {
     Q_OBJECT
 
+    QString m_pgWhy;
+
 private slots:
     void cleanup() { server::store::closeThreadDatabase(); }
 
@@ -95,6 +100,117 @@ private slots:
         // 2 = FULL: the write-ahead log is synced at every commit.
         QCOMPARE(server::store::scalar(db, u"PRAGMA synchronous"_s).toInt(), 2);
         QCOMPARE(server::store::scalar(db, u"PRAGMA journal_mode"_s).toString(), u"wal"_s);
+    }
+
+    // Group commit: each acknowledged commit had its log synced by a sync
+    // that began after the commit was written (a sync already running when
+    // it was written does not cover it); a failed sync acknowledges nothing.
+    void groupCommitAcknowledgesOnlyAfterALaterSync()
+    {
+        QTemporaryDir dir;
+        QSqlDatabase db = openStore(dir.filePath(u"g.sqlite"_s), QString());
+        server::store::exec(db, u"CREATE TABLE t (n INTEGER)"_s);
+        enum Kind { Written, SyncBegin, SyncEnd, SyncFailed, Acknowledged, Refused };
+        struct Event
+        {
+            Kind kind;
+            quint64 n;
+        };
+        std::mutex m;
+        std::vector<Event> events;
+        auto note = [&](Kind kind, quint64 n) {
+            std::lock_guard<std::mutex> lock(m);
+            events.push_back({kind, n});
+        };
+        static thread_local quint64 t_commit = 0;
+        std::atomic<int> syncs{0};
+        server::store::SyncObserver observer;
+        observer.written = [&](quint64 c) {
+            t_commit = c;
+            note(Written, c);
+        };
+        observer.syncing = [&](quint64 upTo) {
+            note(SyncBegin, upTo);
+            // A slow disk: commits pile up while this sync runs. Every fifth
+            // sync fails.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return ++syncs % 5 != 0;
+        };
+        observer.synced = [&](quint64 upTo, bool ok) { note(ok ? SyncEnd : SyncFailed, upTo); };
+        server::store::setSyncObserver(observer);
+        std::vector<std::thread> writers;
+        for (int w = 0; w < 6; ++w) {
+            writers.emplace_back([&, w] {
+                for (int i = 0; i < 15; ++i) {
+                    try {
+                        QSqlDatabase own = server::store::database();
+                        server::store::Transaction t(own);
+                        server::store::exec(own, u"INSERT INTO t (n) VALUES (?)"_s, {w * 100 + i});
+                        t.commit();
+                        note(Acknowledged, t_commit);
+                    } catch (const server::ServerError &) {
+                        note(Refused, t_commit);
+                    }
+                }
+                server::store::closeThreadDatabase();
+            });
+        }
+        for (std::thread &w : writers)
+            w.join();
+        server::store::setSyncObserver({});
+
+        // Syncs run one at a time: pair each begin with the end after it.
+        int acknowledged = 0, refused = 0;
+        for (size_t a = 0; a < events.size(); ++a) {
+            if (events[a].kind != Acknowledged && events[a].kind != Refused)
+                continue;
+            const quint64 c = events[a].n;
+            size_t written = 0;
+            while (written < a && !(events[written].kind == Written && events[written].n == c))
+                ++written;
+            QVERIFY2(written < a, "commit acknowledged before it was written");
+            if (events[a].kind == Refused) {
+                ++refused;
+                continue;
+            }
+            ++acknowledged;
+            bool covered = false;
+            for (size_t b = written + 1; b < a && !covered; ++b) {
+                if (events[b].kind != SyncBegin || events[b].n < c)
+                    continue;
+                size_t e = b + 1;
+                while (e < events.size() && events[e].kind != SyncEnd && events[e].kind != SyncFailed)
+                    ++e;
+                covered = e < a && events[e].kind == SyncEnd;
+            }
+            QVERIFY2(covered, qPrintable(u"commit %1 acknowledged without a sync begun after it"_s.arg(c)));
+        }
+        QVERIFY(refused > 0);
+        QCOMPARE(acknowledged + refused, 6 * 15);
+    }
+
+    // A connection whose sync level could not be set back to FULL after a
+    // transaction is not used again: the next use opens a fresh one.
+    void aConnectionLeftWeakerIsReplaced()
+    {
+        QTemporaryDir dir;
+        QSqlDatabase db = openStore(dir.filePath(u"w.sqlite"_s), QString());
+        server::store::exec(db, u"CREATE TABLE t (n INTEGER)"_s);
+        const QString first = db.connectionName();
+        server::store::SyncObserver observer;
+        observer.setSynchronous = [](QLatin1StringView pragma) { return !pragma.endsWith(QLatin1StringView("FULL")); };
+        server::store::setSyncObserver(observer);
+        {
+            server::store::Transaction t(db);
+            server::store::exec(db, u"INSERT INTO t (n) VALUES (1)"_s);
+            t.commit();
+        }
+        server::store::setSyncObserver({});
+        QCOMPARE(server::store::scalar(db, u"PRAGMA synchronous"_s).toInt(), 1); // left at NORMAL
+        QSqlDatabase again = server::store::database();
+        QVERIFY(again.connectionName() != first);
+        QCOMPARE(server::store::scalar(again, u"PRAGMA synchronous"_s).toInt(), 2);
+        QCOMPARE(server::store::scalar(again, u"SELECT COUNT(*) FROM t"_s).toInt(), 1);
     }
 
     void killedWhileOrdersAreSentKeepsEveryAcknowledgedOrder()
@@ -162,7 +278,7 @@ private slots:
     {
         QTest::addColumn<QString>("pg");
         QTest::addColumn<int>("instances");
-        const QString pg = qEnvironmentVariable("DALMIRO_TEST_PG");
+        const QString pg = scratchPostgres(u"durability"_s, &m_pgWhy);
         QTest::newRow("SQLite") << QString() << 1;
         QTest::newRow("SQLite, two instances") << QString() << 2;
         QTest::newRow("PostgreSQL") << pg << 1;
@@ -174,12 +290,12 @@ private slots:
         QFETCH(QString, pg);
         QFETCH(int, instances);
         if (QByteArray(QTest::currentDataTag()).startsWith("PostgreSQL") && pg.isEmpty())
-            QSKIP("no scratch PostgreSQL database (DALMIRO_TEST_PG)");
+            POSTGRES_UNAVAILABLE(m_pgWhy);
         // Instances beside the first serve its database: nothing but the
         // database is shared between them.
         std::vector<std::unique_ptr<ServerFixture>> servers;
         for (int i = 0; i < instances; ++i) {
-            QStringList args = pg.isEmpty() ? QStringList() : QStringList{u"--pg"_s, pg};
+            QStringList args = pg.isEmpty() ? QStringList() : QStringList{u"--pg"_s, pg, u"--demo"_s};
             if (i > 0 && pg.isEmpty())
                 args << u"--database"_s << servers.front()->databasePath();
             servers.push_back(std::make_unique<ServerFixture>());

@@ -1,9 +1,13 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 // The command-line programs as an operator runs them: dalmiro-server's
 // start and stop, dalmiro-call's arguments.
+#include "signin/dosyaindiru.h"
+#include "support/network.h"
 #include "support/serverfixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -121,6 +125,39 @@ private slots:
         const QByteArray second = again.readAll();
         QCOMPARE(again.exitCode(), 0);
         QVERIFY2(second.contains("(1 stok)"), second.constData());
+    }
+
+    // The demo's stand-in setup file is served, signed with the demo's key,
+    // by a demo database only; a distributor's server without an installer
+    // of its own answers the update address with 404 (also where an older
+    // version had left the stand-in in its folder).
+    void demoSetupFileOnlyOnADemoDatabase()
+    {
+        const QUrl demoSetup(u"http://127.0.0.1:%1/exe/ZelvarOtoSetup.exe"_s.arg(server.webPort()));
+        const testsupport::HttpResult setup = testsupport::httpCall(demoSetup);
+        QCOMPARE(setup.status, 200);
+        QVERIFY(setup.bytes.startsWith("MZ"));
+        const testsupport::HttpResult sig = testsupport::httpCall(Tdosyaindir::SignatureAddress(demoSetup));
+        QCOMPARE(sig.status, 200);
+        QVERIFY(Tdosyaindir::SignedByDistributor(setup.bytes, sig.bytes)); // the build's default (demo) key
+
+        ServerFixture production;
+        QVERIFY2(production.startWithoutDemo(), qPrintable(production.log()));
+        const QUrl there(u"http://127.0.0.1:%1/exe/ZelvarOtoSetup.exe"_s.arg(production.webPort()));
+        QCOMPARE(testsupport::httpCall(there).status, 404);
+        QCOMPARE(testsupport::httpCall(Tdosyaindir::SignatureAddress(there)).status, 404);
+        production.stop();
+
+        // The stand-in left behind by an older version is taken away.
+        QVERIFY(QDir().mkpath(production.filesDir() + u"/exe"_s));
+        QFile old(production.filesDir() + u"/exe/ZelvarOtoSetup.exe"_s);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(setup.bytes);
+        old.close();
+        QVERIFY2(production.restart(), qPrintable(production.log()));
+        QCOMPARE(testsupport::httpCall(there).status, 404);
+        QVERIFY(!QFile::exists(old.fileName()));
+        QVERIFY(production.log().contains(u"Demo kurulum dosyası kaldırıldı"_s));
     }
 
     void webSideTurnedOffIsSaidSo()

@@ -1,9 +1,8 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 // The stock search as a dealer uses it, against the real server and its demo
 // catalogue: on SQLite always, and on PostgreSQL as well when
-// DALMIRO_TEST_PG names a scratch database ("host=... dbname=... user=...";
-// its public schema is emptied first). Skipped cleanly when that is unset or
-// unreachable.
+// DALMIRO_TEST_PG names a cluster to make a scratch database in
+// (tests/support/postgres.h).
 #include "platform/dataset/dataset.h"
 #include "platform/rpc/connection.h"
 #include "platform/rpc/error.h"
@@ -11,6 +10,7 @@
 #include "server/store/searchindex.h"
 #include "server/store/store.h"
 #include "support/direct.h"
+#include "support/postgres.h"
 #include "support/serverfixture.h"
 
 #include <QSqlDatabase>
@@ -24,9 +24,12 @@ namespace {
 
 const QString ProbeConnection = u"search-probe"_s;
 
+QString g_pgWhy;
+
 QString pgConnection()
 {
-    return qEnvironmentVariable("DALMIRO_TEST_PG");
+    static const QString connection = scratchPostgres(u"search"_s, &g_pgWhy);
+    return connection;
 }
 
 // The searchable text of a row as the dealer sees it: names folded, codes
@@ -94,14 +97,16 @@ private slots:
     {
         QStringList args;
         if (m_postgres) {
+            if (pgConnection().isEmpty())
+                POSTGRES_UNAVAILABLE(g_pgWhy);
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, ProbeConnection);
             server::store::applyConnectionString(db, pgConnection());
             if (!db.open())
-                QSKIP(qPrintable(u"PostgreSQL not reachable: "_s + db.lastError().text()));
+                POSTGRES_UNAVAILABLE(db.lastError().text());
             sql(u"SET client_min_messages TO WARNING"_s);
             sql(u"DROP SCHEMA public CASCADE"_s);
             sql(u"CREATE SCHEMA public"_s);
-            args << u"--pg"_s << pgConnection();
+            args << u"--pg"_s << pgConnection() << u"--demo"_s;
         }
         QVERIFY2(server.start(args), qPrintable(server.log()));
         if (!m_postgres) {
@@ -255,7 +260,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     TestSearch sqlite(false);
     int failures = QTest::qExec(&sqlite, argc, argv);
-    if (!pgConnection().isEmpty()) {
+    if (!qEnvironmentVariableIsEmpty("DALMIRO_TEST_PG") || postgresRequired()) {
         TestSearch postgres(true);
         failures += QTest::qExec(&postgres, argc, argv);
     }

@@ -1,8 +1,10 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "support/dialogs.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QMutexLocker>
+#include <QThread>
 
 namespace testsupport {
 
@@ -20,6 +22,8 @@ int DialogAnswerer::answer(const ui::MessageRecord &record)
 {
     QMutexLocker lock(&m_mutex);
     m_messages.append(record);
+    m_shownOnUiThread.append(QCoreApplication::instance()
+                             && QThread::currentThread() == QCoreApplication::instance()->thread());
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
     return record.focusedButton >= 0 ? ui::buttonResult(record.focusedButton) : int(ui::mrOk);
@@ -58,10 +62,17 @@ QStringList DialogAnswerer::texts() const
     return out;
 }
 
+bool DialogAnswerer::lastShownOnUiThread() const
+{
+    QMutexLocker lock(&m_mutex);
+    return !m_shownOnUiThread.isEmpty() && m_shownOnUiThread.last();
+}
+
 void DialogAnswerer::clear()
 {
     QMutexLocker lock(&m_mutex);
     m_messages.clear();
+    m_shownOnUiThread.clear();
     m_answers.clear();
 }
 

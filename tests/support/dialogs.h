@@ -34,6 +34,9 @@ public:
     ui::MessageRecord last() const;
     /// The texts of every message, in order.
     QStringList texts() const;
+    /// Whether the last message was shown on the user-interface thread, where
+    /// every window must be, whoever asked for it.
+    bool lastShownOnUiThread() const;
     void clear();
 
 private:
@@ -41,6 +44,7 @@ private:
 
     mutable QMutex m_mutex;
     QList<ui::MessageRecord> m_messages;
+    QList<bool> m_shownOnUiThread;
     QList<int> m_answers;
 };
 

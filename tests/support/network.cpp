@@ -33,7 +33,8 @@ HttpResult httpCall(const QUrl &url, const QByteArray &postBody)
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply] { reply->ignoreSslErrors(); });
     QSignalSpy done(reply, &QNetworkReply::finished);
     done.wait(10000);
-    HttpResult r{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QString::fromUtf8(reply->readAll())};
+    const QByteArray bytes = reply->readAll();
+    HttpResult r{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QString::fromUtf8(bytes), bytes};
     delete reply;
     return r;
 }

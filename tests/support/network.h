@@ -17,6 +17,7 @@ struct HttpResult
 {
     int status = 0; ///< 0 when no answer came
     QString body;
+    QByteArray bytes; ///< the body as it came
 };
 
 /// One GET, or a form POST when \a postBody is not null, waited for (10 s).

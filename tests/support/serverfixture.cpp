@@ -95,6 +95,26 @@ bool ServerFixture::start(const QStringList &extraArgs)
     return launch(0, 0, 0);
 }
 
+bool ServerFixture::startWithoutDemo(const QStringList &extraArgs)
+{
+    stop();
+    m_log.clear();
+    if (serverBinary().isEmpty()) {
+        m_log = QStringLiteral("DALMIRO_SERVER_BIN is not set");
+        return false;
+    }
+    m_dir = std::make_unique<QTemporaryDir>();
+    QProcess init;
+    init.setProcessChannelMode(QProcess::MergedChannels);
+    init.start(serverBinary(), {QStringLiteral("--database"), databasePath(), QStringLiteral("--init")});
+    if (!init.waitForFinished(60000) || init.exitCode() != 0) {
+        m_log = QStringLiteral("init failed: ") + QString::fromUtf8(init.readAll()) + init.errorString();
+        return false;
+    }
+    m_extraArgs = extraArgs;
+    return launch(0, 0, 0);
+}
+
 bool ServerFixture::restart()
 {
     if (!m_dir)

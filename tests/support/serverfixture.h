@@ -43,6 +43,9 @@ public:
     /// Starts the server and waits until it listens; false (with the reason
     /// in log()) when it did not come up.
     bool start(const QStringList &extraArgs = {});
+    /// The same on a distributor's database without the demo data: empty
+    /// tables, nothing that only the demo may serve.
+    bool startWithoutDemo(const QStringList &extraArgs = {});
     /// Stops it gently (waits for the process to end).
     void stop();
     /// Ends it at once, as a crash would.

@@ -78,7 +78,9 @@ private slots:
         bool ran = false;
         RunInBackground([&workDone] { workDone.release(); })->Await([&ran] { ran = true; });
         QVERIFY(workDone.tryAcquire(1, 5000));
-        QThread::msleep(20); // give a wrong implementation the chance to run it here
+        // The worker is done with everything it does after the work too: a
+        // wrong implementation would have run the continuation there by now.
+        QVERIFY(WaitForBackgroundWork(5000));
         QVERIFY(!ran);
         QTRY_VERIFY(ran);
     }
@@ -199,6 +201,7 @@ private slots:
             QCOMPARE(m.caption, u"Hata"_s);
             QCOMPARE(m.buttonCaptions, QStringList{u"Tamam"_s});
             QCOMPARE(m.fromUiThread, !fromWorker);
+            QVERIFY(answerer.lastShownOnUiThread());
         }
     }
 };

@@ -106,6 +106,7 @@ private slots:
         QCOMPARE(m.buttonCaptions, tabOrder);
         QCOMPARE(m.focusedCaption, tabOrder.first());
         QVERIFY(m.fromUiThread);
+        QVERIFY(answerer.lastShownOnUiThread());
         QCOMPARE(actions.beeps(), QList<int>{sound});
 
         answerer.answerNext(ui::mrCancel); // a queued answer wins over the focused button
@@ -180,7 +181,8 @@ private slots:
         QTRY_COMPARE(result.load(), int(ui::mrYes));
         worker.join();
         QCOMPARE(answerer.count(), 1);
-        QVERIFY(!answerer.last().fromUiThread);
+        QVERIFY(!answerer.last().fromUiThread);  // a worker asked
+        QVERIFY(answerer.lastShownOnUiThread()); // the window was still the UI thread's
     }
 
     void modalHook()

@@ -1,4 +1,5 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "core/beklesinu.h"
 #include "core/utils.h"
 #include "deployment.h"
 #include "platform/os/workstation.h"
@@ -337,7 +338,7 @@ void TestRequests::mailValidation()
     QCOMPARE(m_dialogs->last().kind, int(ui::Warning));
     QTEST(QApplication::focusWidget()->objectName(), "focused");
     QVERIFY(!w->isSending());
-    QTest::qWait(50);
+    QVERIFY(WaitForBackgroundWork(20000));
     QCOMPARE(outbox(m_server).size(), before);
 }
 
@@ -435,7 +436,8 @@ void TestRequests::mailWindowFreedDuringSend()
     delete w;
     // The send finishes on its own connection and shows nothing.
     QVERIFY(QTest::qWaitFor([&] { return outbox(m_server).size() == before + 1; }, 20000));
-    QTest::qWait(300);
+    QVERIFY(WaitForBackgroundWork(20000));
+    QCoreApplication::sendPostedEvents(); // the continuation, had anyone kept it
     QCOMPARE(m_dialogs->count(), 0);
 }
 

@@ -1,4 +1,5 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "common/signature.h"
 #include "core/utils.h"
 #include "deployment.h"
 #include "platform/os/system.h"
@@ -8,8 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTcpServer>
@@ -22,8 +25,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A one-request web server: answers with \a response and then closes, or
-// (Stall) sends a little more later and then nothing. It keeps the request.
+// A small web server: answers the setup file's address with \a response and
+// then closes, or (Stall) sends a little more later and then nothing; answers
+// other addresses with what answer() gave them, or 404. It keeps the requests.
 class OneReplyServer : public QObject
 {
 public:
@@ -50,19 +54,37 @@ public:
             + QByteArray(1000, 'M');
     }
 
+    static QByteArray ok(const QByteArray &body)
+    {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+
+    void answer(const QByteArray &path, const QByteArray &response) { m_others[path] = response; }
+
     QUrl url() const { return QUrl(u"http://127.0.0.1:%1/exe/ZelvarOtoSetup.exe"_s.arg(m_server.serverPort())); }
     bool clientGone() const { return !m_socket || m_socket->state() == QAbstractSocket::UnconnectedState; }
 
     int connections = 0;
-    QByteArray request;
+    QByteArray request;      ///< the setup file's request
+    QList<QByteArray> paths; ///< every request's path, in order
 
 private:
     void onRequest(QTcpSocket *socket)
     {
-        request += socket->readAll();
-        if (!request.contains("\r\n\r\n") || m_answered)
+        QByteArray &pending = m_pending[socket];
+        pending += socket->readAll();
+        if (!pending.contains("\r\n\r\n") || socket->property("answered").toBool())
             return;
-        m_answered = true;
+        socket->setProperty("answered", true);
+        const QByteArray path = pending.split(' ').value(1);
+        paths << path;
+        if (path != "/exe/ZelvarOtoSetup.exe") {
+            socket->write(m_others.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"));
+            socket->disconnectFromHost();
+            return;
+        }
+        request = pending;
         socket->write(m_response);
         socket->flush();
         if (m_after == After::Close) {
@@ -82,8 +104,22 @@ private:
     QPointer<QTcpSocket> m_socket;
     QByteArray m_response;
     After m_after;
-    bool m_answered = false;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+    QHash<QByteArray, QByteArray> m_others;
 };
+
+// A signature file as the distributor's tool writes it: base64 of the
+// Ed25519 signature.
+QByteArray signatureFile(const QByteArray &setup, const signature::KeyPair &key)
+{
+    const std::string sig = signature::sign(std::string_view(setup.constData(), size_t(setup.size())), key.secretKey);
+    return QByteArray(sig.data(), qsizetype(sig.size())).toBase64() + '\n';
+}
+
+QString publicKeyText(const signature::KeyPair &key)
+{
+    return QString::fromLatin1(QByteArray(key.publicKey.data(), qsizetype(key.publicKey.size())).toBase64());
+}
 
 quint32 crc32(const QByteArray &data)
 {
@@ -168,6 +204,8 @@ private:
     void writeOldSetup();
 
     ServerFixture m_server;
+    signature::KeyPair m_key = signature::generate(); ///< the distributor's, in these tests
+    QString m_demoKeys;                              ///< the build's keys (the demo server signs with them)
     std::unique_ptr<testsupport::DialogAnswerer> m_dialogs;
     std::unique_ptr<os::ActionLog> m_actions;
 };
@@ -175,11 +213,13 @@ private:
 void TestUpdate::initTestCase()
 {
     QVERIFY2(m_server.start(), qPrintable(m_server.log()));
+    m_demoKeys = deployment().updateSigningKeys;
 }
 
 void TestUpdate::init()
 {
     m_server.applyToDeployment();
+    deployment().updateSigningKeys = m_demoKeys + u' ' + publicKeyText(m_key);
     m_dialogs = std::make_unique<testsupport::DialogAnswerer>();
     m_actions = std::make_unique<os::ActionLog>();
 }
@@ -305,6 +345,8 @@ void TestUpdate::compressedDownloadIsDecoded()
     const QByteArray payload = encoded(expected, form);
     QVERIFY(payload.size() != expected.size());
     OneReplyServer web(encodedResponse(payload, encoding), OneReplyServer::After::Close);
+    // Signed as the distributor built it, before the web server compressed it.
+    web.answer("/exe/ZelvarOtoSetup.exe.sig", OneReplyServer::ok(signatureFile(expected, m_key)));
 
     std::unique_ptr<Tdosyaindir> window(Tdosyaindir::Yeni(nullptr, 15));
     window->setDownloadAddress(web.url());
@@ -327,20 +369,30 @@ void TestUpdate::compressedDownloadIsDecoded()
 void TestUpdate::failureEndsWithoutStarting_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("not found") << u"404"_s;
-    QTest::newRow("body cut short") << u"short"_s;
-    QTest::newRow("compressed body cut short") << u"short gzip"_s;
-    QTest::newRow("compressed stream broken") << u"broken gzip"_s;
-    QTest::newRow("encoding not asked for") << u"br"_s;
-    QTest::newRow("nobody listening") << u"refused"_s;
+    QTest::addColumn<QString>("says"); // part of the message
+    QTest::newRow("not found") << u"404"_s << u"404"_s;
+    QTest::newRow("body cut short") << u"short"_s << QString();
+    QTest::newRow("compressed body cut short") << u"short gzip"_s << QString();
+    QTest::newRow("compressed stream broken") << u"broken gzip"_s << u"Sıkıştırılmış"_s;
+    QTest::newRow("encoding not asked for") << u"br"_s << u"Desteklenmeyen"_s;
+    QTest::newRow("nobody listening") << u"refused"_s << QString();
+    // A whole, well-served file is still not started without the distributor's signature.
+    QTest::newRow("no signature") << u"unsigned"_s << u"imzası alınamadı"_s;
+    QTest::newRow("signed by another key") << u"other key"_s << u"imzası doğrulanamadı"_s;
+    QTest::newRow("changed after signing") << u"tampered"_s << u"imzası doğrulanamadı"_s;
+    QTest::newRow("signature not base64") << u"garbled"_s << u"imzası doğrulanamadı"_s;
+    QTest::newRow("no key in the build") << u"no key"_s << u"imzası doğrulanamadı"_s;
 }
 
 void TestUpdate::failureEndsWithoutStarting()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, says);
     writeOldSetup();
     QByteArray response = OneReplyServer::announcedButShort();
     const QByteArray gzip = encoded(QByteArray(50000, 'Z') + QByteArray::number(123456789), "gzip");
+    const QByteArray setup = "MZ" + QByteArray(5000, 'x');
+    QByteArray sig;
     if (kind == u"short gzip"_s) {
         response = encodedResponse(gzip, "gzip");
         response.chop(10);
@@ -348,8 +400,25 @@ void TestUpdate::failureEndsWithoutStarting()
         response = encodedResponse(gzip.left(gzip.size() - 10), "gzip");
     } else if (kind == u"br"_s) {
         response = encodedResponse(QByteArray(300, 'B'), "br");
+    } else if (kind == u"unsigned"_s) {
+        response = OneReplyServer::ok(setup);
+    } else if (kind == u"other key"_s) {
+        response = OneReplyServer::ok(setup);
+        sig = signatureFile(setup, signature::generate());
+    } else if (kind == u"tampered"_s) {
+        response = OneReplyServer::ok(setup + "virus");
+        sig = signatureFile(setup, m_key);
+    } else if (kind == u"garbled"_s) {
+        response = OneReplyServer::ok(setup);
+        sig = "bu bir imza değil!\n";
+    } else if (kind == u"no key"_s) {
+        response = OneReplyServer::ok(setup);
+        sig = signatureFile(setup, m_key);
+        deployment().updateSigningKeys.clear();
     }
     OneReplyServer half(response, OneReplyServer::After::Close);
+    if (!sig.isEmpty())
+        half.answer("/exe/ZelvarOtoSetup.exe.sig", OneReplyServer::ok(sig));
     std::unique_ptr<Tdosyaindir> window(Tdosyaindir::Yeni(nullptr, 15));
     if (kind == u"404"_s) {
         window->setDownloadAddress(QUrl(u"http://127.0.0.1:%1/exe/Olmayan.exe"_s.arg(m_server.webPort())));
@@ -368,11 +437,12 @@ void TestUpdate::failureEndsWithoutStarting()
     const ui::MessageRecord shown = m_dialogs->last();
     QVERIFY2(shown.text.startsWith(u"Hata Oluştu !\r\nHata: "_s), qPrintable(shown.text));
     QVERIFY(shown.text.size() > u"Hata Oluştu !\r\nHata: "_s.size());
+    QVERIFY2(shown.text.contains(says), qPrintable(shown.text));
     QCOMPARE(shown.kind, int(ui::Error));
     QCOMPARE(m_dialogs->count(), 1);
     QVERIFY(m_actions->shellOpens().isEmpty());
     QCOMPARE(m_actions->processEnds(), 1);
-    // Neither the broken download nor the old file is left to be started.
+    // Neither the broken or unsigned download nor the old file is left to be started.
     QVERIFY(!QFile::exists(setupPath()));
     QVERIFY(window->isHidden());
 }
@@ -401,8 +471,10 @@ void TestUpdate::requestHeadersAndOneDownloadPerWindow()
     QVERIFY2(bilgi->text() == Tdosyaindir::ProgressText(100000, 1000, QLocale())
                  || bilgi->text() == Tdosyaindir::ProgressText(100000, 2000, QLocale()),
              qPrintable(bilgi->text()));
+    // A second request would be there at once: the network layer makes its
+    // reply object when asked.
     window->FormActivate();
-    QTest::qWait(200);
+    QCOMPARE(window->findChildren<QNetworkReply *>().size(), 1);
     QCOMPARE(stall.connections, 1);
 }
 
@@ -413,12 +485,16 @@ void TestUpdate::closingAbortsTheTransfer()
     window->setDownloadAddress(stall.url());
     window->show();
     QVERIFY(QTest::qWaitFor([&] { return stall.connections == 1 && stall.request.contains("\r\n\r\n"); }, 10000));
+    const QPointer<QNetworkReply> transfer = window->findChild<QNetworkReply *>();
+    QVERIFY(transfer);
 
     window->close();
     QVERIFY(window->isHidden());
     window.reset();
     QVERIFY(QTest::qWaitFor([&] { return stall.clientGone(); }, 10000));
-    QTest::qWait(100);
+    // Once the transfer itself is gone, nothing of it can reach anyone.
+    QVERIFY(QTest::qWaitFor([&] { return transfer.isNull(); }, 10000));
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(m_dialogs->count(), 0);
     QCOMPARE(m_actions->processEnds(), 0);
     QVERIFY(m_actions->shellOpens().isEmpty());
