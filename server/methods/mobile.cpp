@@ -246,6 +246,18 @@ void SepetMobilVer(const Dispatcher &d, Call &c)
     c.setResultRecord(&list);
 }
 
+// MobilSiparisKaydet(idnosu): the mobile app's confirmation that an order it
+// sent is stored: the order's number when the order is the caller's (the
+// access table has checked that), else 0. Nothing is written: an order is
+// only ever made from the basket by SiparisKaydet, with its delivery choices.
+void MobilSiparisKaydet(Call &c)
+{
+    const qint64 siparisno = c.intArg(0);
+    const QVariant stored =
+        store::scalar(c.db(), QStringLiteral("SELECT siparisno FROM siparis WHERE siparisno = ?"), {siparisno});
+    c.setResult(stored.isValid() ? qint32(stored.toLongLong()) : 0);
+}
+
 } // namespace
 
 void registerMobileMethods(Dispatcher &d)
@@ -256,6 +268,7 @@ void registerMobileMethods(Dispatcher &d)
         {"MobilStokaraAdimli", MobilStokaraAdimli},
         {"MobilStokNoAra", MobilStokNoAra},
         {"SepetMobilVer", [&d](Call &c) { SepetMobilVer(d, c); }},
+        {"MobilSiparisKaydet", MobilSiparisKaydet},
     });
 }
 

@@ -106,7 +106,7 @@ TeslimVer                | signed |
 KargoVer                 | signed |
 KargolarVer              | signed |
 SiparisKaydet            | signed | BB:sign _carino:account _verenid:free
-MobilSiparisKaydet       | signed | idnosu:account
+MobilSiparisKaydet       | signed | idnosu:order
 SiparisAlinirmi          | signed | carino:account
 OncekiSiparisler         | signed | carino:account
 OncekiSiparisler2        | signed | carino:account

@@ -161,15 +161,16 @@ private slots:
         QCOMPARE(reached, 18);
     }
 
-    void notAvailableMethodsSayWhich()
+    // A method that is no remote operation is refused by name, and the
+    // refusal reaches the caller as an error of the server's text.
+    void refusedMethodsSayWhich()
     {
         TServerMethods1Client p(con.get());
         try {
-            p.MobilSiparisKaydet(ServerFixture::DealerAccount);
+            p.DSServerModuleCreate(nullptr);
             QFAIL("no error");
         } catch (const rpc::Error &e) {
-            QCOMPARE(e.className(), QStringLiteral("ENotAvailable"));
-            QVERIFY2(e.message().contains(QStringLiteral("MobilSiparisKaydet")) && e.message().contains(QStringLiteral("kullanılamıyor")),
+            QVERIFY2(e.message().contains(QStringLiteral("DSServerModuleCreate")) && e.message().contains(QStringLiteral("çağrılamaz")),
                      qPrintable(e.message()));
         }
     }

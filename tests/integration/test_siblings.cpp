@@ -418,6 +418,13 @@ private slots:
             row(m, {u"acct"_s}, sameAs(u"OncekiSiparisler"_s, {u"acct"_s}));
         row("SiparisAyrintisi", {u"acct"_s, u"order"_s}, sameAs(u"SiparisAyrintisi2"_s, {u"acct"_s, u"order"_s}));
         row("BakiyelerVer", {u"acct"_s}, sameAs(u"BakiyelerVer2"_s, {u"acct"_s}));
+        // The mobile app's confirmation of an order it sent: the caller's own
+        // order's number (another account's order is refused).
+        row("MobilSiparisKaydet", {u"order"_s}, [](TestSiblings &t, const Caller &who, Answer &a, const QVariant &, const QVariant &) {
+            const int order = t.sql(u"SELECT MAX(siparisno) FROM siparis WHERE carino = ?"_s, {who.carino}).toInt();
+            QVERIFY(order > 0);
+            QCOMPARE(a.command->intValue(a.result()), order);
+        });
         row("KurlariAl", {u"null"_s, u"null"_s}, [](TestSiblings &, const Caller &, Answer &a, const QVariant &, const QVariant &) {
             QCOMPARE(a.command->intValue(a.result()), 1);
             QCOMPARE(a.command->doubleValue(0), 34.825);
@@ -533,15 +540,14 @@ private slots:
         QCOMPARE(sql(u"SELECT COUNT(*) FROM giden_posta"_s).toInt(), stored + 1);
     }
 
-    // Every catalogue method has a handler, but the two this server leaves
-    // out: the module's own start-up, and sending a basket without the
-    // order's choices.
+    // Every catalogue method has a handler, but the module's own start-up,
+    // which is no remote operation.
     void noMethodLeftUnanswered()
     {
         QStringList missing;
         for (int i = 0; i < remote::catalogue().count(); ++i) {
             const QString name = remote::catalogue().at(i).name;
-            if (!server::defaultDispatcher().has(name) && name != u"DSServerModuleCreate"_s && name != u"MobilSiparisKaydet"_s)
+            if (!server::defaultDispatcher().has(name) && name != u"DSServerModuleCreate"_s)
                 missing << name;
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u", "_s)));
