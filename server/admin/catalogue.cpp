@@ -3,6 +3,7 @@
 // a full catalogue made inactive) and the frequent price-and-stock update.
 #include "server/admin/sinks.h"
 
+#include "server/store/error.h"
 #include "server/store/searchindex.h"
 #include "server/store/sqlrows.h"
 #include "server/store/store.h"

@@ -25,7 +25,7 @@ namespace server::admin {
 
 namespace {
 
-const char *const HelpText = R"(Kullanım: dalmiro-admin [--database DOSYA | --pg "BAĞLANTI"] KOMUT [SEÇENEKLER]
+const char *const HelpText = R"HELP(Kullanım: dalmiro-admin [--database DOSYA | --pg "BAĞLANTI"] KOMUT [SEÇENEKLER]
 
 Dağıtıcının B2B veritabanını yönetir: ERP dosyalarını yükler, siparişleri
 dışarı verir, kayıt isteklerini, kullanıcıları ve iş istasyonlarını, bayilerin
@@ -108,7 +108,7 @@ Her yazan komutta:
   5  adı verilen istek, kullanıcı, iş istasyonu ya da kayıt yok
 
 Ayrıntılar: docs/operations.md
-)";
+)HELP";
 
 void out(const QString &text)
 {

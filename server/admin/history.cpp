@@ -47,6 +47,43 @@ Movement requireMovement(QSqlDatabase db, const Row &row)
     return *m;
 }
 
+// What an invoice or a collection is, as text: a replacement that comes out
+// the same is no change.
+QString invoiceSignature(QSqlDatabase db, qint64 idno)
+{
+    QString sig;
+    SqlRows h(db, QStringLiteral("SELECT evrakno, tarih, tipi, vade, saticiadi, siparisno, siparistarihi, irsaliyeno,"
+                                 " irsaliyetarihi, kdvdahil FROM fatura WHERE idno = ?"),
+              {idno});
+    if (!h.next())
+        return sig;
+    for (int i = 0; i < h.columnCount(); ++i)
+        sig += h.text(i) + u'|';
+    SqlRows l(db, QStringLiteral("SELECT stokno, miktar, birimfiyat, ind1, ind2, ind3, ind4, kdv, aciklama FROM fatura_satir"
+                                 " WHERE idno = ? ORDER BY sirano"),
+              {idno});
+    while (l.next()) {
+        for (int i = 0; i < l.columnCount(); ++i)
+            sig += l.text(i) + u'|';
+        sig += u'\n';
+    }
+    return sig;
+}
+
+QString collectionSignature(QSqlDatabase db, qint64 idno)
+{
+    QString sig;
+    SqlRows l(db, QStringLiteral("SELECT tarih, turu, cins, evrakno, vade, tutar, aciklama, ref, saat FROM tahsilat_kalem"
+                                 " WHERE idno = ? ORDER BY sirano"),
+              {idno});
+    while (l.next()) {
+        for (int i = 0; i < l.columnCount(); ++i)
+            sig += l.text(i) + u'|';
+        sig += u'\n';
+    }
+    return sig;
+}
+
 class MovementSink : public RowSink
 {
 public:
@@ -140,7 +177,8 @@ public:
         const BasketLine a = computeLine(miktar, fiyat, ind, *kdv);
         if (!m_invoices.contains(m.idno)) {
             m_invoices.insert(m.idno, {});
-            const bool existed = scalar(m_db, QStringLiteral("SELECT 1 FROM fatura WHERE idno = ?"), {m.idno}).isValid();
+            m_keys.insert(m.idno, row.text("HAREKETNO"));
+            m_before.insert(m.idno, invoiceSignature(m_db, m.idno));
             exec(m_db, QStringLiteral("DELETE FROM fatura_satir WHERE idno = ?"), {m.idno});
             exec(m_db, QStringLiteral("DELETE FROM fatura WHERE idno = ?"), {m.idno});
             exec(m_db,
@@ -152,7 +190,6 @@ public:
                   siparisno.value_or(0), siparisTarihi, row.text("IRSALIYENO"), irsaliyeTarihi,
                   // What the statement says the invoice came to.
                   m.borc != 0 ? m.borc : m.alacak});
-            ++(existed ? report.updated : report.inserted);
         }
         exec(m_db,
              QStringLiteral("INSERT INTO fatura_satir (idno, stokno, miktar, birimfiyat, ind1, ind2, ind3, ind4, kdv, tutar,"
@@ -172,12 +209,14 @@ public:
             const Totals &t = it.value();
             exec(db, QStringLiteral("UPDATE fatura SET toplam = ?, indirim = ?, matrah = ?, kdvtutar = ? WHERE idno = ?"),
                  {t.toplam, t.indirim, t.matrah, t.kdv, it.key()});
+            const QString before = m_before.value(it.key());
+            ++(before.isEmpty() ? report.inserted : before == invoiceSignature(db, it.key()) ? report.unchanged : report.updated);
             const double lines = RoundMoney(static_cast<long double>(t.matrah) + t.kdv);
             const double stated = scalar(db, QStringLiteral("SELECT kdvdahil FROM fatura WHERE idno = ?"), {it.key()}).toDouble();
             if (std::abs(std::abs(stated) - std::abs(lines)) >= 0.01)
-                report.notes << QStringLiteral("Uyarı: %1 numaralı hareketin faturasında satırların KDV dahil toplamı %2, cari"
+                report.notes << QStringLiteral("Uyarı: %1 hareketinin faturasında satırların KDV dahil toplamı %2, cari"
                                                " harekette %3.")
-                                    .arg(it.key())
+                                    .arg(m_keys.value(it.key()))
                                     .arg(lines, 0, 'f', 2)
                                     .arg(stated, 0, 'f', 2);
         }
@@ -190,6 +229,8 @@ private:
     };
     QSqlDatabase m_db;
     QHash<qint64, Totals> m_invoices;
+    QHash<qint64, QString> m_keys; // the ERP's movement keys
+    QHash<qint64, QString> m_before;
 };
 
 class CollectionSink : public RowSink
@@ -207,10 +248,9 @@ public:
         const QString turu = row.text("TURU").isEmpty() ? m.turadi : row.text("TURU");
         const QString cins = row.required("CINS");
         const QString evrakno = row.text("EVRAKNO"), aciklama = row.text("ACIKLAMA"), ref = row.text("REF"), saat = row.text("SAAT");
-        if (!m_done.contains(m.idno)) {
-            m_done.insert(m.idno);
-            QSqlQuery q = exec(m_db, QStringLiteral("DELETE FROM tahsilat_kalem WHERE idno = ?"), {m.idno});
-            ++(q.numRowsAffected() > 0 ? report.updated : report.inserted);
+        if (!m_before.contains(m.idno)) {
+            m_before.insert(m.idno, collectionSignature(m_db, m.idno));
+            exec(m_db, QStringLiteral("DELETE FROM tahsilat_kalem WHERE idno = ?"), {m.idno});
         }
         exec(m_db,
              QStringLiteral("INSERT INTO tahsilat_kalem (idno, tarih, turu, cins, evrakno, vade, tutar, aciklama, ref, saat)"
@@ -218,9 +258,15 @@ public:
              {m.idno, tarih.isEmpty() ? m.tarih : tarih, turu, cins, evrakno, vade, RoundMoney(*tutar), aciklama, ref, saat});
     }
 
+    void finish(QSqlDatabase db, ImportReport &report) override
+    {
+        for (auto it = m_before.cbegin(); it != m_before.cend(); ++it)
+            ++(it.value().isEmpty() ? report.inserted : it.value() == collectionSignature(db, it.key()) ? report.unchanged : report.updated);
+    }
+
 private:
     QSqlDatabase m_db;
-    QSet<qint64> m_done;
+    QHash<qint64, QString> m_before;
 };
 
 } // namespace

@@ -63,7 +63,7 @@ QString Row::text(const char *column) const
     if (t.size() > s.maxLength)
         throw RowError{QLatin1StringView(column), QStringLiteral("%1 karakterden uzun (%2)").arg(s.maxLength).arg(t.size())};
     for (QChar c : t) {
-        if (c.category() == QChar::Other_Control && !(s.maxLength > 200 && (c == u'\n' || c == u'\r' || c == u'\t')))
+        if (c.category() == QChar::Other_Control && !(s.maxLength >= 200 && (c == u'\n' || c == u'\r' || c == u'\t')))
             throw RowError{QLatin1StringView(column), QStringLiteral("denetim karakteri var")};
     }
     return t;

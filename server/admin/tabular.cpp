@@ -348,8 +348,8 @@ private:
         QXmlStreamReader rels(m_zip.readAll(m_path, QStringLiteral("xl/_rels/workbook.xml.rels")));
         while (!rels.atEnd()) {
             if (rels.readNext() == QXmlStreamReader::StartElement && rels.name() == u"Relationship"
-                && rels.attributes().value(u"Id") == rid) {
-                QString target = rels.attributes().value(u"Target").toString();
+                && rels.attributes().value(QLatin1StringView("Id")) == rid) {
+                QString target = rels.attributes().value(QLatin1StringView("Target")).toString();
                 if (target.startsWith(u'/'))
                     return target.mid(1);
                 return QStringLiteral("xl/") + target;
@@ -412,14 +412,14 @@ private:
                     const auto n = m_xml.name();
                     if (n == u"row") {
                         inRow = true;
-                        row.line = m_xml.attributes().value(u"r").toLongLong();
+                        row.line = m_xml.attributes().value(QLatin1StringView("r")).toLongLong();
                         if (row.line <= 0)
                             row.line = ++m_rowCount;
                         m_rowCount = row.line;
                     } else if (n == u"c" && inRow) {
-                        const QStringView ref = m_xml.attributes().value(u"r");
+                        const QStringView ref = m_xml.attributes().value(QLatin1StringView("r"));
                         col = ref.isEmpty() ? int(row.fields.size()) : columnIndex(ref);
-                        type = m_xml.attributes().value(u"t").toString();
+                        type = m_xml.attributes().value(QLatin1StringView("t")).toString();
                         value.clear();
                     } else if ((n == u"v" || n == u"t") && inRow) {
                         inValue = true;

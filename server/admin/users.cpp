@@ -248,7 +248,7 @@ Request formRequest(QSqlQuery &q)
     r.phone = q.value(6).toString();
     r.mail = q.value(7).toString();
     r.address = q.value(8).toString();
-    r.city = (q.value(9).toString() + u' ' + q.value(10).toString()).trimmed();
+    r.city = QString(q.value(9).toString() + u' ' + q.value(10).toString()).trimmed();
     r.taxOffice = q.value(11).toString();
     r.taxNumber = q.value(12).toString();
     r.note = q.value(13).toString();
@@ -271,8 +271,8 @@ Request mailRequest(QSqlQuery &q)
     r.contact = f.value(u"yetkili").toString();
     r.phone = f.value(u"telefon").toString();
     r.mail = f.value(u"mail").toString().trimmed();
-    r.address = (f.value(u"adres1").toString() + u' ' + f.value(u"adres2").toString()).trimmed();
-    r.city = (f.value(u"ilce").toString() + u' ' + f.value(u"sehir").toString()).trimmed();
+    r.address = QString(f.value(u"adres1").toString() + u' ' + f.value(u"adres2").toString()).trimmed();
+    r.city = QString(f.value(u"ilce").toString() + u' ' + f.value(u"sehir").toString()).trimmed();
     r.taxOffice = f.value(u"vd").toString();
     r.taxNumber = f.value(u"vn").toString();
     r.userName = f.value(u"kullaniciadi").toString().trimmed().toUpper();

@@ -232,7 +232,7 @@ public:
             return;
         QVariantList binds;
         for (QString &a : m_arrays) {
-            binds << a + u'}';
+            binds << QString(a + u'}');
             a.clear();
         }
         m_rows = 0;
