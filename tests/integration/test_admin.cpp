@@ -85,10 +85,10 @@ QVariant value(const QString &file, const QString &sql)
         db.setDatabaseName(file);
         if (db.open()) {
             QSqlQuery q(db);
-            if (q.exec(sql) && q.next())
-                v = q.value(0);
-            else
+            if (!q.exec(sql))
                 qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+            else if (q.next())
+                v = q.value(0);
         }
     }
     QSqlDatabase::removeDatabase(name);
@@ -480,6 +480,7 @@ void TestAdmin::requestsAndWorkstations()
     // The server knows the workstation now.
     {
         auto c = server.connection();
+        c->setParam(u"Workstation"_s, u"YENI-PC-1"_s);
         c->open();
         TServerMethods1Client p(c.get());
         const TSonucBilgisi *b = p.BuyukGetir(u"YENI-PC-1"_s);
@@ -503,6 +504,7 @@ void TestAdmin::requestsAndWorkstations()
     // A workstation turned off is unknown to the server until turned on.
     const auto known = [&](const QString &ident) {
         auto c = server.connection();
+        c->setParam(u"Workstation"_s, ident);
         c->open();
         TServerMethods1Client p(c.get());
         const TSonucBilgisi *b = p.BuyukGetir(ident);
@@ -601,7 +603,7 @@ void TestAdmin::importWhileDealersWork()
     ds::DataSet found;
     QVERIFY(found.loadPacket(d.proxy()->StokAraGetir(u"YK-71234"_s, d.copy().release())));
     QCOMPARE(found.recordCount(), 1);
-    QCOMPARE(text(found, 0, "ADI"), u"YÜK DENEME PARÇASI 1234"_s);
+    QCOMPARE(text(found, 0, "ADI"), u"YÜK DENEME PARÇASI 71234"_s);
     ds::DataSet brand;
     QVERIFY(brand.loadPacket(d.proxy()->StokAraGetir(u"yükmarka 2999"_s, d.copy().release())));
     QCOMPARE(brand.recordCount(), 1);
@@ -631,8 +633,9 @@ void TestAdmin::ordersOutAndProgressBack()
     QVERIFY2(r.code == 0 && r.out.contains(u"%1 sipariş"_s.arg(demoOrders)), qPrintable(describe(r)));
     QFile out(csv);
     QVERIFY(out.open(QIODevice::ReadOnly));
-    const QStringList rows = QString::fromUtf8(out.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
-    QVERIFY(rows[0].startsWith(u"\uFEFFSIPARISNO;TARIH;DURUM;CARINO;"_s));
+    const QByteArray bytes = out.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBFSIPARISNO;TARIH;DURUM;CARINO;"));
+    const QStringList rows = QString::fromUtf8(bytes).split(u"\r\n"_s, Qt::SkipEmptyParts);
     const QStringList mine = rows.filter(QRegularExpression(u"^%1;"_s.arg(order)));
     QCOMPARE(mine.size(), 2);
     QVERIFY2(mine[0].contains(u";Sabah teslim;"_s) && mine[0].contains(u";DLM-"_s.left(1)), qPrintable(mine[0]));
