@@ -100,7 +100,8 @@ void writeUpdate(const QString &path, int items, int n)
     f.write("KOD;FIYAT;DURUM;KALAN\n");
     std::mt19937 rng(unsigned(n) * 7919u);
     for (int k = 0; k < 1000; ++k) {
-        const int i = 1 + int(rng() % unsigned(items));
+        // Distinct items (the stride is prime), spread over the catalogue.
+        const int i = 1 + int((qint64(n) * 104729 + qint64(k) * 7919) % items);
         f.write(QStringLiteral("ZB-%1;%2,%3;%4;%5\n")
                     .arg(i, 7, 10, QChar(u'0'))
                     .arg(10 + rng() % 2000)
@@ -295,9 +296,13 @@ int main(int argc, char *argv[])
         say(QStringLiteral("server did not start: ") + log);
         return 1;
     }
-    const QStringList words = {QStringLiteral("FREN"), QStringLiteral("FİLTRE YAĞ"), QStringLiteral("AMORTİSÖR KORVEX"),
-                               QStringLiteral("ZB-00123"), QStringLiteral("ZB-0045"), QStringLiteral("ŞARJ"),
-                               QStringLiteral("BUJİ TALVI"), QStringLiteral("869700000"), QStringLiteral("RADYATÖR NORSIL")};
+    // What dealers type: codes and their beginnings, a barcode, an OEM
+    // number's middle, a part name with a brand or a model, now and then a
+    // common word alone (thousands of rows).
+    const QStringList words = {QStringLiteral("ZB-0012345"), QStringLiteral("FİLTRE YAĞ NORSIL"),
+                               QStringLiteral("AMORTİSÖR KORVEX"), QStringLiteral("ZB-00123"), QStringLiteral("ZB-0045"),
+                               QStringLiteral("8697000004567"), QStringLiteral("BUJİ TALVI"), QStringLiteral("UK-333"),
+                               QStringLiteral("RADYATÖR NORSIL KESTRE"), QStringLiteral("FREN")};
     const int clients = p.value(clientsOpt).toInt();
     const double seconds = p.value(secondsOpt).toDouble();
     auto searchPhase = [&](const std::function<void(const std::atomic<bool> &)> &meanwhile) {

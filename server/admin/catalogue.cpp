@@ -9,6 +9,8 @@
 #include "server/store/store.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 
 namespace server::admin {
@@ -96,39 +98,81 @@ QVariant valueOf(const Row &row, const StockColumn &c)
     return orNull(row.number(c.header, -1e12, 1e12));
 }
 
-// "column = COALESCE(?, column)" and its change test, for a value that may
-// be null (keep).
-QString setKeeping(const char *column, Field f)
+// A list of texts as one bound value, for "column " + textIn(): a JSON array
+// for SQLite's json_each, an array literal for PostgreSQL.
+QString textIn()
 {
-    return f == Field::Text ? QStringLiteral("%1 = ?").arg(QLatin1StringView(column))
-                            : QStringLiteral("%1 = COALESCE(?, %1)").arg(QLatin1StringView(column));
-}
-QString changes(const char *column, Field f)
-{
-    return f == Field::Text ? QStringLiteral("%1 %2 ?").arg(QLatin1StringView(column), differs())
-                            : QStringLiteral("%1 %2 COALESCE(?, %1)").arg(QLatin1StringView(column), differs());
+    return store::config().isPostgres() ? QStringLiteral("= ANY (CAST(? AS TEXT[]))")
+                                        : QStringLiteral("IN (SELECT value FROM json_each(?))");
 }
 
-// Whether another item (not `self`) has `key` as its barcode (or, with
-// wantCode, as its code), by the index's exact codes (current for every item
-// this import has not touched; the ones it touched are checked in memory).
-qint64 otherHolding(QSqlDatabase db, const QString &key, qint64 self, bool wantCode)
+QString textList(const QStringList &texts)
 {
-    SqlRows q(db,
-              QStringLiteral("SELECT s.stokno, s.kod, s.barkod FROM stok_kodlari k JOIN stok s ON s.stokno = k.stokno"
-                             " WHERE k.kod = ?"),
-              {key});
-    while (q.next()) {
-        if (q.integer(0) != self && codeKey(q.text(wantCode ? 1 : 2)) == key)
-            return q.integer(0);
+    if (!store::config().isPostgres())
+        return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
+    QString list = QStringLiteral("{");
+    for (const QString &t : texts) {
+        if (list.size() > 1)
+            list += u',';
+        QString e = t;
+        e.replace(u'\\', QStringLiteral("\\\\"));
+        e.replace(u'"', QStringLiteral("\\\""));
+        list += u'"' + e + u'"';
     }
-    return 0;
+    return list + u'}';
 }
 
-class StockSink : public RowSink
+// The ERP's rows a thousand at a time: the items they name and the codes they
+// might collide with are read in one statement each, a row that changes
+// nothing is not written, new items go in and changed ones are updated in
+// bulk. (Row by row, PostgreSQL spent most of an import on round trips.)
+constexpr int Batch = 1000;
+
+BulkRows::Type bulkType(Field f)
+{
+    return f == Field::Text ? BulkRows::Text : f == Field::Number ? BulkRows::Real : BulkRows::Integer;
+}
+
+// A value as the database gave it back, as the file's value would be bound.
+QVariant stored(SqlRows &q, int column, Field f)
+{
+    if (f == Field::Text)
+        return q.text(column);
+    if (f == Field::Number)
+        return q.real(column);
+    return q.integer(column);
+}
+
+bool same(const QVariant &a, const QVariant &b, Field f)
+{
+    if (f == Field::Text)
+        return a.toString() == b.toString();
+    if (f == Field::Number)
+        return a.toDouble() == b.toDouble();
+    return a.toLongLong() == b.toLongLong();
+}
+
+// One row of a batch, checked as far as the row alone tells.
+struct Pending
+{
+    qint64 line = 0;
+    QStringList fields;
+    QString kod, key, code, barkod, barcode;
+    std::vector<QVariant> values; // per column of the file; null: keep
+};
+
+struct Existing
+{
+    qint64 stokno = 0;
+    std::vector<QVariant> values; // the file's columns as stored
+    QString kod, barkod;
+    int aktif = 1;
+};
+
+class StockBatches : public RowSink
 {
 public:
-    StockSink(QSqlDatabase db, const ImportOptions &o) : m_db(db), m_full(o.fullCatalogue) {}
+    StockBatches(QSqlDatabase db, bool prices, bool full) : m_db(db), m_prices(prices), m_full(full) {}
 
     void begin(QSqlDatabase db, ImportReport &) override
     {
@@ -137,88 +181,55 @@ public:
 
     void row(const Row &row, ImportReport &report) override
     {
-        if (m_insert.isEmpty())
+        if (m_columns.empty() && !m_prepared)
             prepare(row);
-        const QString kod = row.required("KOD");
-        const QString key = searchKey(kod);
-        const QString code = codeKey(kod);
-        if (const auto it = m_lines.constFind(key); it != m_lines.cend())
-            throw RowError{QStringLiteral("KOD"), QStringLiteral("%1 kodu dosyada %2. satırda da var").arg(kod).arg(*it)};
-        // Checked before anything is written: the whole row or nothing.
-        std::vector<QVariant> values;
-        for (const StockColumn *c : m_present)
-            values.push_back(valueOf(row, *c));
-        const qint64 existing = stockNumberOf(m_db, kod);
-        const QString barkod = row.has("BARKOD") ? row.text("BARKOD") : QString();
-        if (!existing) {
-            for (const char *needed : {"ADI", "FIYAT", "KDV"}) {
-                if (!row.has(needed) || row.text(needed).isEmpty())
-                    throw RowError{QLatin1StringView(needed), QStringLiteral("yeni stok (%1) için gerekli").arg(kod)};
-            }
-        }
-        if (const auto it = m_fileBarcodes.constFind(code); it != m_fileBarcodes.cend() && it->second != key)
-            throw RowError{QStringLiteral("KOD"), QStringLiteral("%1 kodu dosyada %2. satırdaki stokun barkodu").arg(kod).arg(it->first)};
-        if (const qint64 other = otherHolding(m_db, code, existing, false); other && !m_touched.contains(other))
-            throw RowError{QStringLiteral("KOD"), QStringLiteral("%1 kodu başka bir stokun (%2) barkodu").arg(kod).arg(other)};
-        const QString barcode = codeKey(barkod);
-        if (!barcode.isEmpty() && barcode != code) {
-            if (const auto it = m_fileCodes.constFind(barcode); it != m_fileCodes.cend())
-                throw RowError{QStringLiteral("BARKOD"), QStringLiteral("%1 barkodu dosyada %2. satırdaki stokun kodu").arg(barkod).arg(*it)};
-            if (const qint64 other = otherHolding(m_db, barcode, existing, true); other && !m_touched.contains(other))
-                throw RowError{QStringLiteral("BARKOD"), QStringLiteral("%1 barkodu başka bir stokun (%2) kodu").arg(barkod).arg(other)};
-        }
-        if (row.has("KAMPANYALI") && values[m_campaignAt].toInt() == 1 && m_campaignPriceAt >= 0
-            && values[m_campaignPriceAt].toDouble() <= 0)
+        Pending p;
+        p.line = row.line();
+        p.kod = row.required("KOD");
+        p.key = searchKey(p.kod);
+        p.code = codeKey(p.kod);
+        if (const auto it = m_lines.constFind(p.key); it != m_lines.cend())
+            throw RowError{QStringLiteral("KOD"), QStringLiteral("%1 kodu dosyada %2. satırda da var").arg(p.kod).arg(*it)};
+        for (const StockColumn *c : m_columns)
+            p.values.push_back(valueOf(row, *c));
+        if (m_campaignAt >= 0 && p.values[m_campaignAt].toInt() == 1 && m_campaignPriceAt >= 0
+            && p.values[m_campaignPriceAt].isValid() && p.values[m_campaignPriceAt].toDouble() <= 0)
             throw RowError{QStringLiteral("KAMPFIYAT"), QStringLiteral("kampanyalı stokun kampanya fiyatı 0'dan büyük olmalı")};
-
-        // Written.
-        m_lines.insert(key, row.line());
-        m_fileCodes.insert(code, row.line());
-        if (!barcode.isEmpty())
-            m_fileBarcodes.insert(barcode, {row.line(), key});
-        qint64 stokno = existing;
-        if (!existing) {
-            stokno = m_next++;
-            QVariantList binds{stokno, kod, key};
-            for (const StockColumn &c : stockColumns()) {
-                const int at = indexOf(c);
-                binds << (at >= 0 && values[at].isValid() ? values[at] : c.fallback);
+        if (!m_prices) {
+            p.barkod = row.has("BARKOD") ? row.text("BARKOD") : QString();
+            p.barcode = codeKey(p.barkod);
+            if (const auto it = m_fileBarcodes.constFind(p.code); it != m_fileBarcodes.cend() && it->second != p.key)
+                throw RowError{QStringLiteral("KOD"), QStringLiteral("%1 kodu dosyada %2. satırdaki stokun barkodu").arg(p.kod).arg(it->first)};
+            if (!p.barcode.isEmpty() && p.barcode != p.code) {
+                if (const auto it = m_fileCodes.constFind(p.barcode); it != m_fileCodes.cend())
+                    throw RowError{QStringLiteral("BARKOD"),
+                                   QStringLiteral("%1 barkodu dosyada %2. satırdaki stokun kodu").arg(p.barkod).arg(*it)};
             }
-            binds << searchKey(barkod);
-            store::execPrepared(m_db, m_insert, binds).finish();
-            ++report.inserted;
-        } else {
-            QVariantList binds{kod, key};
-            if (row.has("BARKOD"))
-                binds << searchKey(barkod);
-            for (const QVariant &v : values)
-                binds << v;
-            binds << stokno << kod;
-            for (const QVariant &v : values)
-                binds << v;
-            QSqlQuery &q = store::execPrepared(m_db, m_update, binds);
-            if (q.numRowsAffected() > 0)
-                ++report.updated;
-            else
-                ++report.unchanged;
-            q.finish();
+            m_fileCodes.insert(p.code, p.line);
+            if (!p.barcode.isEmpty())
+                m_fileBarcodes.insert(p.barcode, {p.line, p.key});
         }
-        m_touched.insert(stokno);
-        m_seen.push_back(stokno);
+        m_lines.insert(p.key, p.line);
+        p.fields = row.fields();
+        m_batch.push_back(std::move(p));
+        if (int(m_batch.size()) >= Batch)
+            flush(report);
     }
 
     void finish(QSqlDatabase db, ImportReport &report) override
     {
+        flush(report);
+        if (m_prices)
+            return;
         if (m_full && report.rejected.empty()) {
             // Never deleted: orders, invoices and baskets refer to them. No
             // longer new or on campaign, so the lists drop them too.
-            const QString seen = store::idList(m_seen);
             const QString notSeen = store::config().isPostgres()
                                         ? QStringLiteral("NOT EXISTS (SELECT 1 FROM unnest(CAST(? AS BIGINT[])) AS g (n)"
                                                          " WHERE g.n = stok.stokno)")
                                         : QStringLiteral("stokno NOT IN (SELECT value FROM json_each(?))");
             QSqlQuery q = exec(db, QStringLiteral("UPDATE stok SET aktif = 0, yeni = 0, kampanyali = 0 WHERE aktif = 1 AND ") + notSeen,
-                               {seen});
+                               {store::idList(m_seen)});
             report.deactivated = q.numRowsAffected();
         } else if (m_full) {
             report.notes << QStringLiteral("Reddedilen satırlar olduğu için dosyada olmayan stoklar pasifleştirilmedi.");
@@ -228,132 +239,222 @@ public:
     }
 
 private:
-    int indexOf(const StockColumn &c) const
-    {
-        for (size_t i = 0; i < m_present.size(); ++i) {
-            if (m_present[i] == &c)
-                return int(i);
-        }
-        return -1;
-    }
-
-    // The statements for this file's columns: an insert with every column, an
-    // update of those the file has that changes only a row that differs.
     void prepare(const Row &row)
     {
-        QStringList insertColumns{QStringLiteral("stokno"), QStringLiteral("kod"), QStringLiteral("kod_ara")};
+        m_prepared = true;
         for (const StockColumn &c : stockColumns()) {
-            insertColumns << QLatin1StringView(c.column);
             if (row.has(c.header))
-                m_present.push_back(&c);
+                m_columns.push_back(&c);
         }
-        insertColumns << QStringLiteral("barkod_ara") << QStringLiteral("resimvar");
-        QStringList marks;
-        for (int i = 0; i < insertColumns.size() - 1; ++i)
-            marks << QStringLiteral("?");
-        marks << QStringLiteral("0");
-        m_insert = QStringLiteral("INSERT INTO stok (%1) VALUES (%2)").arg(insertColumns.join(u','), marks.join(u','));
-        QStringList sets{QStringLiteral("kod = ?"), QStringLiteral("kod_ara = ?")};
-        if (row.has("BARKOD"))
-            sets << QStringLiteral("barkod_ara = ?");
-        QStringList changed{QStringLiteral("kod %1 ?").arg(differs())};
-        for (const StockColumn *c : m_present) {
-            sets << setKeeping(c->column, c->field);
-            changed << changes(c->column, c->field);
-        }
-        // An item in a catalogue file is sold again unless AKTIF says otherwise.
-        if (!row.has("AKTIF")) {
-            sets << QStringLiteral("aktif = 1");
-            changed << QStringLiteral("aktif <> 1");
-        }
-        m_update = QStringLiteral("UPDATE stok SET %1 WHERE stokno = ? AND (%2)").arg(sets.join(u','), changed.join(QStringLiteral(" OR ")));
-        for (size_t i = 0; i < m_present.size(); ++i) {
-            if (QLatin1StringView(m_present[i]->header) == u"KAMPANYALI")
-                m_campaignAt = int(i);
-            if (QLatin1StringView(m_present[i]->header) == u"KAMPFIYAT")
-                m_campaignPriceAt = int(i);
-        }
-    }
-
-    QSqlDatabase m_db;
-    bool m_full;
-    qint64 m_next = 1;
-    std::vector<const StockColumn *> m_present;
-    int m_campaignAt = -1;
-    int m_campaignPriceAt = -1;
-    QString m_insert, m_update;
-    QHash<QString, qint64> m_lines; // item key -> line in the file
-    QHash<QString, qint64> m_fileCodes; // code key -> line
-    QHash<QString, std::pair<qint64, QString>> m_fileBarcodes; // barcode key -> line, item key
-    QSet<qint64> m_touched;
-    std::vector<qint64> m_seen;
-};
-
-// The ERP's price-and-stock file: only items that exist, only what changed.
-class PriceSink : public RowSink
-{
-public:
-    explicit PriceSink(QSqlDatabase db) : m_db(db) {}
-
-    void row(const Row &row, ImportReport &report) override
-    {
-        if (m_update.isEmpty())
-            prepare(row);
-        const QString kod = row.required("KOD");
-        const QString key = searchKey(kod);
-        if (const auto it = m_lines.constFind(key); it != m_lines.cend())
-            throw RowError{QStringLiteral("KOD"), QStringLiteral("%1 kodu dosyada %2. satırda da var").arg(kod).arg(*it)};
-        QVariantList values;
-        for (const StockColumn *c : m_present)
-            values << valueOf(row, *c);
-        const qint64 stokno = stockNumberOf(m_db, kod);
-        if (!stokno)
-            throw RowError{QStringLiteral("KOD"), QStringLiteral("%1 kodlu stok yok (önce stok dosyası yüklenmeli)").arg(kod)};
-        m_lines.insert(key, row.line());
-        QVariantList binds = values;
-        binds << stokno;
-        binds += values;
-        QSqlQuery &q = store::execPrepared(m_db, m_update, binds);
-        if (q.numRowsAffected() > 0)
-            ++report.updated;
-        else
-            ++report.unchanged;
-        q.finish();
-    }
-
-private:
-    void prepare(const Row &row)
-    {
-        QStringList sets, changed;
-        for (const StockColumn &c : stockColumns()) {
-            if (!row.has(c.header))
-                continue;
-            m_present.push_back(&c);
-            sets << setKeeping(c.column, c.field);
-            changed << changes(c.column, c.field);
-        }
-        if (sets.isEmpty())
+        if (m_prices && m_columns.empty())
             throw ServerError(QStringLiteral("Fiyat dosyasında KOD'dan başka sütun yok (FIYAT, DURUM, KALAN, ...)."),
                               QStringLiteral("EBadRequest"));
-        m_update = QStringLiteral("UPDATE stok SET %1 WHERE stokno = ? AND (%2)").arg(sets.join(u','), changed.join(QStringLiteral(" OR ")));
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            if (QLatin1StringView(m_columns[i]->header) == u"KAMPANYALI")
+                m_campaignAt = int(i);
+            if (QLatin1StringView(m_columns[i]->header) == u"KAMPFIYAT")
+                m_campaignPriceAt = int(i);
+        }
+        QStringList select;
+        for (const StockColumn *c : m_columns)
+            select << QLatin1StringView(c->column);
+        m_select = QStringLiteral("SELECT kod_ara, stokno, kod, barkod, aktif%1 FROM stok WHERE kod_ara ")
+                       .arg(select.isEmpty() ? QString() : QStringLiteral(", ") + select.join(QStringLiteral(", ")))
+                   + textIn() + QStringLiteral(" ORDER BY stokno");
+    }
+
+    void reject(ImportReport &report, const Pending &p, const QString &column, const QString &why)
+    {
+        report.rejected.push_back({report.file, p.line, column, why, p.fields});
+    }
+
+    void flush(ImportReport &report)
+    {
+        if (m_batch.empty())
+            return;
+        // The items the batch names, as they are now.
+        QStringList keys;
+        for (const Pending &p : m_batch)
+            keys << p.key;
+        QHash<QString, Existing> existing;
+        {
+            SqlRows q(m_db, m_select, {textList(keys)});
+            while (q.next()) {
+                const QString key = q.text(0);
+                if (existing.contains(key))
+                    continue; // two old items folded alike: the first is the one
+                Existing e;
+                e.stokno = q.integer(1);
+                e.kod = q.text(2);
+                e.barkod = q.text(3);
+                e.aktif = int(q.integer(4));
+                for (size_t i = 0; i < m_columns.size(); ++i)
+                    e.values.push_back(stored(q, 5 + int(i), m_columns[i]->field));
+                existing.insert(key, e);
+            }
+        }
+        // Items elsewhere in the catalogue holding one of the batch's codes or
+        // barcodes (by the index, current for every item this import has not
+        // touched; those it touched were checked against the file).
+        QMultiHash<QString, std::pair<qint64, std::pair<QString, QString>>> holders;
+        if (!m_prices) {
+            QStringList codes;
+            for (const Pending &p : m_batch) {
+                codes << p.code;
+                if (!p.barcode.isEmpty())
+                    codes << p.barcode;
+            }
+            SqlRows q(m_db,
+                      QStringLiteral("SELECT k.kod, s.stokno, s.kod, s.barkod FROM stok_kodlari k JOIN stok s ON s.stokno = k.stokno"
+                                     " WHERE k.kod ")
+                          + textIn(),
+                      {textList(codes)});
+            while (q.next())
+                holders.insert(q.text(0), {q.integer(1), {codeKey(q.text(2)), codeKey(q.text(3))}});
+        }
+        auto heldBy = [&](const QString &key, qint64 self, bool asCode) -> qint64 {
+            for (auto it = holders.constFind(key); it != holders.cend() && it.key() == key; ++it) {
+                const qint64 other = it->first;
+                if (other != self && !m_touched.contains(other) && (asCode ? it->second.first : it->second.second) == key)
+                    return other;
+            }
+            return 0;
+        };
+
+        std::vector<std::pair<QString, BulkRows::Type>> insertColumns{{QStringLiteral("stokno"), BulkRows::Integer},
+                                                                      {QStringLiteral("kod"), BulkRows::Text},
+                                                                      {QStringLiteral("kod_ara"), BulkRows::Text},
+                                                                      {QStringLiteral("barkod_ara"), BulkRows::Text},
+                                                                      {QStringLiteral("resimvar"), BulkRows::Integer}};
+        for (const StockColumn &c : stockColumns())
+            insertColumns.emplace_back(QLatin1StringView(c.column), bulkType(c.field));
+        std::vector<std::pair<QString, BulkRows::Type>> updateColumns{{QStringLiteral("stokno"), BulkRows::Integer},
+                                                                      {QStringLiteral("kod"), BulkRows::Text},
+                                                                      {QStringLiteral("kod_ara"), BulkRows::Text},
+                                                                      {QStringLiteral("aktif"), BulkRows::Integer}};
+        const bool hasBarcode = !m_prices && std::any_of(m_columns.begin(), m_columns.end(),
+                                                         [](const StockColumn *c) { return QLatin1StringView(c->header) == u"BARKOD"; });
+        if (hasBarcode)
+            updateColumns.emplace_back(QStringLiteral("barkod_ara"), BulkRows::Text);
+        const int firstValue = int(updateColumns.size());
+        int aktifAt = -1;
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            if (QLatin1StringView(m_columns[i]->header) == u"AKTIF")
+                aktifAt = int(i);
+            else
+                updateColumns.emplace_back(QLatin1StringView(m_columns[i]->column), bulkType(m_columns[i]->field));
+        }
+        BulkRows inserts(m_db, QStringLiteral("stok"), insertColumns, false);
+        BulkRows updates(m_db, QStringLiteral("stok"), updateColumns, true);
+        Q_UNUSED(firstValue);
+
+        for (const Pending &p : m_batch) {
+            const auto found = existing.constFind(p.key);
+            const qint64 self = found == existing.cend() ? 0 : found->stokno;
+            if (m_prices && !self) {
+                reject(report, p, QStringLiteral("KOD"), QStringLiteral("%1 kodlu stok yok (önce stok dosyası yüklenmeli)").arg(p.kod));
+                continue;
+            }
+            if (!m_prices) {
+                if (!self) {
+                    bool missing = false;
+                    for (const char *needed : {"ADI", "FIYAT", "KDV"}) {
+                        const auto at = std::find_if(m_columns.begin(), m_columns.end(),
+                                                     [&](const StockColumn *c) { return qstrcmp(c->header, needed) == 0; });
+                        const QVariant v = at == m_columns.end() ? QVariant() : p.values[size_t(at - m_columns.begin())];
+                        if (!missing && (!v.isValid() || (QLatin1StringView(needed) == u"ADI" && v.toString().isEmpty()))) {
+                            reject(report, p, QLatin1StringView(needed), QStringLiteral("yeni stok (%1) için gerekli").arg(p.kod));
+                            missing = true;
+                        }
+                    }
+                    if (missing)
+                        continue;
+                }
+                if (const qint64 other = heldBy(p.code, self, false)) {
+                    reject(report, p, QStringLiteral("KOD"), QStringLiteral("%1 kodu başka bir stokun (%2) barkodu").arg(p.kod).arg(other));
+                    continue;
+                }
+                if (!p.barcode.isEmpty() && p.barcode != p.code) {
+                    if (const qint64 other = heldBy(p.barcode, self, true)) {
+                        reject(report, p, QStringLiteral("BARKOD"),
+                               QStringLiteral("%1 barkodu başka bir stokun (%2) kodu").arg(p.barkod).arg(other));
+                        continue;
+                    }
+                }
+            }
+            if (!self) {
+                const qint64 stokno = m_next++;
+                QVariantList binds{stokno, p.kod, p.key, searchKey(p.barkod), 0};
+                for (const StockColumn &c : stockColumns()) {
+                    const auto at = std::find(m_columns.begin(), m_columns.end(), &c);
+                    const QVariant v = at == m_columns.end() ? QVariant() : p.values[size_t(at - m_columns.begin())];
+                    binds << (v.isValid() ? v : c.fallback);
+                }
+                inserts.add(binds);
+                ++report.inserted;
+                m_touched.insert(stokno);
+                m_seen.push_back(stokno);
+                continue;
+            }
+            // An item in a catalogue file is sold again unless AKTIF says
+            // otherwise; the price file leaves it as it is.
+            int aktif = found->aktif;
+            if (aktifAt >= 0 && p.values[aktifAt].isValid())
+                aktif = p.values[aktifAt].toInt();
+            else if (!m_prices)
+                aktif = 1;
+            bool changed = aktif != found->aktif || (!m_prices && p.kod != found->kod);
+            QVariantList binds{self, m_prices ? found->kod : p.kod, m_prices ? searchKey(found->kod) : p.key, aktif};
+            if (hasBarcode)
+                binds << searchKey(p.barkod);
+            for (size_t i = 0; i < m_columns.size(); ++i) {
+                const QVariant v = p.values[i].isValid() ? p.values[i] : found->values[i];
+                if (int(i) == aktifAt)
+                    continue;
+                changed = changed || !same(v, found->values[i], m_columns[i]->field);
+                binds << v;
+            }
+            if (changed) {
+                updates.add(binds);
+                ++report.updated;
+            } else {
+                ++report.unchanged;
+            }
+            m_touched.insert(self);
+            m_seen.push_back(self);
+        }
+        inserts.flush();
+        updates.flush();
+        m_batch.clear();
     }
 
     QSqlDatabase m_db;
-    std::vector<const StockColumn *> m_present;
-    QString m_update;
-    QHash<QString, qint64> m_lines;
+    bool m_prices;
+    bool m_full;
+    bool m_prepared = false;
+    qint64 m_next = 1;
+    std::vector<const StockColumn *> m_columns;
+    int m_campaignAt = -1;
+    int m_campaignPriceAt = -1;
+    QString m_select;
+    std::vector<Pending> m_batch;
+    QHash<QString, qint64> m_lines;                               // item key -> line in the file
+    QHash<QString, qint64> m_fileCodes;                           // code key -> line
+    QHash<QString, std::pair<qint64, QString>> m_fileBarcodes;    // barcode key -> line, item key
+    QSet<qint64> m_touched;
+    std::vector<qint64> m_seen;
 };
 
 } // namespace
 
 std::unique_ptr<RowSink> makeStockSink(QSqlDatabase db, const ImportOptions &options)
 {
-    return std::make_unique<StockSink>(db, options);
+    return std::make_unique<StockBatches>(db, false, options.fullCatalogue);
 }
 
 std::unique_ptr<RowSink> makePriceSink(QSqlDatabase db, const ImportOptions &)
 {
-    return std::make_unique<PriceSink>(db);
+    return std::make_unique<StockBatches>(db, true, false);
 }
 
 } // namespace server::admin

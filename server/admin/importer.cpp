@@ -209,6 +209,9 @@ void importFile(QSqlDatabase db, const ImportKind &kind, const QString &path, co
     if (report.rows == 0)
         throw ServerError(QStringLiteral("%1: dosyada başlıktan sonra satır yok.").arg(path), QStringLiteral("EBadRequest"));
     sink->finish(db, report);
+    // Some rows are rejected only when their batch is written: in file order.
+    std::stable_sort(report.rejected.begin(), report.rejected.end(),
+                     [](const Rejected &a, const Rejected &b) { return a.line < b.line; });
 }
 
 void writeBadRows(ImportReport &report)

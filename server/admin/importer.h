@@ -87,6 +87,8 @@ public:
         qint64 line);
     /// The row's first line in the file.
     qint64 line() const { return m_line; }
+    /// The row's fields as read.
+    const QStringList &fields() const { return m_fields; }
     bool has(const char *column) const;
     /// Trimmed text; an empty text when the column is absent. Control
     /// characters (but line breaks in long texts) and over-long texts are refused.

@@ -151,19 +151,24 @@ private:
     bool readRow(SourceRow &row)
     {
         while (m_rows.empty() && !m_finished) {
-            if (m_parser.pstate == 0) {
+            if (m_parser.pstate == 0 && m_lineDone) {
                 m_rowStart = m_line + 1;
                 m_rowBytes = 0;
             }
-            const QByteArray line = m_file.readLine(MaxRowBytes + 1);
-            if (line.isEmpty()) {
-                if (!m_file.atEnd() && m_file.error() != QFileDevice::NoError)
+            // A line, or the next piece of a long one, into a buffer kept for
+            // the whole file.
+            const qint64 n = m_file.readLine(m_buffer.data(), m_buffer.size());
+            if (n <= 0) {
+                if (n < 0 && !m_file.atEnd())
                     throw fileError(m_path, QStringLiteral("okunamadı (%1).").arg(m_file.errorString()));
                 csv_fini(&m_parser, onField, onRowEnd, this);
                 m_finished = true;
                 break;
             }
-            ++m_line;
+            const QByteArrayView line(m_buffer.constData(), n);
+            if (m_lineDone)
+                ++m_line;
+            m_lineDone = line.endsWith('\n');
             m_rowBytes += line.size();
             if (m_rowBytes > MaxRowBytes)
                 throw fileError(m_path, QStringLiteral("%1. satırdan başlayan kayıt 1 MiB'tan uzun; dosya bir tablo değil ya da"
@@ -213,6 +218,8 @@ private:
     qint64 m_line = 0;
     qint64 m_rowStart = 1;
     qint64 m_rowBytes = 0;
+    bool m_lineDone = true; // the last piece read ended its line
+    QByteArray m_buffer = QByteArray(64 * 1024, Qt::Uninitialized);
     std::vector<QByteArray> m_fields;
     std::deque<Pending> m_rows;
 };
@@ -499,8 +506,9 @@ std::optional<double> parseNumber(const QString &raw, Decimal decimal, QString *
         if (ok && std::isfinite(v))
             return v;
     }
-    const QString pattern = QStringLiteral("^[-+]?([0-9]{1,3}(\\%1[0-9]{3})+|[0-9]+)(\\%2[0-9]+)?$").arg(group, dec);
-    const QRegularExpression number(pattern);
+    static const QRegularExpression withComma(QStringLiteral("^[-+]?([0-9]{1,3}(\\.[0-9]{3})+|[0-9]+)(,[0-9]+)?$"));
+    static const QRegularExpression withPoint(QStringLiteral("^[-+]?([0-9]{1,3}(,[0-9]{3})+|[0-9]+)(\\.[0-9]+)?$"));
+    const QRegularExpression &number = decimal == Decimal::Comma ? withComma : withPoint;
     if (!number.match(t).hasMatch()) {
         if (decimal == Decimal::Point && t.contains(u','))
             *why = QStringLiteral("\"%1\" sayı değil (ondalık ayırıcı nokta olmalı; Türkçe biçim için --ondalik virgul)").arg(raw.trimmed());

@@ -117,17 +117,26 @@ const char *const SearchSchema[] = {
 };
 
 // What the index is made of: a change of price or stock (the ERP's update
-// every few minutes) queues nothing.
+// every few minutes) queues nothing, nor does an import that writes a name
+// as it was.
 #define IndexedColumns                                                                                            \
     "stokno, kod, kod_ara, adi, digeradi, marka, model, anagrup, barkod, oem1, oem2, oem3, oem4, oemno, ureticikodu," \
     " finishkod, aktif"
+#define IndexedChanged(differs)                                                                                   \
+    "OLD.stokno <> NEW.stokno OR OLD.kod " differs " NEW.kod OR OLD.kod_ara " differs " NEW.kod_ara OR OLD.adi " differs   \
+    " NEW.adi OR OLD.digeradi " differs " NEW.digeradi OR OLD.marka " differs " NEW.marka OR OLD.model " differs          \
+    " NEW.model OR OLD.anagrup " differs " NEW.anagrup OR OLD.barkod " differs " NEW.barkod OR OLD.oem1 " differs         \
+    " NEW.oem1 OR OLD.oem2 " differs " NEW.oem2 OR OLD.oem3 " differs " NEW.oem3 OR OLD.oem4 " differs " NEW.oem4"        \
+    " OR OLD.oemno " differs " NEW.oemno OR OLD.ureticikodu " differs " NEW.ureticikodu OR OLD.finishkod " differs        \
+    " NEW.finishkod OR OLD.aktif <> NEW.aktif"
 
 const char *const SqliteSchema[] = {
     "CREATE VIRTUAL TABLE IF NOT EXISTS stok_kodara USING fts5(kodlar, content='stok_ara', content_rowid='stokno',"
     " tokenize='trigram case_sensitive 1', detail='none')",
     "CREATE TRIGGER IF NOT EXISTS stok_degisti_ekle AFTER INSERT ON stok BEGIN"
     " INSERT INTO stok_degisen (stokno) VALUES (NEW.stokno); END",
-    "CREATE TRIGGER IF NOT EXISTS stok_degisti_guncelle AFTER UPDATE OF " IndexedColumns " ON stok BEGIN"
+    "CREATE TRIGGER IF NOT EXISTS stok_degisti_guncelle AFTER UPDATE OF " IndexedColumns " ON stok"
+    " WHEN " IndexedChanged("IS NOT") " BEGIN"
     " INSERT INTO stok_degisen (stokno) VALUES (OLD.stokno);"
     " INSERT INTO stok_degisen (stokno) SELECT NEW.stokno WHERE NEW.stokno <> OLD.stokno; END",
     "CREATE TRIGGER IF NOT EXISTS stok_degisti_sil AFTER DELETE ON stok BEGIN"
@@ -141,8 +150,10 @@ const char *const PostgresSchema[] = {
     " IF TG_OP <> 'INSERT' THEN INSERT INTO stok_degisen (stokno) VALUES (OLD.stokno); END IF;"
     " IF TG_OP <> 'DELETE' THEN INSERT INTO stok_degisen (stokno) VALUES (NEW.stokno); END IF;"
     " RETURN NULL; END $$",
-    "CREATE OR REPLACE TRIGGER stok_degisti AFTER INSERT OR UPDATE OF " IndexedColumns " OR DELETE ON stok"
-    " FOR EACH ROW EXECUTE FUNCTION stok_degisti()",
+    // (A trigger's condition may name OLD only for updates: two triggers.)
+    "CREATE OR REPLACE TRIGGER stok_degisti AFTER INSERT OR DELETE ON stok FOR EACH ROW EXECUTE FUNCTION stok_degisti()",
+    "CREATE OR REPLACE TRIGGER stok_degisti_guncelle AFTER UPDATE OF " IndexedColumns " ON stok FOR EACH ROW"
+    " WHEN (" IndexedChanged("IS DISTINCT FROM") ") EXECUTE FUNCTION stok_degisti()",
 };
 
 void run(QSqlDatabase db, const QString &statement, const QVariantList &binds)
@@ -183,70 +194,6 @@ ItemKeys keysOf(SqlRows &item)
     return k;
 }
 
-// Rows of one table written many at a time: on PostgreSQL one INSERT of
-// unnest()ed arrays per few thousand rows (a statement per row costs a round
-// trip each); on SQLite one cached statement stepped per row.
-class BulkInsert
-{
-public:
-    BulkInsert(QSqlDatabase db, const char *table, std::initializer_list<std::pair<const char *, bool>> columns)
-        : m_db(db)
-    {
-        QStringList names, marks, arrays;
-        for (const auto &[name, isText] : columns) {
-            names << QLatin1StringView(name);
-            marks << QStringLiteral("?");
-            arrays << (isText ? QStringLiteral("CAST(? AS TEXT[])") : QStringLiteral("CAST(? AS BIGINT[])"));
-            m_text.push_back(isText);
-        }
-        m_arrays.resize(m_text.size());
-        const QString head = QStringLiteral("INSERT INTO %1 (%2) ").arg(QLatin1StringView(table), names.join(u','));
-        m_sql = isPostgres() ? head + QStringLiteral("SELECT * FROM unnest(%1)").arg(arrays.join(u','))
-                             : head + QStringLiteral("VALUES (%1)").arg(marks.join(u','));
-    }
-    ~BulkInsert() = default;
-    void add(const QVariantList &values)
-    {
-        if (!isPostgres()) {
-            run(m_db, m_sql, values);
-            return;
-        }
-        for (size_t i = 0; i < m_text.size(); ++i) {
-            QString &a = m_arrays[i];
-            a += m_rows ? u',' : u'{';
-            if (m_text[i]) {
-                QString v = values[int(i)].toString();
-                v.replace(u'\\', QStringLiteral("\\\\"));
-                v.replace(u'"', QStringLiteral("\\\""));
-                a += u'"' + v + u'"';
-            } else {
-                a += QString::number(values[int(i)].toLongLong());
-            }
-        }
-        if (++m_rows == 5000)
-            flush();
-    }
-    void flush()
-    {
-        if (!m_rows)
-            return;
-        QVariantList binds;
-        for (QString &a : m_arrays) {
-            binds << QString(a + u'}');
-            a.clear();
-        }
-        m_rows = 0;
-        run(m_db, m_sql, binds);
-    }
-
-private:
-    QSqlDatabase m_db;
-    QString m_sql;
-    std::vector<bool> m_text;
-    std::vector<QString> m_arrays;
-    int m_rows = 0;
-};
-
 // The whole index made anew from the active items, table by table in bulk:
 // for a catalogue loaded or changed as a whole (a first import, the demo).
 void rebuildAll(QSqlDatabase db, const std::function<void(int)> &progress)
@@ -255,9 +202,9 @@ void rebuildAll(QSqlDatabase db, const std::function<void(int)> &progress)
         exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table)));
     if (!isPostgres())
         exec(db, QStringLiteral("INSERT INTO stok_kodara (stok_kodara) VALUES ('delete-all')"));
-    BulkInsert ara(db, "stok_ara", {{"stokno", false}, {"sira", true}, {"adlar", true}, {"kodlar", true}});
-    BulkInsert words(db, "stok_kelime", {{"kelime", true}, {"sira", true}, {"stokno", false}});
-    BulkInsert codes(db, "stok_kodlari", {{"kod", true}, {"sira", true}, {"stokno", false}});
+    BulkRows ara = BulkRows::insert(db, "stok_ara", {{"stokno", BulkRows::Integer}, {"sira", BulkRows::Text}, {"adlar", BulkRows::Text}, {"kodlar", BulkRows::Text}});
+    BulkRows words = BulkRows::insert(db, "stok_kelime", {{"kelime", BulkRows::Text}, {"sira", BulkRows::Text}, {"stokno", BulkRows::Integer}});
+    BulkRows codes = BulkRows::insert(db, "stok_kodlari", {{"kod", BulkRows::Text}, {"sira", BulkRows::Text}, {"stokno", BulkRows::Integer}});
     QHash<QString, qint64> counts;
     qint64 after = -1;
     int done = 0;
@@ -289,8 +236,8 @@ void rebuildAll(QSqlDatabase db, const std::function<void(int)> &progress)
     ara.flush();
     words.flush();
     codes.flush();
-    BulkInsert vocabulary(db, "kelime", {{"kelime", true}, {"adet", false}});
-    BulkInsert suffixRows(db, "kelime_ek", {{"ek", true}, {"kelime", true}});
+    BulkRows vocabulary = BulkRows::insert(db, "kelime", {{"kelime", BulkRows::Text}, {"adet", BulkRows::Integer}});
+    BulkRows suffixRows = BulkRows::insert(db, "kelime_ek", {{"ek", BulkRows::Text}, {"kelime", BulkRows::Text}});
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         vocabulary.add({it.key(), it.value()});
         for (const QString &s : suffixes(it.key()))
@@ -656,12 +603,12 @@ void create(QSqlDatabase db)
         for (const char *statement : PostgresSchema)
             exec(db, sql(statement));
     } else {
-        // A database from before the update trigger named its columns
+        // A database from before the update trigger looked at what changed
         // queued every item whose price changed.
         const QString trigger = store::scalar(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger'"
                                                                  " AND name = 'stok_degisti_guncelle'"))
                                     .toString();
-        if (!trigger.isEmpty() && !trigger.contains(QLatin1StringView("UPDATE OF")))
+        if (!trigger.isEmpty() && !trigger.contains(QLatin1StringView(" WHEN ")))
             exec(db, QStringLiteral("DROP TRIGGER stok_degisti_guncelle"));
         for (const char *statement : SqliteSchema)
             exec(db, sql(statement));
@@ -870,6 +817,103 @@ void writeCustomerSearchKeys(QSqlDatabase db)
         return;
     for (const auto &[carino, key] : std::as_const(keys))
         exec(db, QStringLiteral("UPDATE musteri SET ara = ? WHERE carino = ?"), {key, carino});
+}
+
+
+// --- many rows in few statements
+
+BulkRows BulkRows::insert(QSqlDatabase db, const char *table, std::initializer_list<std::pair<const char *, Type>> columns)
+{
+    return BulkRows(db, table, columns, false);
+}
+
+BulkRows BulkRows::update(QSqlDatabase db, const char *table, std::initializer_list<std::pair<const char *, Type>> columns)
+{
+    return BulkRows(db, table, columns, true);
+}
+
+BulkRows::BulkRows(QSqlDatabase db, const QString &table, const std::vector<std::pair<QString, Type>> &columns, bool update)
+    : m_db(db), m_update(update)
+{
+    static const char *const arrayType[] = {"TEXT[]", "BIGINT[]", "DOUBLE PRECISION[]"};
+    QStringList names, marks, arrays, sets, pgSets;
+    for (const auto &[name, type] : columns) {
+        names << name;
+        marks << QStringLiteral("?");
+        arrays << QStringLiteral("CAST(? AS %1)").arg(QLatin1StringView(arrayType[type]));
+        m_types.push_back(type);
+        if (names.size() > 1) {
+            sets << QStringLiteral("%1 = ?").arg(name);
+            pgSets << QStringLiteral("%1 = u.%1").arg(name);
+        }
+    }
+    m_arrays.resize(m_types.size());
+    if (!isPostgres()) {
+        m_sql = update ? QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, sets.join(u','), names.first())
+                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(u','), marks.join(u','));
+    } else {
+        m_sql = update ? QStringLiteral("UPDATE %1 AS x SET %2 FROM unnest(%3) AS u (%4) WHERE x.%5 = u.%5")
+                             .arg(table, pgSets.join(u','), arrays.join(u','), names.join(u','), names.first())
+                       : QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)").arg(table, names.join(u','), arrays.join(u','));
+    }
+}
+
+BulkRows::BulkRows(QSqlDatabase db, const char *table, std::initializer_list<std::pair<const char *, Type>> columns, bool update)
+    : BulkRows(db, QLatin1StringView(table), [&] {
+          std::vector<std::pair<QString, Type>> c;
+          for (const auto &[name, type] : columns)
+              c.emplace_back(QLatin1StringView(name), type);
+          return c;
+      }(), update)
+{
+}
+
+BulkRows::~BulkRows() = default;
+
+void BulkRows::add(const QVariantList &values)
+{
+    if (!isPostgres()) {
+        if (!m_update) {
+            run(m_db, m_sql, values);
+            return;
+        }
+        QVariantList binds = values.mid(1);
+        binds << values.first();
+        run(m_db, m_sql, binds);
+        return;
+    }
+    for (size_t i = 0; i < m_types.size(); ++i) {
+        QString &a = m_arrays[i];
+        a += m_rows ? u',' : u'{';
+        const QVariant &v = values[int(i)];
+        if (v.isNull() && v.typeId() != QMetaType::QString) {
+            a += QStringLiteral("NULL");
+        } else if (m_types[i] == Text) {
+            QString t = v.toString();
+            t.replace(u'\\', QStringLiteral("\\\\"));
+            t.replace(u'"', QStringLiteral("\\\""));
+            a += u'"' + t + u'"';
+        } else if (m_types[i] == Integer) {
+            a += QString::number(v.toLongLong());
+        } else {
+            a += QString::number(v.toDouble(), 'g', 17);
+        }
+    }
+    if (++m_rows == 5000)
+        flush();
+}
+
+void BulkRows::flush()
+{
+    if (!m_rows)
+        return;
+    QVariantList binds;
+    for (QString &a : m_arrays) {
+        binds << QString(a + u'}');
+        a.clear();
+    }
+    m_rows = 0;
+    run(m_db, m_sql, binds);
 }
 
 } // namespace server

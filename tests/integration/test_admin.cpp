@@ -179,6 +179,7 @@ private slots:
     void turkishFiles();
     void fullCatalogueAndPictures();
     void skipBadRowsAndDryRun();
+    void bulkAndItemByItemIndexAlike();
     void requestsAndWorkstations();
     void importWhileDealersWork();
     void ordersOutAndProgressBack();
@@ -422,6 +423,62 @@ void TestAdmin::skipBadRowsAndDryRun()
     QVERIFY2(rejected.contains(u"3;FIYAT;\"\"\"iki\"\" sayı değil\";ZLV-20002;iki;4"_s), qPrintable(rejected));
     QVERIFY2(rejected.contains(u"5;KOD;YOK-2 kodlu stok yok"_s), qPrintable(rejected));
     QCOMPARE(rejected.count(u'\n'), 3);
+}
+
+// The index made anew in bulk (a catalogue into an empty database) and the
+// one kept item by item (the same catalogue in two smaller imports, then an
+// item renamed and one dropped, both ways) hold the same keys and counts.
+void TestAdmin::bulkAndItemByItemIndexAlike()
+{
+    QByteArray all("KOD;BARKOD;OEM1;ADI;MARKA;MODEL;ANAGRUP;FIYAT;KDV\n");
+    QByteArray firstHalf = all, secondHalf = all;
+    const char *const names[] = {"FREN BALATASI ÖN", "YAĞ FİLTRESİ", "DEBRİYAJ SETİ", "ŞARJ DİNAMOSU", "BUJİ"};
+    const char *const brands[] = {"KORVEX", "NORSIL", "ÇAĞLAR"};
+    for (int i = 0; i < 6000; ++i) {
+        const QByteArray line = QStringLiteral("IX-%1;869%2;%3 %4 %5;%6 %7;%8;MODEL %9;GRUP %10;10;20\n")
+                                    .arg(i)
+                                    .arg(5000000 + i)
+                                    .arg(100 + i % 900)
+                                    .arg(200 + i % 700)
+                                    .arg(i % 97)
+                                    .arg(QString::fromUtf8(names[i % 5]))
+                                    .arg(i % 13 ? QString() : QStringLiteral("EK%1").arg(i))
+                                    .arg(QString::fromUtf8(brands[i % 3]))
+                                    .arg(i % 7)
+                                    .arg(i % 4)
+                                    .toUtf8();
+        all += line;
+        (i < 3000 ? firstHalf : secondHalf) += line;
+    }
+    write(file(u"ix-all.csv"_s), all);
+    write(file(u"ix-1.csv"_s), firstHalf);
+    write(file(u"ix-2.csv"_s), secondHalf);
+    write(file(u"ix-change.csv"_s), "KOD;ADI;AKTIF\nIX-10;YENİ AD KAPAK;1\nIX-11;YAĞ FİLTRESİ;0\n");
+    const QString bulk = copyOf(m_empty), single = copyOf(m_empty);
+    for (const auto &[db, files] : {std::pair{bulk, QStringList{u"ix-all.csv"_s, u"ix-change.csv"_s}},
+                                    std::pair{single, QStringList{u"ix-1.csv"_s, u"ix-2.csv"_s, u"ix-change.csv"_s}}}) {
+        for (const QString &f : files) {
+            const Run r = admin({u"--database"_s, db}, {u"yukle"_s, u"stok"_s, file(f)});
+            QVERIFY2(r.code == 0, qPrintable(describe(r)));
+        }
+    }
+    const char *const dumps[] = {
+        "SELECT group_concat(x, '|') FROM (SELECT stokno || sira || adlar || kodlar AS x FROM stok_ara ORDER BY stokno)",
+        "SELECT group_concat(x, '|') FROM (SELECT kelime || sira || stokno AS x FROM stok_kelime ORDER BY 1)",
+        "SELECT group_concat(x, '|') FROM (SELECT kelime || ':' || adet AS x FROM kelime ORDER BY 1)",
+        "SELECT group_concat(x, '|') FROM (SELECT ek || ':' || kelime AS x FROM kelime_ek ORDER BY 1)",
+        "SELECT group_concat(x, '|') FROM (SELECT kod || sira || stokno AS x FROM stok_kodlari ORDER BY 1)",
+        "SELECT group_concat(rowid, '|') FROM (SELECT rowid FROM stok_kodara WHERE kodlar GLOB '*3456*' ORDER BY rowid)",
+        "SELECT group_concat(rowid, '|') FROM (SELECT rowid FROM stok_kodara WHERE stok_kodara MATCH '\"IX1\"' ORDER BY rowid)",
+    };
+    for (const char *sql : dumps) {
+        const QString a = value(bulk, QLatin1StringView(sql)).toString();
+        QVERIFY2(!a.isEmpty(), sql);
+        QVERIFY2(a == value(single, QLatin1StringView(sql)).toString(), sql);
+    }
+    QCOMPARE(value(bulk, u"SELECT adet FROM kelime WHERE kelime = 'KAPAK'"_s).toInt(), 1);
+    QCOMPARE(value(bulk, u"SELECT adet FROM kelime WHERE kelime = 'YAG'"_s).toInt(), 1199);
+    QCOMPARE(value(bulk, u"SELECT COUNT(*) FROM stok_ara"_s).toInt(), 5999);
 }
 
 void TestAdmin::requestsAndWorkstations()
