@@ -160,6 +160,7 @@ bool freshDatabase(const Tool &tool, const QString &pg, const QString &sqlite)
             return false;
         }
         QSqlQuery q(db);
+        q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
         if (!q.exec(QStringLiteral("DROP SCHEMA public CASCADE")) || !q.exec(QStringLiteral("CREATE SCHEMA public"))) {
             say(QStringLiteral("PostgreSQL: %1").arg(q.lastError().text()));
             return false;

@@ -236,6 +236,11 @@ public:
         }
         // The index is current when the import commits.
         searchindex::indexQueued(db);
+        // PostgreSQL plans by its statistics, which trail a large change by
+        // a minute or more: the dealers' searches and the next import would
+        // be planned for the catalogue as it was.
+        if (store::config().isPostgres() && report.inserted + report.updated + report.deactivated >= 10000)
+            exec(db, QStringLiteral("ANALYZE stok, stok_ara, stok_kelime, stok_kodlari, kelime, kelime_ek"));
     }
 
 private:
@@ -304,9 +309,12 @@ private:
                 if (!p.barcode.isEmpty())
                     codes << p.barcode;
             }
+            // (The item's own columns by its key, one look-up each: a join
+            // left to a planner without statistics read the whole catalogue
+            // for every batch.)
             SqlRows q(m_db,
-                      QStringLiteral("SELECT k.kod, s.stokno, s.kod, s.barkod FROM stok_kodlari k JOIN stok s ON s.stokno = k.stokno"
-                                     " WHERE k.kod ")
+                      QStringLiteral("SELECT k.kod, k.stokno, (SELECT s.kod FROM stok s WHERE s.stokno = k.stokno),"
+                                     " (SELECT s.barkod FROM stok s WHERE s.stokno = k.stokno) FROM stok_kodlari k WHERE k.kod ")
                           + textIn(),
                       {textList(codes)});
             while (q.next())

@@ -180,6 +180,7 @@ private slots:
     void fullCatalogueAndPictures();
     void skipBadRowsAndDryRun();
     void bulkAndItemByItemIndexAlike();
+    void whatDealersSee();
     void requestsAndWorkstations();
     void importWhileDealersWork();
     void ordersOutAndProgressBack();
@@ -479,6 +480,69 @@ void TestAdmin::bulkAndItemByItemIndexAlike()
     QCOMPARE(value(bulk, u"SELECT adet FROM kelime WHERE kelime = 'KAPAK'"_s).toInt(), 1);
     QCOMPARE(value(bulk, u"SELECT adet FROM kelime WHERE kelime = 'YAG'"_s).toInt(), 1199);
     QCOMPARE(value(bulk, u"SELECT COUNT(*) FROM stok_ara"_s).toInt(), 5999);
+}
+
+void TestAdmin::whatDealersSee()
+{
+    const QString db = copyOf(m_base);
+    const QStringList on{u"--database"_s, db};
+    QImage poster(120, 80, QImage::Format_RGB32);
+    poster.fill(QColor(20, 90, 160));
+    QVERIFY(poster.save(file(u"afis1.png"_s)));
+    write(file(u"afis2.jpg"_s), "no picture at all");
+    // Announcements: shown in order, a picture stored as JPEG, no gaps.
+    for (const auto &[title, marker] : {std::pair{u"Kampanya"_s, u"#KAMPANYA#"_s}, {u"Yeniler"_s, u"#YENİ#"_s}, {u"Filtre"_s, u"FİLTRE"_s}}) {
+        const Run r = admin(on, {u"duyuru"_s, u"ekle"_s, u"--baslik"_s, title, u"--isaret"_s, marker, u"--resim"_s, file(u"afis1.png"_s)});
+        QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    }
+    Run r = admin(on, {u"duyuru"_s, u"ekle"_s, u"--baslik"_s, u"Bozuk"_s, u"--resim"_s, file(u"afis2.jpg"_s)});
+    QVERIFY2(r.code == 3 && r.err.contains(u"JPEG ya da PNG resmi değil"_s), qPrintable(describe(r)));
+    r = admin(on, {u"duyuru"_s, u"ekle"_s, u"--baslik"_s, u"Öne"_s, u"--sira"_s, u"1"_s, u"--resim"_s, file(u"afis1.png"_s)});
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    r = admin(on, {u"duyuru"_s, u"sil"_s, u"3"_s});
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    QCOMPARE(value(db, u"SELECT group_concat(sirano || baslik || arama, '|') FROM (SELECT * FROM duyuru ORDER BY sirano)"_s).toString(),
+             u"1Öne|2Kampanya#KAMPANYA#|3FiltreFİLTRE"_s);
+    QVERIFY(value(db, u"SELECT resim FROM duyuru WHERE sirano = 2"_s).toByteArray().startsWith("\xFF\xD8"));
+    QCOMPARE(admin(on, {u"duyuru"_s, u"sil"_s, u"9"_s}).code, 5);
+
+    // Documents keep their name (the kind is its extension) and bytes.
+    write(file(u"Fiyat Listesi.xlsx"_s), "PK\x03\x04 a workbook");
+    r = admin(on, {u"belge"_s, u"ekle"_s, file(u"Fiyat Listesi.xlsx"_s), u"--aciklama"_s, u"2026 Fiyat Listesi"_s});
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    QCOMPARE(value(db, u"SELECT aciklama || '|' || dosyayol || '|' || adi || '|' || LENGTH(veri) FROM belge"_s).toString(),
+             u"2026 Fiyat Listesi|Fiyat Listesi.xlsx|Fiyat Listesi.xlsx|15"_s);
+
+    // The banner must be a GIF; the scrolling text; the version with its setup program.
+    write(file(u"banner.gif"_s), "GIF89a\x01\x00\x01\x00\x00\x00\x00;");
+    QCOMPARE(admin(on, {u"afis"_s, u"ayarla"_s, file(u"afis1.png"_s)}).code, 3);
+    QCOMPARE(admin(on, {u"afis"_s, u"ayarla"_s, file(u"banner.gif"_s)}).code, 0);
+    QVERIFY(value(db, u"SELECT veri FROM dosya WHERE ad = 'banner'"_s).toByteArray().startsWith("GIF89a"));
+    QCOMPARE(admin(on, {u"kayanyazi"_s, u"ayarla"_s, u"<b>Hoş geldiniz</b>"_s}).code, 0);
+    r = admin(on, {u"kayanyazi"_s, u"goster"_s});
+    QCOMPARE(r.out.trimmed(), u"<b>Hoş geldiniz</b>"_s);
+    const QString files = file(u"files"_s);
+    write(file(u"kurulum.exe"_s), "MZ a setup program");
+    write(file(u"sahte.exe"_s), "not a program");
+    r = admin(on, {u"surum"_s, u"ayarla"_s, u"15"_s, u"--kurulum"_s, file(u"sahte.exe"_s), u"--dosyalar"_s, files});
+    QVERIFY2(r.code == 3, qPrintable(describe(r)));
+    QCOMPARE(value(db, u"SELECT deger FROM ayar WHERE anahtar = 'version'"_s).toString(), u"14"_s);
+    r = admin(on, {u"surum"_s, u"ayarla"_s, u"15"_s, u"--kurulum"_s, file(u"kurulum.exe"_s), u"--dosyalar"_s, files});
+    QVERIFY2(r.code == 0, qPrintable(describe(r)));
+    QCOMPARE(value(db, u"SELECT deger FROM ayar WHERE anahtar = 'version'"_s).toString(), u"15"_s);
+    QFile setup(files + u"/exe/ZelvarOtoSetup.exe"_s);
+    QVERIFY(setup.open(QIODevice::ReadOnly));
+    QCOMPARE(setup.readAll(), QByteArray("MZ a setup program"));
+    // A dry run of a write stores nothing.
+    r = admin(on, {u"surum"_s, u"ayarla"_s, u"16"_s, u"--dry-run"_s});
+    QVERIFY2(r.code == 0 && r.out.contains(u"Deneme"_s), qPrintable(describe(r)));
+    QCOMPARE(value(db, u"SELECT deger FROM ayar WHERE anahtar = 'version'"_s).toString(), u"15"_s);
+    // The command line itself.
+    r = admin(on, {u"--help"_s});
+    QVERIFY(r.code == 0 && r.out.contains(u"Çıkış kodları"_s));
+    QCOMPARE(admin(on, {u"yukle"_s, u"bilinmeyen"_s, u"x.csv"_s}).code, 2);
+    QCOMPARE(admin(on, {u"--hicbiri"_s}).code, 2);
+    QCOMPARE(admin({u"--database"_s, file(u"yok.sqlite"_s)}, {u"istek"_s, u"liste"_s}).code, 1);
 }
 
 void TestAdmin::requestsAndWorkstations()
