@@ -824,8 +824,10 @@ void TestAdmin::postgres()
     const QString pg = qEnvironmentVariable("DALMIRO_TEST_PG");
     if (pg.isEmpty())
         QSKIP("no scratch PostgreSQL database (DALMIRO_TEST_PG)");
+    // The scratch database the other PostgreSQL cases share holds the demo
+    // data; the examples go in beside it.
     QProcess init;
-    init.start(qEnvironmentVariable("DALMIRO_SERVER_BIN"), {u"--pg"_s, pg, u"--init"_s});
+    init.start(qEnvironmentVariable("DALMIRO_SERVER_BIN"), {u"--pg"_s, pg, u"--init"_s, u"--demo"_s});
     QVERIFY(init.waitForFinished(120000) && init.exitCode() == 0);
     const QStringList db{u"--pg"_s, pg};
     Run r = admin(db, exampleArgs());
