@@ -20,6 +20,17 @@ using store::scalar;
 
 namespace {
 
+// Each user matching the condition (one bound value) has another identity now.
+void usersChanged(QSqlDatabase db, const QString &where, const QVariant &value)
+{
+    std::vector<qint64> users;
+    QSqlQuery q = exec(db, QStringLiteral("SELECT sirano FROM kullanici WHERE ") + where, {value});
+    while (q.next())
+        users.push_back(q.value(0).toLongLong());
+    for (qint64 user : users)
+        identityChanged(db, user);
+}
+
 bool representativeExists(QSqlDatabase db, qint64 saticino)
 {
     return scalar(db, QStringLiteral("SELECT 1 FROM satici WHERE saticino = ?"), {saticino}).isValid();
@@ -147,14 +158,22 @@ public:
             binds << v;
             tests << v;
         }
+        // Who the account's users are when they sign in: active or not, a
+        // dealer or a representative.
+        QSqlQuery before = exec(m_db, QStringLiteral("SELECT aktif, musteritipi FROM musteri WHERE carino = ?"), {*carino});
+        const QString was = before.next() ? QStringLiteral("%1/%2").arg(before.value(0).toInt()).arg(before.value(1).toInt()) : QString();
         // The representatives' customer search looks in a folded copy; it is
         // written again below.
         QSqlQuery q = exec(m_db, QStringLiteral("UPDATE musteri SET %1, ara = '' WHERE carino = ? AND (%2)").arg(sets.join(u','), changed.join(QStringLiteral(" OR "))),
                            binds + QVariantList{*carino} + tests);
-        if (q.numRowsAffected() > 0)
+        if (q.numRowsAffected() > 0) {
             ++report.updated;
-        else
+            QSqlQuery after = exec(m_db, QStringLiteral("SELECT aktif, musteritipi FROM musteri WHERE carino = ?"), {*carino});
+            if (after.next() && QStringLiteral("%1/%2").arg(after.value(0).toInt()).arg(after.value(1).toInt()) != was)
+                usersChanged(m_db, QStringLiteral("carino = ?"), *carino);
+        } else {
             ++report.unchanged;
+        }
     }
 
     void finish(QSqlDatabase db, ImportReport &) override { writeCustomerSearchKeys(db); }
@@ -219,6 +238,8 @@ public:
             m_cleared.insert(*no);
             QSqlQuery q = exec(m_db, QStringLiteral("DELETE FROM portfoy WHERE saticino = ?"), {*no});
             m_removed += q.numRowsAffected();
+            // The accounts the representative's users may work for.
+            usersChanged(m_db, QStringLiteral("saticino = ?"), *no);
         }
         exec(m_db, QStringLiteral("INSERT INTO portfoy (saticino, carino) VALUES (?, ?)"), {*no, *carino});
         ++report.inserted;
@@ -267,18 +288,20 @@ public:
         for (const QString &ident : idents)
             m_workstations.insert(ident, row.line());
 
+        // A file without the column leaves the address as it is.
+        const QVariant mail = row.has("MAIL") ? QVariant(row.text("MAIL")) : QVariant();
         bool created = false;
         const qint64 user = ensureUser(m_db, int(*carino), name, row.text("MAIL"), int(saticino.value_or(0)), &created);
         bool changed = created;
         if (!created) {
             QSqlQuery q = exec(m_db,
-                               QStringLiteral("UPDATE kullanici SET mail = ?, saticino = COALESCE(?, saticino) WHERE sirano = ?"
-                                              " AND (mail %1 ? OR saticino %1 COALESCE(?, saticino))").arg(differs()),
-                               {row.text("MAIL"), saticino ? QVariant(*saticino) : QVariant(), user, row.text("MAIL"),
-                                saticino ? QVariant(*saticino) : QVariant()});
+                               QStringLiteral("UPDATE kullanici SET mail = COALESCE(?, mail), saticino = COALESCE(?, saticino)"
+                                              " WHERE sirano = ? AND (mail %1 COALESCE(?, mail) OR saticino %1 COALESCE(?, saticino))")
+                                   .arg(differs()),
+                               {mail, saticino ? QVariant(*saticino) : QVariant(), user, mail, saticino ? QVariant(*saticino) : QVariant()});
             changed = q.numRowsAffected() > 0;
-            if (!row.has("MAIL"))
-                changed = false;
+            if (changed)
+                identityChanged(m_db, user);
         }
         if (!password.isEmpty()) {
             // The file's password is kept only as its hash.
