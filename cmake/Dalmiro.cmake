@@ -43,7 +43,7 @@ function(dalmiro_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
     LABELS "${ARG_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;QTWEBENGINE_DISABLE_SANDBOX=1;DALMIRO_SERVER_BIN=$<TARGET_FILE:dalmiro-server>;DALMIRO_CALL_BIN=$<TARGET_FILE:dalmiro-call>;DALMIRO_SOURCE_DIR=${PROJECT_SOURCE_DIR};LC_ALL=C.UTF-8")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;QTWEBENGINE_DISABLE_SANDBOX=1;DALMIRO_SERVER_BIN=$<TARGET_FILE:dalmiro-server>;DALMIRO_ADMIN_BIN=$<TARGET_FILE:dalmiro-admin>;DALMIRO_CALL_BIN=$<TARGET_FILE:dalmiro-call>;DALMIRO_SOURCE_DIR=${PROJECT_SOURCE_DIR};LC_ALL=C.UTF-8")
 endfunction()
 
 # Every test_*.cpp in a folder becomes a test of its own.

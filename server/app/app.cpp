@@ -2,6 +2,7 @@
 #include "server/app/app.h"
 
 #include "platform/os/workstation.h"
+#include "server/admin/users.h"
 #include "server/app/stopsignal.h"
 #include "server/demo/seed.h"
 #include "server/methods/methods.h"
@@ -173,7 +174,8 @@ int runServer(QCoreApplication &app)
                 printError(QStringLiteral("--register needs --user, --password and --customer."));
                 return 2;
             }
-            registerWorkstation(db, p.value(reg), p.value(user), p.value(password), carino);
+            // Stored as given, as sign-in compares it today.
+            admin::registerWorkstation(db, p.value(reg), p.value(user), p.value(password), carino);
             print(QStringLiteral("İş istasyonu %1 kaydedildi: kullanıcı %2, cari %3").arg(p.value(reg), p.value(user)).arg(carino));
             return 0;
         }
@@ -188,7 +190,7 @@ int runServer(QCoreApplication &app)
                 printError(QStringLiteral("Bu bilgisayarın iş istasyonu kimliği okunamadı."));
                 return 1;
             }
-            registerWorkstation(db, ident, QStringLiteral("DEMO"), QStringLiteral("DEMO123"), demo::DealerAccount);
+            admin::registerWorkstation(db, ident, QStringLiteral("DEMO"), QStringLiteral("DEMO123"), demo::DealerAccount);
             print(QStringLiteral("Bu iş istasyonu (%1) demo bayi için kaydedildi.").arg(ident));
             print(QStringLiteral("Kullanıcı adı: DEMO   Şifre: DEMO123"));
             return 0;

@@ -377,28 +377,6 @@ void seedDemo(QSqlDatabase db, int stockCount, const std::function<void(int)> &p
     t.commit();
 }
 
-void registerWorkstation(QSqlDatabase db, const QString &ident, const QString &user, const QString &password, int carino)
-{
-    if (ident.trimmed().isEmpty())
-        throw ServerError(QStringLiteral("İş istasyonu kimliği boş olamaz."), QStringLiteral("EBadRequest"));
-    if (!store::scalar(db, QStringLiteral("SELECT carino FROM musteri WHERE carino = ?"), {carino}).isValid())
-        throw ServerError(QStringLiteral("%1 numaralı cari hesap yok.").arg(carino), QStringLiteral("EBadRequest"));
-    store::Transaction t(db);
-    QVariant sirano = store::scalar(db, QStringLiteral("SELECT sirano FROM kullanici WHERE carino = ? AND adi = ?"), {carino, user});
-    if (sirano.isValid()) {
-        exec(db, QStringLiteral("UPDATE kullanici SET sifre = ? WHERE sirano = ?"), {password, sirano});
-    } else {
-        QSqlQuery q = exec(db, QStringLiteral("INSERT INTO kullanici (adi, sifre, mail, carino) VALUES (?, ?, ?, ?) RETURNING sirano"),
-                           {user, password, QStringLiteral("%1@bayi.example").arg(user), carino});
-        if (!q.next())
-            throw ServerError(QStringLiteral("Kullanıcı eklenemedi."), QStringLiteral("EDatabaseError"));
-        sirano = q.value(0);
-    }
-    exec(db, QStringLiteral("DELETE FROM istasyon WHERE bilgisayarid = ?"), {ident});
-    exec(db, QStringLiteral("INSERT INTO istasyon (bilgisayarid, kullanici) VALUES (?, ?)"), {ident, sirano});
-    t.commit();
-}
-
 LoadDealer loadDealer(int n)
 {
     const QString number = QStringLiteral("%1").arg(n, 4, 10, QChar(u'0'));

@@ -55,12 +55,6 @@ void seedOrders(QSqlDatabase db, int stockCount, int bulkOrders, int bulkCustome
 /// client sends 3), those a database lacks.
 void insertCargoLists(QSqlDatabase db);
 
-/// Registers a workstation identifier for a user of an account; the user is
-/// created when the account has no user of that name, else its password is
-/// set. Throws ServerError when the account does not exist.
-void registerWorkstation(QSqlDatabase db, const QString &ident, const QString &user, const QString &password,
-                         int carino);
-
 /// A dealer of its own for each simulated client of the load generator:
 /// dealer n (from 1) is account LoadDealerAccountBase + n, customer type 5,
 /// with its user and workstation. Demo databases only (the passwords are

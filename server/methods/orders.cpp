@@ -374,6 +374,8 @@ bool onPostgres(const QSqlDatabase &db)
     return db.driverName() == QLatin1StringView("QPSQL");
 }
 
+} // namespace
+
 // Movement numbers come from one counter, so every line and every change to
 // it has a number of its own; a change names the number it saw. On
 // PostgreSQL the counter is a sequence: a counter row stays locked by the
@@ -401,6 +403,8 @@ std::vector<qint64> reserveMovementNumbers(QSqlDatabase db, int count)
         throw ServerError(QStringLiteral("Stok hareket numarası alınamadı."), QStringLiteral("EDatabaseError"));
     return numbers;
 }
+
+namespace {
 
 // An open balance line of the account, as the change about to be made finds it.
 struct BalanceLine

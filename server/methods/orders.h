@@ -49,6 +49,10 @@ struct NewOrderLine
     int fiyatveren = 0;     ///< the user who set a price that is not the server's; 0: none
 };
 
+/// count new movement numbers for order lines and their changes (the caller
+/// holds the transaction).
+std::vector<qint64> reserveMovementNumbers(QSqlDatabase db, int count);
+
 /// Writes an order, its lines (each with a fresh movement number) and its
 /// totals; the caller holds the transaction. Returns the order number.
 qint64 insertOrder(QSqlDatabase db, const NewOrder &order, const std::vector<NewOrderLine> &lines);

@@ -84,7 +84,8 @@ bool needsRehash(const QString &stored)
 QString generate(int length)
 {
     initialise();
-    static const char Alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789";
+    // Upper case only: the sign-in boxes turn what is typed to upper case.
+    static const char Alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     const uint32_t n = sizeof(Alphabet) - 1;
     QString out;
     out.reserve(length);

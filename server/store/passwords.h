@@ -29,8 +29,9 @@ bool isHash(const QString &stored);
 /// True when `stored` was made with another cost than the current one.
 bool needsRehash(const QString &stored);
 
-/// A password to hand out (a new user, a reset): `length` letters and digits
-/// that are not confused when read aloud or typed (no 0/O, 1/I/l).
+/// A password to hand out (a new user, a reset): `length` capital letters and
+/// digits that are not confused when read aloud or typed (no 0/O, 1/I), as the
+/// sign-in boxes take them (upper case).
 QString generate(int length = 10);
 
 } // namespace server::passwords

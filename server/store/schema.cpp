@@ -39,7 +39,7 @@ const char *const Schema[] = {
     " kdv DOUBLE PRECISION NOT NULL, fiyat DOUBLE PRECISION NOT NULL, kampanyali INTEGER NOT NULL,"
     " kampfiyat DOUBLE PRECISION NOT NULL, durum INTEGER NOT NULL, kalan DOUBLE PRECISION NOT NULL,"
     " alinansiparis DOUBLE PRECISION NOT NULL, verilensiparis DOUBLE PRECISION NOT NULL,"
-    " yeni INTEGER NOT NULL, resimvar INTEGER NOT NULL)",
+    " yeni INTEGER NOT NULL, resimvar INTEGER NOT NULL, aktif INTEGER NOT NULL DEFAULT 1)",
     "CREATE INDEX IF NOT EXISTS stok_kod ON stok (kod_ara)",
     "CREATE INDEX IF NOT EXISTS musteri_satici ON musteri (saticino)",
     // A representative's portfolio: the accounts the server assigns to each
@@ -119,6 +119,18 @@ const char *const Schema[] = {
     "CREATE INDEX IF NOT EXISTS tahsilat_kalem_idno ON tahsilat_kalem (idno)",
     // A card payment taken on the payment page; anahtar is the form's one-time
     // key, so a form sent twice finds the payment it already made.
+    // Registration requests sent from the web form (the web side writes
+    // them), and what the distributor decided on a request of either kind
+    // (kaynak 'form': istek_formu.id, 'posta': giden_posta.id, in istekno).
+    "CREATE TABLE IF NOT EXISTS istek_formu (id %PK%, carino TEXT NOT NULL, kullanici TEXT NOT NULL, idsi TEXT NOT NULL,"
+    " firmaadi TEXT NOT NULL, yetkili TEXT NOT NULL, telefon TEXT NOT NULL, mail TEXT NOT NULL, adres TEXT NOT NULL,"
+    " ilce TEXT NOT NULL, sehir TEXT NOT NULL, vd TEXT NOT NULL, vn TEXT NOT NULL, aciklama TEXT NOT NULL,"
+    " zaman TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS istek_karar (kaynak TEXT NOT NULL, istekno BIGINT NOT NULL, durum TEXT NOT NULL,"
+    " sebep TEXT NOT NULL, kullanici INTEGER NOT NULL, zaman TEXT NOT NULL, PRIMARY KEY (kaynak, istekno))",
+    // Workstations the distributor turned off, kept to be turned on again.
+    "CREATE TABLE IF NOT EXISTS istasyon_pasif (bilgisayarid TEXT PRIMARY KEY, kullanici INTEGER NOT NULL,"
+    " zaman TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS sanalpos (sirano %PK%, idno INTEGER NOT NULL UNIQUE, carino INTEGER NOT NULL,"
     " tutar DOUBLE PRECISION NOT NULL, kart TEXT NOT NULL, sahibi TEXT NOT NULL, zaman TEXT NOT NULL,"
     " anahtar TEXT NOT NULL UNIQUE, pdf %BLOB% NOT NULL)",
@@ -142,6 +154,22 @@ const AddedColumn AddedColumns[] = {
     // representative's customer search looks in (written by the server).
     {"musteri", "vade", "INTEGER NOT NULL DEFAULT 30", nullptr},
     {"musteri", "ara", "TEXT NOT NULL DEFAULT ''", nullptr},
+    // The distributor's tool: items no longer in the catalogue (never
+    // deleted: orders refer to them), orders taken out to the ERP (when),
+    // the ERP's own key of a statement movement, users turned off, and the
+    // outbox's recipient ('' the distributor) and kind ('' a request mail).
+    {"stok", "aktif", "INTEGER NOT NULL DEFAULT 1", nullptr},
+    {"siparis", "aktarim", "TEXT NOT NULL DEFAULT ''", nullptr},
+    {"cari_hareket", "erpno", "TEXT NOT NULL DEFAULT ''", nullptr},
+    {"kullanici", "aktif", "INTEGER NOT NULL DEFAULT 1", nullptr},
+    {"giden_posta", "alici", "TEXT NOT NULL DEFAULT ''", nullptr},
+    {"giden_posta", "tur", "TEXT NOT NULL DEFAULT ''", nullptr},
+};
+
+// Indexes on added columns, made once the columns are there.
+const char *const LaterIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS siparis_aktarim ON siparis (aktarim)",
+    "CREATE INDEX IF NOT EXISTS cari_hareket_erpno ON cari_hareket (erpno)",
 };
 
 bool hasTable(QSqlDatabase db, const QString &table)
@@ -228,7 +256,6 @@ void createSchema(QSqlDatabase db)
         t.commit();
     }
     upgradeOrderTables(db);
-    searchindex::create(db);
     for (const AddedColumn &c : AddedColumns) {
         const QString table = QLatin1StringView(c.table);
         if (hasColumn(db, table, QLatin1StringView(c.column)))
@@ -237,6 +264,10 @@ void createSchema(QSqlDatabase db)
         if (c.fill)
             exec(db, QString::fromLatin1(c.fill));
     }
+    for (const char *statement : LaterIndexes)
+        exec(db, QString::fromLatin1(statement));
+    // After the columns: its triggers name stok.aktif.
+    searchindex::create(db);
     writeCustomerSearchKeys(db);
 }
 

@@ -32,6 +32,9 @@ constexpr qint64 HoldCap = 20000;
 // The ordered walk over every item (all words broad) gives up after this
 // many items, so a text like "A 1" costs a bounded time.
 constexpr int MaxWalk = 300000;
+// From this many queued items on, when they are half the catalogue or more,
+// the whole index is made anew instead.
+constexpr int BulkFrom = 5000;
 
 bool isPostgres() { return store::config().isPostgres(); }
 
@@ -113,12 +116,27 @@ const char *const SearchSchema[] = {
     "DROP INDEX IF EXISTS stok_barkod",
 };
 
+// What the index is made of: a change of price or stock (the ERP's update
+// every few minutes) queues nothing, nor does an import that writes a name
+// as it was.
+#define IndexedColumns                                                                                            \
+    "stokno, kod, kod_ara, adi, digeradi, marka, model, anagrup, barkod, oem1, oem2, oem3, oem4, oemno, ureticikodu," \
+    " finishkod, aktif"
+#define IndexedChanged(differs)                                                                                   \
+    "OLD.stokno <> NEW.stokno OR OLD.kod " differs " NEW.kod OR OLD.kod_ara " differs " NEW.kod_ara OR OLD.adi " differs   \
+    " NEW.adi OR OLD.digeradi " differs " NEW.digeradi OR OLD.marka " differs " NEW.marka OR OLD.model " differs          \
+    " NEW.model OR OLD.anagrup " differs " NEW.anagrup OR OLD.barkod " differs " NEW.barkod OR OLD.oem1 " differs         \
+    " NEW.oem1 OR OLD.oem2 " differs " NEW.oem2 OR OLD.oem3 " differs " NEW.oem3 OR OLD.oem4 " differs " NEW.oem4"        \
+    " OR OLD.oemno " differs " NEW.oemno OR OLD.ureticikodu " differs " NEW.ureticikodu OR OLD.finishkod " differs        \
+    " NEW.finishkod OR OLD.aktif <> NEW.aktif"
+
 const char *const SqliteSchema[] = {
     "CREATE VIRTUAL TABLE IF NOT EXISTS stok_kodara USING fts5(kodlar, content='stok_ara', content_rowid='stokno',"
     " tokenize='trigram case_sensitive 1', detail='none')",
     "CREATE TRIGGER IF NOT EXISTS stok_degisti_ekle AFTER INSERT ON stok BEGIN"
     " INSERT INTO stok_degisen (stokno) VALUES (NEW.stokno); END",
-    "CREATE TRIGGER IF NOT EXISTS stok_degisti_guncelle AFTER UPDATE ON stok BEGIN"
+    "CREATE TRIGGER IF NOT EXISTS stok_degisti_guncelle AFTER UPDATE OF " IndexedColumns " ON stok"
+    " WHEN " IndexedChanged("IS NOT") " BEGIN"
     " INSERT INTO stok_degisen (stokno) VALUES (OLD.stokno);"
     " INSERT INTO stok_degisen (stokno) SELECT NEW.stokno WHERE NEW.stokno <> OLD.stokno; END",
     "CREATE TRIGGER IF NOT EXISTS stok_degisti_sil AFTER DELETE ON stok BEGIN"
@@ -132,8 +150,10 @@ const char *const PostgresSchema[] = {
     " IF TG_OP <> 'INSERT' THEN INSERT INTO stok_degisen (stokno) VALUES (OLD.stokno); END IF;"
     " IF TG_OP <> 'DELETE' THEN INSERT INTO stok_degisen (stokno) VALUES (NEW.stokno); END IF;"
     " RETURN NULL; END $$",
-    "CREATE OR REPLACE TRIGGER stok_degisti AFTER INSERT OR UPDATE OR DELETE ON stok"
-    " FOR EACH ROW EXECUTE FUNCTION stok_degisti()",
+    // (A trigger's condition may name OLD only for updates: two triggers.)
+    "CREATE OR REPLACE TRIGGER stok_degisti AFTER INSERT OR DELETE ON stok FOR EACH ROW EXECUTE FUNCTION stok_degisti()",
+    "CREATE OR REPLACE TRIGGER stok_degisti_guncelle AFTER UPDATE OF " IndexedColumns " ON stok FOR EACH ROW"
+    " WHEN (" IndexedChanged("IS DISTINCT FROM") ") EXECUTE FUNCTION stok_degisti()",
 };
 
 void run(QSqlDatabase db, const QString &statement, const QVariantList &binds)
@@ -143,12 +163,18 @@ void run(QSqlDatabase db, const QString &statement, const QVariantList &binds)
     }
 }
 
+// The columns an item's keys are read from, after its stock number: the sort
+// key, five name fields, then the codes.
+const QString ItemColumns = QStringLiteral(
+    "stokno, kod_ara, adi, digeradi, marka, model, anagrup, kod, barkod, oem1, oem2, oem3, oem4, oemno, ureticikodu,"
+    " finishkod");
+
 ItemKeys keysOf(SqlRows &item)
 {
     ItemKeys k;
-    k.sira = item.text(0);
+    k.sira = item.text(1);
     QSet<QString> seen;
-    for (int f = 1; f <= 5; ++f) {
+    for (int f = 2; f <= 6; ++f) {
         for (const QString &raw : searchKey(item.text(f)).split(u' ', Qt::SkipEmptyParts)) {
             const QString w = trimPunctuation(raw);
             if (hasLetterOrDigit(w) && !seen.contains(w)) {
@@ -158,7 +184,7 @@ ItemKeys keysOf(SqlRows &item)
         }
     }
     seen.clear();
-    for (int f = 6; f < item.columnCount(); ++f) {
+    for (int f = 7; f < item.columnCount(); ++f) {
         const QString c = codeKey(item.text(f));
         if (!c.isEmpty() && !seen.contains(c)) {
             seen.insert(c);
@@ -168,59 +194,144 @@ ItemKeys keysOf(SqlRows &item)
     return k;
 }
 
-void removeItem(QSqlDatabase db, qint64 stokno)
+// The whole index made anew from the active items, table by table in bulk:
+// for a catalogue loaded or changed as a whole (a first import, the demo).
+void rebuildAll(QSqlDatabase db, const std::function<void(int)> &progress)
 {
-    SqlRows old(db, QStringLiteral("SELECT sira, adlar, kodlar FROM stok_ara WHERE stokno = ?"), {stokno});
-    if (!old.next())
-        return;
-    const QString sira = old.text(0);
-    const QString adlar = old.text(1);
-    const QString kodlar = old.text(2);
-    for (const QString &w : wordsOfText(adlar)) {
-        run(db, QStringLiteral("DELETE FROM stok_kelime WHERE kelime = ? AND sira = ? AND stokno = ?"), {w, sira, stokno});
-        SqlRows left(db, QStringLiteral("UPDATE kelime SET adet = adet - 1 WHERE kelime = ? RETURNING adet"), {w});
-        if (left.next() && left.integer(0) <= 0) {
+    for (const char *table : {"stok_ara", "stok_kelime", "kelime", "kelime_ek", "stok_kodlari"})
+        exec(db, QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table)));
+    if (!isPostgres())
+        exec(db, QStringLiteral("INSERT INTO stok_kodara (stok_kodara) VALUES ('delete-all')"));
+    BulkRows ara = BulkRows::insert(db, "stok_ara", {{"stokno", BulkRows::Integer}, {"sira", BulkRows::Text}, {"adlar", BulkRows::Text}, {"kodlar", BulkRows::Text}});
+    BulkRows words = BulkRows::insert(db, "stok_kelime", {{"kelime", BulkRows::Text}, {"sira", BulkRows::Text}, {"stokno", BulkRows::Integer}});
+    BulkRows codes = BulkRows::insert(db, "stok_kodlari", {{"kod", BulkRows::Text}, {"sira", BulkRows::Text}, {"stokno", BulkRows::Integer}});
+    QHash<QString, qint64> counts;
+    qint64 after = -1;
+    int done = 0;
+    for (;;) {
+        std::vector<std::pair<qint64, ItemKeys>> page;
+        {
+            SqlRows item(db,
+                         QStringLiteral("SELECT ") + ItemColumns
+                             + QStringLiteral(" FROM stok WHERE stokno > ? AND aktif = 1 ORDER BY stokno LIMIT 5000"),
+                         {after});
+            while (item.next())
+                page.emplace_back(item.integer(0), keysOf(item));
+        }
+        if (page.empty())
+            break;
+        for (const auto &[stokno, k] : page) {
+            ara.add({stokno, k.sira, k.adlar(), k.kodlar()});
+            for (const QString &w : k.words) {
+                words.add({w, k.sira, stokno});
+                ++counts[w];
+            }
+            for (const QString &c : k.codes)
+                codes.add({c, k.sira, stokno});
+            if (progress && ++done % 50000 == 0)
+                progress(done);
+        }
+        after = page.back().first;
+    }
+    ara.flush();
+    words.flush();
+    codes.flush();
+    BulkRows vocabulary = BulkRows::insert(db, "kelime", {{"kelime", BulkRows::Text}, {"adet", BulkRows::Integer}});
+    BulkRows suffixRows = BulkRows::insert(db, "kelime_ek", {{"ek", BulkRows::Text}, {"kelime", BulkRows::Text}});
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        vocabulary.add({it.key(), it.value()});
+        for (const QString &s : suffixes(it.key()))
+            suffixRows.add({s, it.key()});
+    }
+    vocabulary.flush();
+    suffixRows.flush();
+    if (!isPostgres())
+        exec(db, QStringLiteral("INSERT INTO stok_kodara (stok_kodara) VALUES ('rebuild')"));
+}
+
+// The given items indexed again (or dropped, when gone or inactive), a few
+// hundred at a time; the vocabulary's counts change once per word at the end,
+// not once per item (a row updated thousands of times in one transaction
+// slows PostgreSQL with every version).
+void indexItems(QSqlDatabase db, const std::vector<qint64> &ids, const std::function<void(int)> &progress)
+{
+    QHash<QString, qint64> delta;
+    int done = 0;
+    for (size_t from = 0; from < ids.size(); from += 500) {
+        const std::vector<qint64> batch(ids.begin() + qsizetype(from), ids.begin() + qsizetype(std::min(ids.size(), from + 500)));
+        const QString list = store::idList(batch);
+        struct Old
+        {
+            qint64 stokno;
+            QString sira, adlar, kodlar;
+        };
+        std::vector<Old> old;
+        {
+            SqlRows q(db, QStringLiteral("SELECT stokno, sira, adlar, kodlar FROM stok_ara WHERE stokno ") + store::inIdList(),
+                      {list});
+            while (q.next())
+                old.push_back({q.integer(0), q.text(1), q.text(2), q.text(3)});
+        }
+        for (const Old &o : old) {
+            for (const QString &w : wordsOfText(o.adlar)) {
+                run(db, QStringLiteral("DELETE FROM stok_kelime WHERE kelime = ? AND sira = ? AND stokno = ?"), {w, o.sira, o.stokno});
+                --delta[w];
+            }
+            for (const QString &c : wordsOfText(o.kodlar))
+                run(db, QStringLiteral("DELETE FROM stok_kodlari WHERE kod = ? AND sira = ? AND stokno = ?"), {c, o.sira, o.stokno});
+            if (!isPostgres())
+                run(db, QStringLiteral("INSERT INTO stok_kodara (stok_kodara, rowid, kodlar) VALUES ('delete', ?, ?)"),
+                    {o.stokno, o.kodlar});
+        }
+        if (!old.empty())
+            run(db, QStringLiteral("DELETE FROM stok_ara WHERE stokno ") + store::inIdList(), {list});
+        std::vector<std::pair<qint64, ItemKeys>> items;
+        {
+            SqlRows item(db, QStringLiteral("SELECT ") + ItemColumns + QStringLiteral(" FROM stok WHERE aktif = 1 AND stokno ")
+                                 + store::inIdList(),
+                         {list});
+            while (item.next())
+                items.emplace_back(item.integer(0), keysOf(item));
+        }
+        for (const auto &[stokno, k] : items) {
+            const QString kodlar = k.kodlar();
+            run(db, QStringLiteral("INSERT INTO stok_ara (stokno, sira, adlar, kodlar) VALUES (?, ?, ?, ?)"),
+                {stokno, k.sira, k.adlar(), kodlar});
+            if (!isPostgres())
+                run(db, QStringLiteral("INSERT INTO stok_kodara (rowid, kodlar) VALUES (?, ?)"), {stokno, kodlar});
+            for (const QString &w : k.words) {
+                run(db, QStringLiteral("INSERT INTO stok_kelime (kelime, sira, stokno) VALUES (?, ?, ?)"), {w, k.sira, stokno});
+                ++delta[w];
+            }
+            for (const QString &c : k.codes)
+                run(db, QStringLiteral("INSERT INTO stok_kodlari (kod, sira, stokno) VALUES (?, ?, ?)"), {c, k.sira, stokno});
+        }
+        done += int(batch.size());
+        if (progress && done % 50000 < 500 && done >= 50000)
+            progress(done);
+    }
+    for (auto it = delta.cbegin(); it != delta.cend(); ++it) {
+        if (it.value() == 0)
+            continue;
+        const QString &w = it.key();
+        qint64 now = 0;
+        {
+            SqlRows count(db,
+                          QStringLiteral("INSERT INTO kelime (kelime, adet) VALUES (?, ?) ON CONFLICT (kelime)"
+                                         " DO UPDATE SET adet = kelime.adet + excluded.adet RETURNING adet"),
+                          {w, it.value()});
+            now = count.next() ? count.integer(0) : 0;
+        }
+        if (now <= 0) {
             run(db, QStringLiteral("DELETE FROM kelime WHERE kelime = ?"), {w});
             for (const QString &s : suffixes(w))
                 run(db, QStringLiteral("DELETE FROM kelime_ek WHERE ek = ? AND kelime = ?"), {s, w});
-        }
-    }
-    for (const QString &c : wordsOfText(kodlar))
-        run(db, QStringLiteral("DELETE FROM stok_kodlari WHERE kod = ? AND sira = ? AND stokno = ?"), {c, sira, stokno});
-    if (!isPostgres()) {
-        run(db, QStringLiteral("INSERT INTO stok_kodara (stok_kodara, rowid, kodlar) VALUES ('delete', ?, ?)"),
-            {stokno, kodlar});
-    }
-    run(db, QStringLiteral("DELETE FROM stok_ara WHERE stokno = ?"), {stokno});
-}
-
-void addItem(QSqlDatabase db, qint64 stokno)
-{
-    SqlRows item(db,
-                 QStringLiteral("SELECT kod_ara, adi, digeradi, marka, model, anagrup, kod, barkod, oem1, oem2, oem3, oem4,"
-                                " oemno, ureticikodu, finishkod FROM stok WHERE stokno = ?"),
-                 {stokno});
-    if (!item.next())
-        return;
-    const ItemKeys k = keysOf(item);
-    const QString kodlar = k.kodlar();
-    run(db, QStringLiteral("INSERT INTO stok_ara (stokno, sira, adlar, kodlar) VALUES (?, ?, ?, ?)"),
-        {stokno, k.sira, k.adlar(), kodlar});
-    if (!isPostgres())
-        run(db, QStringLiteral("INSERT INTO stok_kodara (rowid, kodlar) VALUES (?, ?)"), {stokno, kodlar});
-    for (const QString &w : k.words) {
-        run(db, QStringLiteral("INSERT INTO stok_kelime (kelime, sira, stokno) VALUES (?, ?, ?)"), {w, k.sira, stokno});
-        SqlRows count(db,
-                      QStringLiteral("INSERT INTO kelime (kelime, adet) VALUES (?, 1)"
-                                     " ON CONFLICT (kelime) DO UPDATE SET adet = kelime.adet + 1 RETURNING adet"),
-                      {w});
-        if (count.next() && count.integer(0) == 1) {
+        } else if (now == it.value()) {
+            // A word the vocabulary did not have: its suffixes too.
             for (const QString &s : suffixes(w))
                 run(db, QStringLiteral("INSERT INTO kelime_ek (ek, kelime) VALUES (?, ?) ON CONFLICT DO NOTHING"), {s, w});
         }
     }
-    for (const QString &c : k.codes)
-        run(db, QStringLiteral("INSERT INTO stok_kodlari (kod, sira, stokno) VALUES (?, ?, ?)"), {c, k.sira, stokno});
 }
 
 // --- matching, the same rules the index answers (docs/server.md)
@@ -492,6 +603,13 @@ void create(QSqlDatabase db)
         for (const char *statement : PostgresSchema)
             exec(db, sql(statement));
     } else {
+        // A database from before the update trigger looked at what changed
+        // queued every item whose price changed.
+        const QString trigger = store::scalar(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger'"
+                                                                 " AND name = 'stok_degisti_guncelle'"))
+                                    .toString();
+        if (!trigger.isEmpty() && !trigger.contains(QLatin1StringView(" WHEN ")))
+            exec(db, QStringLiteral("DROP TRIGGER stok_degisti_guncelle"));
         for (const char *statement : SqliteSchema)
             exec(db, sql(statement));
     }
@@ -521,13 +639,16 @@ int indexQueued(QSqlDatabase db, const std::function<void(int)> &progress)
     }
     std::sort(queued.begin(), queued.end());
     queued.erase(std::unique(queued.begin(), queued.end()), queued.end());
-    int done = 0;
-    for (qint64 stokno : queued) {
-        removeItem(db, stokno);
-        addItem(db, stokno);
-        if (progress && ++done % 50000 == 0)
-            progress(done);
+    if (queued.empty())
+        return 0;
+    // Half the catalogue or more (a first import, the demo): made anew in
+    // bulk, which costs about what indexing a tenth of it item by item does.
+    const qint64 items = store::scalar(db, QStringLiteral("SELECT COUNT(*) FROM stok")).toLongLong();
+    if (queued.size() >= size_t(BulkFrom) && qint64(queued.size()) * 2 >= items) {
+        rebuildAll(db, progress);
+        return int(queued.size());
     }
+    indexItems(db, queued, progress);
     // Indexing item by item leaves the trigram index in many small segments,
     // which slows every code search several times; merge them after a bulk.
     if (!isPostgres() && queued.size() >= 10000)
@@ -696,6 +817,103 @@ void writeCustomerSearchKeys(QSqlDatabase db)
         return;
     for (const auto &[carino, key] : std::as_const(keys))
         exec(db, QStringLiteral("UPDATE musteri SET ara = ? WHERE carino = ?"), {key, carino});
+}
+
+
+// --- many rows in few statements
+
+BulkRows BulkRows::insert(QSqlDatabase db, const char *table, std::initializer_list<std::pair<const char *, Type>> columns)
+{
+    return BulkRows(db, table, columns, false);
+}
+
+BulkRows BulkRows::update(QSqlDatabase db, const char *table, std::initializer_list<std::pair<const char *, Type>> columns)
+{
+    return BulkRows(db, table, columns, true);
+}
+
+BulkRows::BulkRows(QSqlDatabase db, const QString &table, const std::vector<std::pair<QString, Type>> &columns, bool update)
+    : m_db(db), m_update(update)
+{
+    static const char *const arrayType[] = {"TEXT[]", "BIGINT[]", "DOUBLE PRECISION[]"};
+    QStringList names, marks, arrays, sets, pgSets;
+    for (const auto &[name, type] : columns) {
+        names << name;
+        marks << QStringLiteral("?");
+        arrays << QStringLiteral("CAST(? AS %1)").arg(QLatin1StringView(arrayType[type]));
+        m_types.push_back(type);
+        if (names.size() > 1) {
+            sets << QStringLiteral("%1 = ?").arg(name);
+            pgSets << QStringLiteral("%1 = u.%1").arg(name);
+        }
+    }
+    m_arrays.resize(m_types.size());
+    if (!isPostgres()) {
+        m_sql = update ? QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, sets.join(u','), names.first())
+                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(u','), marks.join(u','));
+    } else {
+        m_sql = update ? QStringLiteral("UPDATE %1 AS x SET %2 FROM unnest(%3) AS u (%4) WHERE x.%5 = u.%5")
+                             .arg(table, pgSets.join(u','), arrays.join(u','), names.join(u','), names.first())
+                       : QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3)").arg(table, names.join(u','), arrays.join(u','));
+    }
+}
+
+BulkRows::BulkRows(QSqlDatabase db, const char *table, std::initializer_list<std::pair<const char *, Type>> columns, bool update)
+    : BulkRows(db, QLatin1StringView(table), [&] {
+          std::vector<std::pair<QString, Type>> c;
+          for (const auto &[name, type] : columns)
+              c.emplace_back(QLatin1StringView(name), type);
+          return c;
+      }(), update)
+{
+}
+
+BulkRows::~BulkRows() = default;
+
+void BulkRows::add(const QVariantList &values)
+{
+    if (!isPostgres()) {
+        if (!m_update) {
+            run(m_db, m_sql, values);
+            return;
+        }
+        QVariantList binds = values.mid(1);
+        binds << values.first();
+        run(m_db, m_sql, binds);
+        return;
+    }
+    for (size_t i = 0; i < m_types.size(); ++i) {
+        QString &a = m_arrays[i];
+        a += m_rows ? u',' : u'{';
+        const QVariant &v = values[int(i)];
+        if (v.isNull() && v.typeId() != QMetaType::QString) {
+            a += QStringLiteral("NULL");
+        } else if (m_types[i] == Text) {
+            QString t = v.toString();
+            t.replace(u'\\', QStringLiteral("\\\\"));
+            t.replace(u'"', QStringLiteral("\\\""));
+            a += u'"' + t + u'"';
+        } else if (m_types[i] == Integer) {
+            a += QString::number(v.toLongLong());
+        } else {
+            a += QString::number(v.toDouble(), 'g', 17);
+        }
+    }
+    if (++m_rows == 5000)
+        flush();
+}
+
+void BulkRows::flush()
+{
+    if (!m_rows)
+        return;
+    QVariantList binds;
+    for (QString &a : m_arrays) {
+        binds << QString(a + u'}');
+        a.clear();
+    }
+    m_rows = 0;
+    run(m_db, m_sql, binds);
 }
 
 } // namespace server

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace server {
@@ -38,6 +40,33 @@ void catchUp(QSqlDatabase db, const std::function<void(int)> &progress = {});
 std::vector<qint64> find(QSqlDatabase db, const QString &text, int limit);
 
 } // namespace searchindex
+
+/// Rows written many at a time: on PostgreSQL one statement of unnest()ed
+/// arrays per 5,000 rows (a statement per row costs a round trip each), on
+/// SQLite one cached statement stepped per row. insert() adds rows; update()
+/// sets the other columns of the row whose first column has the value given.
+/// A null value (not a null text) is SQL NULL. flush() before reading back.
+class BulkRows
+{
+public:
+    enum Type { Text, Integer, Real };
+    static BulkRows insert(QSqlDatabase db, const char *table, std::initializer_list<std::pair<const char *, Type>> columns);
+    static BulkRows update(QSqlDatabase db, const char *table, std::initializer_list<std::pair<const char *, Type>> columns);
+    BulkRows(QSqlDatabase db, const QString &table, const std::vector<std::pair<QString, Type>> &columns, bool update);
+    BulkRows(BulkRows &&) = default;
+    ~BulkRows();
+    void add(const QVariantList &values);
+    void flush();
+
+private:
+    BulkRows(QSqlDatabase db, const char *table, std::initializer_list<std::pair<const char *, Type>> columns, bool update);
+    QSqlDatabase m_db;
+    bool m_update;
+    QString m_sql;
+    std::vector<Type> m_types;
+    std::vector<QString> m_arrays;
+    int m_rows = 0;
+};
 
 /// Writes the folded text the customer search looks in (code, name, contact,
 /// place, groups, tax number, telephone, e-mail) for every customer that has

@@ -60,9 +60,10 @@ QHash<QString, QSet<QString>> allowedUses()
     a[QStringLiteral("server/web")] =
         a[QStringLiteral("server/methods")] + set({L({"server/methods", "server/net", "platform/os"})});
     a[QStringLiteral("server/demo")] = a[QStringLiteral("server/methods")] + set({L({"server/methods"})});
+    a[QStringLiteral("server/admin")] = a[QStringLiteral("server/methods")] + set({L({"server/methods"})});
     a[QStringLiteral("server/app")] = a[QStringLiteral("server/web")]
-                                      + set({L({"server/web", "server/demo", "server/net", "platform/os"})});
-    a[QStringLiteral("server")] = set({L({"server/app"})});
+                                      + set({L({"server/web", "server/demo", "server/admin", "server/net", "platform/os"})});
+    a[QStringLiteral("server")] = set({L({"server/app", "server/admin"})});
     return a;
 }
 

@@ -64,10 +64,11 @@ void TestPasswords::generated()
         const QString p = passwords::generate();
         QCOMPARE(p.size(), 10);
         for (const QChar c : p)
-            QVERIFY2(c.isLetterOrNumber() && !QStringLiteral("0O1Il").contains(c), qPrintable(p));
+            QVERIFY2((c.isUpper() || c.isDigit()) && !QStringLiteral("0O1I").contains(c), qPrintable(p));
         seen.insert(p);
     }
     QCOMPARE(seen.size(), 200);
+    // 32 symbols: 50 bits in ten.
 }
 
 QTEST_GUILESS_MAIN(TestPasswords)
