@@ -3,7 +3,9 @@
 
 #include "platform/os/workstation.h"
 #include "server/admin/users.h"
+#include "server/app/mailoptions.h"
 #include "server/app/stopsignal.h"
+#include "server/app/systemd.h"
 #include "server/demo/seed.h"
 #include "server/methods/methods.h"
 #include "server/net/rpcserver.h"
@@ -96,6 +98,7 @@ int runServer(QCoreApplication &app)
                   password, customer, thisWorkstation,
                   plainTcp, printCertificate, stdinWatch});
     p.addOptions(limitOptions());
+    p.addOptions(mailOptions());
     p.process(app);
 
     StoreConfig config;
@@ -206,6 +209,12 @@ int runServer(QCoreApplication &app)
         return adminResult;
     }
 
+    QString mailProblem;
+    const mail::DeliverySettings mailSettings = mailSettingsFrom(p, &mailProblem);
+    if (!mailProblem.isEmpty()) {
+        printError(mailProblem);
+        return 2;
+    }
     const QString filesDir = p.isSet(files) ? p.value(files)
                                             : (config.isPostgres() ? QDir::currentPath() : QFileInfo(config.sqlitePath).absolutePath())
                                                   + QStringLiteral("/files");
@@ -253,6 +262,8 @@ int runServer(QCoreApplication &app)
             QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
         }).detach();
     }
+    // Paused while no relay is set, so that a reload can start it.
+    auto mailer = std::make_unique<mail::MailDelivery>(mailSettings);
     quitOnStopSignal(app);
     const QString webPorts = !webBound ? QStringLiteral("web side off")
                              : webTlsBound ? QStringLiteral("web port %1, secure web port %2").arg(webBound).arg(webTlsBound)
@@ -261,7 +272,12 @@ int runServer(QCoreApplication &app)
               .arg(rpcServer->serverPort())
               .arg(webPorts)
               .arg(config.isPostgres() ? QStringLiteral("PostgreSQL") : config.sqlitePath));
+    systemd::ready(QStringLiteral("port %1, %2; posta %3")
+                       .arg(rpcServer->serverPort())
+                       .arg(webPorts, mailSettings.smtp.enabled() ? mailSettings.smtp.host : QStringLiteral("kapalı")));
     const int rc = app.exec();
+    systemd::stopping();
+    mailer.reset();
     // The serving threads end with their servers and close their database
     // connections as they go: the process must not end under them.
     rpcServer.reset();

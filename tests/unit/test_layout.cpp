@@ -57,12 +57,14 @@ QHash<QString, QSet<QString>> allowedUses()
     a[QStringLiteral("server/rpc")] = shared + set({L({"server/store"})});
     a[QStringLiteral("server/methods")] = a[QStringLiteral("server/rpc")] + set({L({"server/rpc", "server/pdf"})});
     a[QStringLiteral("server/net")] = a[QStringLiteral("server/rpc")] + set({L({"server/rpc", "platform/os"})});
+    a[QStringLiteral("server/mail")] = shared + set({L({"server/store"})});
     a[QStringLiteral("server/web")] =
-        a[QStringLiteral("server/methods")] + set({L({"server/methods", "server/net", "platform/os"})});
+        a[QStringLiteral("server/methods")] + set({L({"server/methods", "server/net", "server/mail", "platform/os"})});
     a[QStringLiteral("server/demo")] = a[QStringLiteral("server/methods")] + set({L({"server/methods"})});
-    a[QStringLiteral("server/admin")] = a[QStringLiteral("server/methods")] + set({L({"server/methods"})});
-    a[QStringLiteral("server/app")] = a[QStringLiteral("server/web")]
-                                      + set({L({"server/web", "server/demo", "server/admin", "server/net", "platform/os"})});
+    a[QStringLiteral("server/admin")] = a[QStringLiteral("server/methods")] + set({L({"server/methods", "server/mail"})});
+    a[QStringLiteral("server/app")] =
+        a[QStringLiteral("server/web")]
+        + set({L({"server/web", "server/demo", "server/admin", "server/net", "server/mail", "platform/os"})});
     a[QStringLiteral("server")] = set({L({"server/app", "server/admin"})});
     return a;
 }
