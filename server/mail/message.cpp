@@ -56,13 +56,13 @@ QByteArray encodedWords(const QString &text)
         // One user-visible character at a time never splits a surrogate pair.
         const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QByteArray bytes = text.mid(i, n).toUtf8();
-        if (chunk.size() + bytes.size() > 45)
+        if (chunk.size() + bytes.size() > 39)
             flush();
         chunk += bytes;
         i += n;
     }
     flush();
-    return out.isEmpty() ? QByteArray("=?UTF-8?B??=") : out;
+    return out.isEmpty() ? QByteArray("=?UTF-8?B?" "?=") : out;
 }
 
 QByteArray rfc5322Date(const QDateTime &date)

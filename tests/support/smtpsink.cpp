@@ -154,7 +154,7 @@ void SmtpSink::onLine(Session &s, const QByteArray &line)
         return;
     }
     m_commands << QString::fromUtf8(line);
-    const QByteArray verb = line.section(' ', 0, 0).section(':', 0, 0).toUpper();
+    const QByteArray verb = line.split(' ').first().split(':').first().toUpper();
     if (verb == "EHLO") {
         QByteArray reply = "250-sink.test\r\n";
         if (m_startTls && !socket.isEncrypted())
@@ -170,7 +170,8 @@ void SmtpSink::onLine(Session &s, const QByteArray &line)
         socket.flush();
         socket.startServerEncryption();
     } else if (verb == "AUTH" && !m_user.isEmpty()) {
-        const QByteArray initial = line.section(' ', 2, 2);
+        const QList<QByteArray> words = line.split(' ');
+        const QByteArray initial = words.value(2);
         if (initial.isEmpty()) {
             s.authWaiting = true;
             socket.write("334 \r\n");
