@@ -300,11 +300,13 @@ std::vector<TableCount> moveToPostgres(const QString &sqlitePath, const QString 
         StoreConfig config;
         config.sqlitePath = sqlitePath;
         store::configure(config);
-        QSqlDatabase db = store::database();
-        const store::StartupLock lock(db);
-        store::createSchema(db);
-        if (!store::isInitialised(db))
-            throw failure(QStringLiteral("%1 kurulmamış bir veritabanı.").arg(sqlitePath));
+        {
+            QSqlDatabase db = store::database();
+            const store::StartupLock lock(db);
+            store::createSchema(db);
+            if (!store::isInitialised(db))
+                throw failure(QStringLiteral("%1 kurulmamış bir veritabanı.").arg(sqlitePath));
+        }
         store::closeThreadDatabase();
     }
     const QString sourceName = QStringLiteral("tasi-kaynak");
@@ -335,15 +337,19 @@ std::vector<TableCount> moveToPostgres(const QString &sqlitePath, const QString 
             const store::StartupLock lock(target);
             store::createSchema(target);
         }
-        for (const char *table : {"ayar", "musteri", "kullanici", "stok", "siparis"}) {
-            if (store::scalar(target, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(QLatin1StringView(table))).isValid())
-                throw ServerError(QStringLiteral("Hedef PostgreSQL veritabanı boş değil (%1 tablosunda kayıt var); taşıma yalnızca boş bir"
-                                                 " veritabanına yapılır.")
-                                      .arg(QLatin1StringView(table)),
+        // (Making the schema writes a setting or two: the database is taken
+        // as empty while it was never initialised and holds no data.)
+        for (const char *table : {"musteri", "kullanici", "stok", "siparis", "giden_posta"}) {
+            if (store::isInitialised(target)
+                || store::scalar(target, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(QLatin1StringView(table))).isValid())
+                throw ServerError(QStringLiteral("Hedef PostgreSQL veritabanı boş değil (kurulmuş ya da kayıtları var); taşıma yalnızca"
+                                                 " boş bir veritabanına yapılır."),
                                   QStringLiteral("EConflict"));
         }
         store::Transaction t(target);
         for (const QString &table : std::as_const(tables)) {
+            // What making the schema wrote (settings, counters) gives way to the source's.
+            store::exec(target, QStringLiteral("DELETE FROM %1").arg(table));
             counts.push_back({table, copyTable(source, target, table)});
             if (progress)
                 progress(counts.back());
