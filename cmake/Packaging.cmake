@@ -43,18 +43,18 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME dalmiro)
 set(CPACK_COMPONENT_CLIENT_DESCRIPTION "Ordering client for the distributor's dealers
- The desktop program dealers and sales representatives order spare parts
- with: catalogue search, basket, orders, account statement, announcements.")
+The desktop program dealers and sales representatives order spare parts
+with: catalogue search, basket, orders, account statement, announcements.")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-liberation")
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME dalmiro-server)
 set(CPACK_COMPONENT_SERVER_DESCRIPTION "Application server of the dalmiro ordering client
- Serves the client's remote calls and the distributor's web side (request
- form, payment page, setup program, health and metrics) from SQLite or
- PostgreSQL, delivers the outbox through the distributor's mail relay, and
- brings dalmiro-admin, the distributor's tool for imports, orders out,
- users, backups and moving to PostgreSQL.")
+Serves the client's remote calls and the distributor's web side (request
+form, payment page, setup program, health and metrics) from SQLite or
+PostgreSQL, delivers the outbox through the distributor's mail relay, and
+brings dalmiro-admin, the distributor's tool for imports, orders out,
+users, backups and moving to PostgreSQL.")
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
 # Loaded as plugins, so dpkg-shlibdeps does not see them.
 set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser, libqt6sql6-sqlite, libqt6sql6-psql, fonts-dejavu-core")
