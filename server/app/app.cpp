@@ -4,9 +4,12 @@
 #include "platform/os/workstation.h"
 #include "server/admin/users.h"
 #include "server/app/mailoptions.h"
+#include "server/app/service.h"
 #include "server/app/stopsignal.h"
 #include "server/app/systemd.h"
 #include "server/demo/seed.h"
+#include "server/mail/outbox.h"
+#include "server/metrics/metrics.h"
 #include "server/methods/methods.h"
 #include "server/net/rpcserver.h"
 #include "server/net/tlsidentity.h"
@@ -40,6 +43,26 @@ void print(const QString &text)
 void printError(const QString &text)
 {
     std::fputs(qPrintable(QStringLiteral("dalmiro-server: ") + text + u'\n'), stderr);
+}
+
+// Read when /metrics is: the outbox by state and whether the database
+// answers, on the thread that serves the request.
+QByteArray scrapeExtras()
+{
+    QByteArray out = "# HELP dalmiro_database_up 1 when the database answers, 0 when not.\n# TYPE dalmiro_database_up gauge\n";
+    try {
+        const mail::Counts c = mail::counts(store::database());
+        out += "dalmiro_database_up 1\n";
+        out += "# HELP dalmiro_outbox_mails Outbox mails by delivery state.\n# TYPE dalmiro_outbox_mails gauge\n";
+        out += "dalmiro_outbox_mails{state=\"waiting\"} " + QByteArray::number(c.waiting) + '\n';
+        out += "dalmiro_outbox_mails{state=\"sending\"} " + QByteArray::number(c.sending) + '\n';
+        out += "dalmiro_outbox_mails{state=\"sent\"} " + QByteArray::number(c.sent) + '\n';
+        out += "dalmiro_outbox_mails{state=\"failed\"} " + QByteArray::number(c.failed) + '\n';
+    } catch (const ServerError &) {
+        store::closeThreadDatabase();
+        out += "dalmiro_database_up 0\n";
+    }
+    return out;
 }
 
 } // namespace
@@ -94,15 +117,33 @@ int runServer(QCoreApplication &app)
                                       QStringLiteral("WHO"), QStringLiteral("loopback"));
     const QCommandLineOption printCertificate(QStringLiteral("print-certificate"),
                                               QStringLiteral("Print the server's TLS certificate and its SHA-256 (the clients' pin), then exit."));
-    p.addOptions({port, webPort, webTlsPort, listenAddress, database, pg, files, size, orders, customers, dealers, init, demoData, reg, user,
-                  password, customer, thisWorkstation,
-                  plainTcp, printCertificate, stdinWatch});
-    p.addOptions(limitOptions());
-    p.addOptions(mailOptions());
-    p.process(app);
+    QList<QCommandLineOption> options{port, webPort, webTlsPort, listenAddress, database, pg, files, size, orders, customers, dealers,
+                                      init, demoData, reg, user, password, customer, thisWorkstation,
+                                      plainTcp, printCertificate, stdinWatch};
+    options += limitOptions();
+    options += mailOptions();
+    options += serviceOptions();
+    p.addOptions(options);
+    // A settings file (--config) gives its values under the command line's.
+    Settings settings;
+    std::vector<config::Problem> problems;
+    if (!loadSettings(app.arguments(), options, &settings, &problems)) {
+        for (const config::Problem &problem : problems)
+            printError(problem.text());
+        return 2;
+    }
+    p.process(settings.arguments);
+    if (p.isSet(QStringLiteral("check-config")))
+        return checkConfig(p, options, settings);
+    problems = checkServing(p, settings);
+    if (!problems.empty()) {
+        for (const config::Problem &problem : problems)
+            printError(problem.text());
+        return 2;
+    }
 
     StoreConfig config;
-    config.pgConnection = p.value(pg);
+    config.pgConnection = pgConnection(p);
     config.sqlitePath = p.value(database);
     if (config.sqlitePath.isEmpty() && !config.isPostgres()) {
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/dalmiro-server");
@@ -209,12 +250,10 @@ int runServer(QCoreApplication &app)
         return adminResult;
     }
 
-    QString mailProblem;
-    const mail::DeliverySettings mailSettings = mailSettingsFrom(p, &mailProblem);
-    if (!mailProblem.isEmpty()) {
-        printError(mailProblem);
-        return 2;
-    }
+    const mail::DeliverySettings mailSetup = mailSettings(p);
+    // /health and /metrics: who may read them, and what is read when they are.
+    applyMonitoring(p);
+    metrics::setScrapeExtras(scrapeExtras);
     const QString filesDir = p.isSet(files) ? p.value(files)
                                             : (config.isPostgres() ? QDir::currentPath() : QFileInfo(config.sqlitePath).absolutePath())
                                                   + QStringLiteral("/files");
@@ -263,8 +302,10 @@ int runServer(QCoreApplication &app)
         }).detach();
     }
     // Paused while no relay is set, so that a reload can start it.
-    auto mailer = std::make_unique<mail::MailDelivery>(mailSettings);
+    auto mailer = std::make_unique<mail::MailDelivery>(mailSetup);
     quitOnStopSignal(app);
+    QHash<QString, QString> applied = snapshot(p, options);
+    reloadOnHangup(app, [&] { reloadSettings(settings.commandLine, options, &applied, *mailer); });
     const QString webPorts = !webBound ? QStringLiteral("web side off")
                              : webTlsBound ? QStringLiteral("web port %1, secure web port %2").arg(webBound).arg(webTlsBound)
                                            : QStringLiteral("web port %1").arg(webBound);
@@ -274,7 +315,7 @@ int runServer(QCoreApplication &app)
               .arg(config.isPostgres() ? QStringLiteral("PostgreSQL") : config.sqlitePath));
     systemd::ready(QStringLiteral("port %1, %2; posta %3")
                        .arg(rpcServer->serverPort())
-                       .arg(webPorts, mailSettings.smtp.enabled() ? mailSettings.smtp.host : QStringLiteral("kapalı")));
+                       .arg(webPorts, mailSetup.smtp.enabled() ? mailSetup.smtp.host : QStringLiteral("kapalı")));
     const int rc = app.exec();
     systemd::stopping();
     mailer.reset();

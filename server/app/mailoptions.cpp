@@ -1,8 +1,9 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "server/app/mailoptions.h"
 
+#include "server/config/settingsfile.h"
+
 #include <QCommandLineParser>
-#include <QFile>
 
 namespace server {
 
@@ -12,18 +13,6 @@ QCommandLineOption option(const char *name, const QString &text, const char *val
 {
     return value ? QCommandLineOption(QLatin1StringView(name), text, QLatin1StringView(value), fallback)
                  : QCommandLineOption(QLatin1StringView(name), text);
-}
-
-// A secret kept in a file of its own: its first line.
-bool readSecretFile(const QString &path, QString *secret, QString *problem)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *problem = QStringLiteral("%1 okunamıyor: %2").arg(path, f.errorString());
-        return false;
-    }
-    *secret = QString::fromUtf8(f.readLine(4096)).remove(u'\r').remove(u'\n');
-    return true;
 }
 
 } // namespace
@@ -58,9 +47,9 @@ QList<QCommandLineOption> mailOptions()
     };
 }
 
-mail::DeliverySettings mailSettingsFrom(const QCommandLineParser &p, QString *problem)
+mail::DeliverySettings mailSettingsFrom(const QCommandLineParser &p, mail::SettingsProblem *problem)
 {
-    problem->clear();
+    *problem = {};
     mail::DeliverySettings d;
     mail::SmtpSettings &s = d.smtp;
     s.host = p.value(QStringLiteral("mail-host")).trimmed();
@@ -76,12 +65,15 @@ mail::DeliverySettings mailSettingsFrom(const QCommandLineParser &p, QString *pr
     d.retryMaxSeconds = std::max(d.retryFirstSeconds, p.value(QStringLiteral("mail-retry-max")).toInt());
     d.giveUpHours = std::max(1, p.value(QStringLiteral("mail-give-up")).toInt());
     if (!mail::securityFrom(p.value(QStringLiteral("mail-tls")), &s.security)) {
-        *problem = QStringLiteral("mail-tls starttls, tls ya da none olmalı.");
+        *problem = {QStringLiteral("mail-tls"), QStringLiteral("starttls, tls ya da none olmalı")};
         return d;
     }
     const QString passwordFile = p.value(QStringLiteral("mail-password-file"));
-    if (!passwordFile.isEmpty() && !readSecretFile(passwordFile, &s.password, problem))
+    QString why;
+    if (!passwordFile.isEmpty() && !config::readSecret(passwordFile, &s.password, &why)) {
+        *problem = {QStringLiteral("mail-password-file"), why};
         return d;
+    }
     *problem = mail::settingsProblem(s);
     return d;
 }

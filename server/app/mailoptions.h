@@ -16,8 +16,8 @@ namespace server {
 /// mail-retry-first, mail-retry-max, mail-give-up).
 QList<QCommandLineOption> mailOptions();
 
-/// The delivery settings they give; empty *problem when they can work, else
-/// why not (Turkish, naming the option). No mail-host: delivery off.
-mail::DeliverySettings mailSettingsFrom(const QCommandLineParser &parser, QString *problem);
+/// The delivery settings they give; *problem empty when they can work, else
+/// the option at fault and why not. No mail-host: delivery off.
+mail::DeliverySettings mailSettingsFrom(const QCommandLineParser &parser, mail::SettingsProblem *problem);
 
 } // namespace server

@@ -3,6 +3,7 @@
 
 #include "server/mail/message.h"
 #include "server/mail/outbox.h"
+#include "server/metrics/metrics.h"
 #include "server/store/error.h"
 #include "server/store/store.h"
 
@@ -124,6 +125,8 @@ bool MailDelivery::deliverDue(const DeliverySettings &settings)
             }
             const QByteArray text = compose(c->row, settings.smtp.from, to, QDateTime::currentDateTime());
             const SendOutcome out = sendMail(settings.smtp, to, text);
+            static const char *const Outcomes[] = {"sent", "retry", "failed", "uncertain"};
+            metrics::mailAttempt(Outcomes[out.kind]);
             switch (out.kind) {
             case SendOutcome::Sent:
                 markSent(db, c->row.id);

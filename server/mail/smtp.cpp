@@ -73,25 +73,25 @@ bool securityFrom(const QString &text, Security *security)
     return true;
 }
 
-QString settingsProblem(const SmtpSettings &s)
+SettingsProblem settingsProblem(const SmtpSettings &s)
 {
     if (!s.enabled())
-        return QString();
+        return {};
     if (s.port < 1 || s.port > 65535)
-        return QStringLiteral("mail-port 1 ile 65535 arasında olmalı.");
+        return {QStringLiteral("mail-port"), QStringLiteral("1 ile 65535 arasında olmalı")};
     if (!isMailAddress(s.from))
-        return QStringLiteral("mail-from bir e-posta adresi olmalı (\"%1\").").arg(s.from);
+        return {QStringLiteral("mail-from"), QStringLiteral("gönderen, bir e-posta adresi olmalı (\"%1\")").arg(s.from)};
     if (!isMailAddress(s.staff))
-        return QStringLiteral("mail-to, isteklerin gideceği bir e-posta adresi olmalı (\"%1\").").arg(s.staff);
+        return {QStringLiteral("mail-to"), QStringLiteral("isteklerin gideceği bir e-posta adresi olmalı (\"%1\")").arg(s.staff)};
     if (s.security == Security::None && !isLoopbackHost(s.host))
-        return QStringLiteral("mail-tls none yalnızca bu makinedeki bir posta sunucusuyla kullanılabilir; %1 için starttls ya da tls"
-                              " seçin.")
-            .arg(s.host);
+        return {QStringLiteral("mail-tls"),
+                QStringLiteral("none yalnızca bu makinedeki bir posta sunucusuyla kullanılabilir; %1 için starttls ya da tls seçin")
+                    .arg(s.host)};
     if (!s.user.isEmpty() && s.password.isEmpty())
-        return QStringLiteral("mail-user verildi ama şifre yok (mail-password-file).");
+        return {QStringLiteral("mail-user"), QStringLiteral("kullanıcı verildi ama şifre yok (mail-password-file)")};
     if (s.timeoutSeconds < 1)
-        return QStringLiteral("mail-timeout en az 1 saniye olmalı.");
-    return QString();
+        return {QStringLiteral("mail-timeout"), QStringLiteral("en az 1 saniye olmalı")};
+    return {};
 }
 
 SendOutcome sendMail(const SmtpSettings &s, const QString &recipient, const QByteArray &message)

@@ -46,9 +46,15 @@ struct SendOutcome
 /// Sends one mail through the relay with libcurl; blocks up to the time-out.
 SendOutcome sendMail(const SmtpSettings &settings, const QString &recipient, const QByteArray &message);
 
-/// Why these settings cannot work (Turkish), or empty: the addresses, and no
-/// password sent in clear to a relay on another machine.
-QString settingsProblem(const SmtpSettings &settings);
+/// Why these settings cannot work: the option at fault and the reason
+/// (Turkish), both empty when they can: the addresses, and no password sent
+/// in clear to a relay on another machine.
+struct SettingsProblem
+{
+    QString key;
+    QString message;
+};
+SettingsProblem settingsProblem(const SmtpSettings &settings);
 
 /// Parses "starttls", "tls" or "none".
 bool securityFrom(const QString &text, Security *security);

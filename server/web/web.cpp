@@ -2,6 +2,7 @@
 #include "server/web/web.h"
 
 #include "server/net/certificate.h"
+#include "server/web/monitoring.h"
 #include "server/web/paymentpage.h"
 #include "server/web/requestform.h"
 
@@ -177,6 +178,7 @@ WebSide::WebSide(const QString &filesDir)
     });
     registerRequestForm(m_http);
     registerPaymentPage(m_http);
+    registerMonitoring(m_http);
 }
 
 quint16 WebSide::listen(const QHostAddress &address, quint16 port)
