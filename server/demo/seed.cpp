@@ -7,6 +7,7 @@
 #include "server/methods/methods.h"
 #include "server/methods/salesrep.h"
 #include "server/rpc/call.h"
+#include "server/store/passwords.h"
 #include "server/store/searchindex.h"
 #include "server/store/store.h"
 
@@ -365,13 +366,15 @@ void registerWorkstation(QSqlDatabase db, const QString &ident, const QString &u
         throw ServerError(QStringLiteral("İş istasyonu kimliği boş olamaz."), QStringLiteral("EBadRequest"));
     if (!store::scalar(db, QStringLiteral("SELECT carino FROM musteri WHERE carino = ?"), {carino}).isValid())
         throw ServerError(QStringLiteral("%1 numaralı cari hesap yok.").arg(carino), QStringLiteral("EBadRequest"));
+    // Stored as its hash only; hashed before the write lock is taken.
+    const QString stored = passwords::hash(password);
     store::Transaction t(db);
     QVariant sirano = store::scalar(db, QStringLiteral("SELECT sirano FROM kullanici WHERE carino = ? AND adi = ?"), {carino, user});
     if (sirano.isValid()) {
-        exec(db, QStringLiteral("UPDATE kullanici SET sifre = ? WHERE sirano = ?"), {password, sirano});
+        exec(db, QStringLiteral("UPDATE kullanici SET sifre = ? WHERE sirano = ?"), {stored, sirano});
     } else {
         QSqlQuery q = exec(db, QStringLiteral("INSERT INTO kullanici (adi, sifre, mail, carino) VALUES (?, ?, ?, ?) RETURNING sirano"),
-                           {user, password, QStringLiteral("%1@bayi.example").arg(user), carino});
+                           {user, stored, QStringLiteral("%1@bayi.example").arg(user), carino});
         if (!q.next())
             throw ServerError(QStringLiteral("Kullanıcı eklenemedi."), QStringLiteral("EDatabaseError"));
         sirano = q.value(0);
