@@ -141,6 +141,10 @@ int runServer(QCoreApplication &app)
     const QCommandLineOption signinFree = numberOption(
         QStringLiteral("signin-free"), QStringLiteral("Wrong passwords for one user before it must wait (default %1)."),
         QStringLiteral("N"), guard.freeUserFailures);
+    const QCommandLineOption signinFreeAddress = numberOption(
+        QStringLiteral("signin-free-address"),
+        QStringLiteral("Wrong passwords from one address, whatever the user, before it must wait (default %1)."),
+        QStringLiteral("N"), guard.freeAddressFailures);
     const QCommandLineOption signinDelay = numberOption(
         QStringLiteral("signin-delay"),
         QStringLiteral("Milliseconds the first wait after them lasts; each further failure doubles it (default %1)."),
@@ -173,7 +177,7 @@ int runServer(QCoreApplication &app)
     const QCommandLineOption webPerAddress = numberOption(
         QStringLiteral("max-web-per-address"), QStringLiteral("Of those, from one address (default %1)."), QStringLiteral("N"),
         webDefaults.maxPerAddress);
-    p.addOptions({passwordMemory, passwordPasses, signinFree, signinDelay, signinMaxDelay, requestsHour, requestsDay,
+    p.addOptions({passwordMemory, passwordPasses, signinFree, signinFreeAddress, signinDelay, signinMaxDelay, requestsHour, requestsDay,
                   requestsAddress, paymentCeiling, webConnections, webPerAddress});
     p.process(app);
     passwords::setCost({unsigned(std::max(1, p.value(passwordPasses).toInt())),
@@ -299,6 +303,7 @@ int runServer(QCoreApplication &app)
     const QHostAddress address = *listenOn;
     signin::Policy policy;
     policy.freeUserFailures = std::max(0, p.value(signinFree).toInt());
+    policy.freeAddressFailures = std::max(0, p.value(signinFreeAddress).toInt());
     policy.firstDelayMs = std::max(1, p.value(signinDelay).toInt());
     policy.maxDelayMs = std::max(policy.firstDelayMs, p.value(signinMaxDelay).toInt());
     signin::setPolicy(policy);

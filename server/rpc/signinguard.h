@@ -19,7 +19,7 @@ namespace server::signin {
 struct Policy
 {
     int freeUserFailures = 3;     ///< wrong passwords for one user (a dealer who mistypes twice does not notice)
-    int freeAddressFailures = 10; ///< wrong passwords from one address (several dealers behind one router)
+    int freeAddressFailures = 30; ///< wrong passwords from one address (many dealers may share one router)
     int freeMisses = 20;          ///< unknown workstation identifiers presented from one address
     int firstDelayMs = 1000;
     int maxDelayMs = 5 * 60 * 1000;

@@ -22,7 +22,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstring>
 #include <future>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <sys/socket.h>
+#endif
 
 namespace server {
 
@@ -217,12 +225,12 @@ namespace {
 
 QHostAddress peerKey(qintptr descriptor)
 {
-    QTcpSocket probe;
-    if (!probe.setSocketDescriptor(descriptor))
+    sockaddr_storage address;
+    socklen_t length = sizeof address;
+    std::memset(&address, 0, sizeof address);
+    if (::getpeername(descriptor, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         return {};
-    const QHostAddress peer = probe.peerAddress();
-    probe.setSocketDescriptor(-1);
-    return addressKey(peer);
+    return addressKey(QHostAddress(reinterpret_cast<const sockaddr *>(&address)));
 }
 
 void closeDescriptor(qintptr descriptor)
