@@ -232,8 +232,7 @@ void Tgirisform::StartAccountQuery()
     // server hands the account's details, and the password to compare, only
     // to a connection that proves them. The template presents them once
     // they have matched.
-    result->connection->setParam(QStringLiteral("UserName"), ui->adi->text());
-    result->connection->setParam(QStringLiteral("Password"), ui->sifre->text());
+    PresentCredentials(*result->connection, idsi, ui->adi->text(), ui->sifre->text());
     const QString id = idsi;
     const std::shared_ptr<std::atomic_bool> cancelled = m_cancelled;
     QPointer<Tgirisform> self(this);
