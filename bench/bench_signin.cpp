@@ -12,8 +12,8 @@
 //     wall time's p50;
 //   sign-in, again: the same dealers once more (a password verified before);
 //   workstation only: the same call without credentials (no hash at all);
-//   echo, plain and TLS: --calls times a new connection, its hello and an
-//     EchoString, as the client makes every call; p50 and p95;
+//   echo, plain and TLS: --calls times (one every 10 ms) a new connection,
+//     its hello and an EchoString, as the client makes every call; p50, p95;
 //   the same while four clients post card payments on the payment page over
 //     https (a GET for the form, then the POST; each makes a receipt PDF).
 // Prints min / median / max over the runs of each figure, and the load average.
@@ -127,11 +127,15 @@ std::pair<double, double> signIns(const Server &s, int first, int dealers, bool 
     return {cpu * 1000.0 / dealers, percentile(wall, 0.5)};
 }
 
-// p50 and p95 of a new connection, its hello and one EchoString.
+// p50 and p95 of a new connection, its hello and one EchoString, one call
+// every 10 ms (so the calls spread over what else the server does).
 std::pair<double, double> echoes(const Server &s, int calls, bool tls)
 {
     std::vector<double> wall;
+    auto next = Clock::now();
     for (int i = 0; i < calls; ++i) {
+        std::this_thread::sleep_until(next);
+        next += std::chrono::milliseconds(10);
         auto c = connection(s, tls);
         const auto t = Clock::now();
         c->open();
@@ -151,9 +155,19 @@ QByteArray https(quint16 port, const QByteArray &request)
     if (!socket.waitForEncrypted(10000))
         return {};
     socket.write(request);
+    // Until the head and as many bytes as it announces have come (the
+    // server may keep the connection open).
     QByteArray answer;
-    while (socket.waitForReadyRead(10000))
+    qsizetype whole = -1;
+    while ((whole < 0 || answer.size() < whole) && socket.waitForReadyRead(10000)) {
         answer += socket.readAll();
+        const qsizetype head = answer.indexOf("\r\n\r\n");
+        if (whole < 0 && head >= 0) {
+            static const QRegularExpression length(QStringLiteral("(?i)content-length:\\s*(\\d+)"));
+            const QRegularExpressionMatch m = length.match(QString::fromLatin1(answer.left(head)));
+            whole = head + 4 + (m.hasMatch() ? m.captured(1).toLongLong() : 0);
+        }
+    }
     return answer;
 }
 
@@ -167,15 +181,14 @@ void payments(quint16 port, std::atomic_bool &stop, std::atomic_int &made)
         const QString form = key.match(QString::fromUtf8(page)).captured(1);
         if (form.isEmpty())
             continue;
-        const QByteArray body = QStringLiteral("carino=1005&sube=MERKEZ&firmasi=DEMO&bakiye=1%2C00&anahtar=%1&tutar=0%2C01"
-                                               "&sahibi=YUK&kartno=4111111111111111&skt=12%2F%2&cvc=123")
-                                    .arg(form)
-                                    .arg(QDate::currentDate().year() % 100 + 2)
-                                    .toUtf8();
-        https(port, "POST /pomika.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
-                        + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        ++made;
+        const QByteArray body = "carino=1005&sube=MERKEZ&firmasi=DEMO&bakiye=1%2C00&anahtar=" + form.toLatin1()
+                                + "&tutar=0%2C01&sahibi=YUK&kartno=4111111111111111&skt=12%2F"
+                                + QByteArray::number(QDate::currentDate().year() % 100 + 2) + "&cvc=123";
+        const QByteArray receipt = https(port, "POST /pomika.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                                                   + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        if (receipt.contains("SP-"))
+            ++made;
     }
 }
 

@@ -299,9 +299,6 @@ private slots:
     {
         ServerFixture &server = *tight();
         QVERIFY(server.isRunning());
-        Sockets anonymous = openGreeted(u"127.0.8.1"_s, 1, server.port());
-        QVERIFY(closedWithin(*anonymous.front(), 3000));
-
         const ServerFixture::Account demo = ServerFixture::demoAccount(ServerFixture::DealerAccount);
         std::vector<std::unique_ptr<rpc::Connection>> signedIn;
         for (int i = 0; i < 3; ++i) {
@@ -309,8 +306,9 @@ private slots:
             signedIn.back()->open();
             QCOMPARE(echo(*signedIn.back(), u"ben"_s), u"ben"_s);
         }
-        // Longer than the short limit: the last two are still there.
-        QVERIFY(closedWithin(*openGreeted(u"127.0.8.2"_s, 1, server.port()).front(), 3000));
+        Sockets anonymous = openGreeted(u"127.0.8.1"_s, 1, server.port());
+        QVERIFY(closedWithin(*anonymous.front(), 3000));
+        // Longer than the short limit: the last two signed in are still there.
         QCOMPARE(echo(*signedIn[1], u"hâlâ"_s), u"hâlâ"_s);
         QCOMPARE(echo(*signedIn[2], u"hâlâ"_s), u"hâlâ"_s);
         // The first made way for the third: the user's third connection.
