@@ -333,14 +333,16 @@ int runServer(QCoreApplication &app)
     webLimits.maxConnections = plan.webConnections;
     webLimits.maxPerAddress = std::min(webLimits.maxPerAddress, webLimits.maxConnections);
     print(QStringLiteral("dalmiro-server: open files up to %1%2: %3 remote-call connections (%4 from one address, %5 per user),"
-                         " %6 web connections (%7 from one address)")
+                         " %6")
               .arg(openFiles.now)
               .arg(openFiles.before != openFiles.now ? QStringLiteral(" (raised from %1)").arg(openFiles.before) : QString())
               .arg(limits.maxConnections)
               .arg(limits.maxPerAddress)
               .arg(limits.maxPerUser)
-              .arg(webOn ? webLimits.maxConnections : 0)
-              .arg(webLimits.maxPerAddress));
+              .arg(webOn ? QStringLiteral("%1 web connections (%2 from one address)")
+                               .arg(webLimits.maxConnections)
+                               .arg(webLimits.maxPerAddress)
+                         : QStringLiteral("web side off")));
     auto rpcServer = std::make_unique<RpcServer>(defaultDispatcher());
     rpcServer->setLimits(limits);
     bool plainKnown = false;

@@ -33,7 +33,7 @@ struct RpcLimits
     int maxPerUser = 16;           ///< signed in as one user at once
     qint64 maxFrameSize = 1 << 20; ///< largest request frame after the handshake
     qint64 handshakeFrameSize = 4096;
-    qint64 maxPendingBytes = 64 << 20; ///< all partly received request frames together
+    qint64 maxPendingBytes = 32 << 20; ///< all partly received request frames together
     int handshakeTimeoutMs = 5000; ///< from accepting to a completed handshake (TLS and greeting)
     int frameTimeoutMs = 30000;    ///< for the whole of one request frame, from its first byte
     int idleTimeoutMs = 2 * 60 * 1000;  ///< a signed-in connection between calls
