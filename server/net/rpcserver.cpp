@@ -422,8 +422,10 @@ void RpcServer::serve(qintptr socketDescriptor, const QHostAddress &key, quint64
                 }
                 socket.waitForReadyRead(int(std::min<qint64>(200, idle.remainingTime())));
             }
-            setBusy(id, true);
             QByteArray body = channel.readBody(greeted ? QDeadlineTimer(m_limits.frameTimeoutMs) : handshake);
+            // Busy once a request is whole: one that trickles in may still
+            // make way for another caller.
+            setBusy(id, true);
             QCborValue request;
             try {
                 request = rpc::decodeCbor(body);

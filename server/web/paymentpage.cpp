@@ -10,6 +10,7 @@
 #include "server/web/requestform.h"
 #include "server/web/webpage.h"
 
+#include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
@@ -17,7 +18,9 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace server {
 
@@ -296,9 +299,18 @@ const QString HttpsOnly = QStringLiteral("Ödeme yalnızca güvenli bağlantı (
 // GET: a form for a payment the server starts here, with a key of its own
 // bound to the account, to at most what the account owes and to a short
 // time.
-QHttpServerResponse showForm(const QHttpServerRequest &request, bool secure)
+// What a handler needs of a request, taken on the web side's thread: the
+// work runs on a worker.
+struct PageRequest
 {
-    const QByteArray query = request.url().query(QUrl::FullyEncoded).toUtf8();
+    QByteArray query;
+    QByteArray body;
+    QHostAddress remote;
+};
+
+QHttpServerResponse showForm(const PageRequest &request, bool secure)
+{
+    const QByteArray query = request.query;
     const PageKeys keys = readKeys(query);
     const Checked checked = check(keys, query.size());
     if (!checked.problem.isEmpty())
@@ -306,7 +318,7 @@ QHttpServerResponse showForm(const QHttpServerRequest &request, bool secure)
     if (!secure)
         return problemPage(HttpsOnly, Status::Forbidden);
     const PaymentLimits limits = paymentLimits();
-    const QString address = addressKey(request.remoteAddress()).toString();
+    const QString address = addressKey(request.remote).toString();
     try {
         QSqlDatabase db = store::database();
         const double owed = accountBalance(db, checked.carino);
@@ -346,13 +358,13 @@ std::optional<RecordedPayment> madeWith(QSqlDatabase db, const QString &key)
     return recordCardPayment(db, made);
 }
 
-QHttpServerResponse takePayment(const QHttpServerRequest &request, bool secure)
+QHttpServerResponse takePayment(const PageRequest &request, bool secure)
 {
     if (!secure)
         return problemPage(HttpsOnly, Status::Forbidden);
-    if (request.body().size() > MaxBodyBytes)
+    if (request.body.size() > MaxBodyBytes)
         return QHttpServerResponse(Status::PayloadTooLarge);
-    const QUrlQuery form = decodeFormBody(request.body());
+    const QUrlQuery form = decodeFormBody(request.body);
     auto field = [&form](const char *name) {
         return form.queryItemValue(QLatin1StringView(name), QUrl::FullyDecoded).left(MaxTextChars);
     };
@@ -431,12 +443,21 @@ PaymentLimits paymentLimits()
     return g_limits;
 }
 
-void registerPaymentPage(QHttpServer &http, bool secure)
+void registerPaymentPage(QHttpServer &http, bool secure, QThreadPool *workers)
 {
+    // Keys, payments and receipt PDFs are made on the workers, several at
+    // once; the web side's thread only reads and writes the connections.
+    const auto taken = [](const QHttpServerRequest &request) {
+        return PageRequest{request.url().query(QUrl::FullyEncoded).toUtf8(), request.body(), request.remoteAddress()};
+    };
     http.route(QStringLiteral("/pomika.html"), QHttpServerRequest::Method::Get,
-               [secure](const QHttpServerRequest &request) { return showForm(request, secure); });
+               [secure, workers, taken](const QHttpServerRequest &request) {
+                   return QtConcurrent::run(workers, [secure, page = taken(request)] { return showForm(page, secure); });
+               });
     http.route(QStringLiteral("/pomika.html"), QHttpServerRequest::Method::Post,
-               [secure](const QHttpServerRequest &request) { return takePayment(request, secure); });
+               [secure, workers, taken](const QHttpServerRequest &request) {
+                   return QtConcurrent::run(workers, [secure, page = taken(request)] { return takePayment(page, secure); });
+               });
 }
 
 } // namespace server

@@ -2,6 +2,7 @@
 #pragma once
 
 class QHttpServer;
+class QThreadPool;
 
 namespace server {
 
@@ -23,7 +24,7 @@ PaymentLimits paymentLimits();
 /// at most its open balance; POST checks the key and the card (published
 /// test numbers only, no card is charged) and records the payment once per
 /// key. Over plain HTTP (\a secure false) the page takes no payment and
-/// issues no key.
-void registerPaymentPage(QHttpServer &http, bool secure);
+/// issues no key. The pages are made on \a workers.
+void registerPaymentPage(QHttpServer &http, bool secure, QThreadPool *workers);
 
 } // namespace server

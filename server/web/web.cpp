@@ -20,6 +20,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cstring>
@@ -318,13 +319,21 @@ private:
 WebSide::WebSide(const QString &filesDir, const WebLimits &limits)
     : m_filesDir(filesDir)
     , m_admission(std::make_unique<Admission>())
+    , m_workers(std::make_unique<QThreadPool>())
 {
     m_admission->limits = limits;
+    m_workers->setMaxThreadCount(4);
+    m_workers->setExpiryTimeout(30000);
     addPages(m_http, false);
     addPages(m_https, true);
 }
 
-WebSide::~WebSide() = default;
+WebSide::~WebSide()
+{
+    // The workers end with their database connections before the web side goes.
+    m_workers->waitForDone();
+    m_workers.reset();
+}
 
 void WebSide::addPages(QHttpServer &http, bool secure)
 {
@@ -348,7 +357,7 @@ void WebSide::addPages(QHttpServer &http, bool secure)
         return QHttpServerResponse(QByteArray("application/octet-stream"), f.readAll());
     });
     registerRequestForm(http);
-    registerPaymentPage(http, secure);
+    registerPaymentPage(http, secure, m_workers.get());
 }
 
 quint16 WebSide::listen(const QHostAddress &address, quint16 port)

@@ -10,6 +10,7 @@
 #include "server/net/tlsidentity.h"
 
 class QThread;
+class QThreadPool;
 
 namespace server {
 
@@ -55,6 +56,7 @@ private:
     QHttpServer m_https;
     QString m_filesDir;
     std::unique_ptr<Admission> m_admission;
+    std::unique_ptr<QThreadPool> m_workers; ///< where the payment pages and their PDFs are made
 };
 
 /// The web side on a thread of its own, so that its pages, forms and receipt
