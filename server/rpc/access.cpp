@@ -393,7 +393,7 @@ Caller identifyCaller(QSqlDatabase db, const QString &workstation, const QString
     }
     if (!row.found) {
         signin::missedLookup(address, workstation);
-        c.whyNotSignedIn = QStringLiteral("Bu iş istasyonu kayıtlı değil; yalnızca giriş ve istek işlemleri yapılabilir.");
+        c.whyNotSignedIn = QStringLiteral("Bu iş istasyonu kayıtlı değil; yalnızca giriş işlemleri yapılabilir.");
         return c;
     }
     c.whyNotSignedIn = NotSignedIn;

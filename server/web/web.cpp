@@ -285,12 +285,7 @@ public:
     {
         // The guard is there before the HTTP server takes the socket, on
         // the decrypted requests as on plain HTTP.
-        connect(this, &QSslServer::startedEncryptionHandshake, this, [this](QSslSocket *socket) {
-            const QHostAddress key = addressKey(socket->peerAddress());
-            if (m_pending.remove(key.toString() + u'#' + QString::number(socket->socketDescriptor())))
-                m_admission.hold(socket, key);
-            new RequestGuard(socket);
-        });
+        connect(this, &QSslServer::startedEncryptionHandshake, this, [](QSslSocket *socket) { new RequestGuard(socket); });
     }
 
 protected:
@@ -301,17 +296,22 @@ protected:
             closeDescriptor(socketDescriptor);
             return;
         }
-        const QString tag = key.toString() + u'#' + QString::number(socketDescriptor);
-        m_pending.insert(tag);
         QSslServer::incomingConnection(socketDescriptor);
-        // A socket that never started its handshake gives its place back.
-        if (m_pending.remove(tag))
-            m_admission.release(key);
+        // The socket it made (a child of this server) holds the place
+        // until it is gone, handshake done or not.
+        const QList<QSslSocket *> sockets = findChildren<QSslSocket *>(Qt::FindDirectChildrenOnly);
+        for (QSslSocket *socket : sockets) {
+            if (socket->socketDescriptor() == socketDescriptor && !socket->property("held").toBool()) {
+                socket->setProperty("held", true);
+                m_admission.hold(socket, key);
+                return;
+            }
+        }
+        m_admission.release(key);
     }
 
 private:
     WebSide::Admission &m_admission;
-    QSet<QString> m_pending;
 };
 
 } // namespace

@@ -365,6 +365,9 @@ private slots:
         over.clear();
         QTRY_COMPARE_WITH_TIMEOUT(testsupport::httpCall(QUrl(u"http://127.0.0.1:%1/ip.php"_s.arg(server.webPort()))).status, 200,
                                   5000);
+        // The same caps on the TLS port, before any handshake.
+        Sockets tls = openFrom(u"127.0.9.4"_s, 6, server.webTlsPort());
+        QTRY_COMPARE_WITH_TIMEOUT(stillOpen(tls), 4, 2000);
     }
 
     // A path with a control character is no path: a NUL no longer cuts a
