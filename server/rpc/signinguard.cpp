@@ -100,18 +100,23 @@ FailureCounter g_lookups;
 class LogBudget
 {
 public:
+    LogBudget(int linesPerSecond, const char *what)
+        : m_linesPerSecond(linesPerSecond)
+        , m_what(what)
+    {
+    }
     bool take()
     {
         QMutexLocker lock(&m_mutex);
         const qint64 now = nowMs();
         if (now - m_windowStart >= 1000) {
             if (m_suppressed > 0)
-                qWarning("sign-in guard: %d more failed or refused tries not logged in the last second", m_suppressed);
+                qWarning("sign-in guard: %d more %s not logged in the last second", m_suppressed, m_what);
             m_windowStart = now;
             m_lines = 0;
             m_suppressed = 0;
         }
-        if (m_lines < LinesPerSecond) {
+        if (m_lines < m_linesPerSecond) {
             ++m_lines;
             return true;
         }
@@ -120,14 +125,18 @@ public:
     }
 
 private:
-    static constexpr int LinesPerSecond = 20;
+    const int m_linesPerSecond;
+    const char *m_what;
     QMutex m_mutex;
     qint64 m_windowStart = 0;
     int m_lines = 0;
     int m_suppressed = 0;
 };
 
-LogBudget g_log;
+// Each failure is logged (they are few: each user and address has only a
+// few before it waits); the tries refused while waiting are summed up.
+LogBudget g_failureLog(200, "failed sign-ins or unknown workstations");
+LogBudget g_refusalLog(2, "tries refused while waiting");
 
 QString userKey(qint64 user)
 {
@@ -192,7 +201,7 @@ void failedSignIn(qint64 user, const QHostAddress &address, const QString &works
     const Policy p = policy();
     g_users.failed(userKey(user), p.freeUserFailures, p);
     g_addresses.failed(address.toString(), p.freeAddressFailures, p);
-    if (g_log.take())
+    if (g_failureLog.take())
         qWarning("%s: failed sign-in for user %lld, workstation \"%s\"", qPrintable(address.toString()), qlonglong(user),
                  qPrintable(workstation.left(100)));
 }
@@ -206,13 +215,13 @@ void missedLookup(const QHostAddress &address, const QString &workstation)
 {
     const Policy p = policy();
     g_lookups.failed(address.toString(), p.freeMisses, p);
-    if (g_log.take())
+    if (g_failureLog.take())
         qWarning("%s: unknown workstation \"%s\"", qPrintable(address.toString()), qPrintable(workstation.left(100)));
 }
 
 void refusedWhileLocked(const QHostAddress &address, const QString &workstation, qint64 waitMs)
 {
-    if (g_log.take())
+    if (g_refusalLog.take())
         qWarning("%s: sign-in or look-up refused for %lld ms more after too many failures, workstation \"%s\"",
                  qPrintable(address.toString()), qlonglong(waitMs), qPrintable(workstation.left(100)));
 }
