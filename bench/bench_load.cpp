@@ -187,6 +187,7 @@ private:
     void signIn()
     {
         auto c = m_template.clone();
+        PresentCredentials(*c, m_self.ident, m_self.user, m_self.password);
         c->open();
         TServerMethods1Client proxy(c.get());
         const TSonucBilgisi *found = proxy.BuyukGetir(m_self.ident);

@@ -224,6 +224,8 @@ int main(int argc, char **argv)
     bench::Environment environment;
     env = &environment;
     environment.workstation = kRepresentative;
+    environment.user = QStringLiteral("PAZARLAMA1");
+    environment.password = QStringLiteral("PAZAR123");
     environment.customer = kWorksFor;
     if (!environment.start(qEnvironmentVariable("DALMIRO_BENCH_SALESREP_DB"), kItems, {}, {},
                            {QStringLiteral("--customers"), QString::number(kCustomers), QStringLiteral("--orders"),

@@ -159,11 +159,13 @@ bool Environment::start(const QString &database, int items, const QProcessEnviro
     }
 
     const quint16 p = port;
-    TForm1::setSignInRunner([p, ident = workstation, carino = customer](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
+    TForm1::setSignInRunner([p, ident = workstation, name = user, secret = password,
+                             carino = customer](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
         bagim.setParam(QStringLiteral("HostName"), QStringLiteral("127.0.0.1"));
         bagim.setParam(QStringLiteral("Port"), QString::number(p));
         PresentWorkstation(bagim, ident);
         auto con = bagim.clone();
+        PresentCredentials(*con, ident, name, secret);
         con->open();
         TServerMethods1Client proxy(con.get());
         if (TSonucBilgisi *found = proxy.BuyukGetir(ident)) {

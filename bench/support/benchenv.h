@@ -50,6 +50,8 @@ struct Environment
     /// Who the window signs in as: the demo dealer unless set before
     /// start(); a representative works for `customer`, as if chosen.
     QString workstation = QStringLiteral("DEMO-1005");
+    QString user = QStringLiteral("DEMO");     ///< the workstation's user and password (the demo data's)
+    QString password = QStringLiteral("DEMO123");
     int customer = 0;
 
     /// Seeds \a database with \a items stock items (and \a seedArgs, more

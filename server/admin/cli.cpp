@@ -8,6 +8,7 @@
 #include "server/admin/maintenance.h"
 #include "server/admin/orderflow.h"
 #include "server/admin/users.h"
+#include "server/config/settingsfile.h"
 #include "server/mail/outbox.h"
 #include "server/store/error.h"
 #include "server/store/searchindex.h"
@@ -35,9 +36,12 @@ açılışta ve sayfalarda gördüklerini düzenler. Çalışan sunucuların yan
 güvenle çalışır: her komut tek bir işlemdir; yarım kalan hiçbir şey kaydedilmez.
 
 Veritabanı:
-  --database DOSYA      SQLite dosyası (varsayılan: sunucunun varsayılanı,
-                        ~/.local/share/dalmiro-server/dalmiro.sqlite)
+  --database DOSYA      SQLite dosyası
   --pg "BAĞLANTI"       PostgreSQL, ör. "host=db dbname=dalmiro user=dalmiro"
+  --config DOSYA        sunucunun ayar dosyasındaki veritabanı (database ya da
+                        pg ve pg-password-file)
+  Hiçbiri verilmezse /etc/dalmiro/server.conf (kuruluysa), o da yoksa
+  ~/.local/share/dalmiro-server/dalmiro.sqlite.
 
 Yükleme (CSV: UTF-8 ya da Windows-1254, ";" "," ya da sekme ayırıcılı, başlık
 satırıyla; ya da XLSX'in ilk sayfası). Her dosya anahtarına göre ekler ya da
@@ -159,7 +163,7 @@ public:
             QStringLiteral("siparis"), QStringLiteral("cari"), QStringLiteral("kullanici"), QStringLiteral("sebep"),
             QStringLiteral("baslik"), QStringLiteral("resim"), QStringLiteral("isaret"), QStringLiteral("sira"),
             QStringLiteral("aciklama"), QStringLiteral("yol"), QStringLiteral("kurulum"), QStringLiteral("dosyalar"),
-            QStringLiteral("hedef")};
+            QStringLiteral("hedef"), QStringLiteral("config")};
         static const QSet<QString> flags = {QStringLiteral("dry-run"), QStringLiteral("skip-bad-rows"), QStringLiteral("tam"),
                                             QStringLiteral("json"), QStringLiteral("yeniden"), QStringLiteral("hepsi"),
                                             QStringLiteral("help"), QStringLiteral("sikistir")};
@@ -222,20 +226,61 @@ int exitFor(const ServerError &e)
     return ExitFailed;
 }
 
-// The SQLite file the options name, or the server's default one.
+// The service's settings, read when neither --database nor --pg names the
+// database: the server's own file (--config, or the installed service's).
+const char *const ServiceSettings = "/etc/dalmiro/server.conf";
+
+// The database the options name: --database or --pg, else the settings
+// file's database or pg (with its pg-password-file), else the server's
+// default SQLite file.
+StoreConfig storeConfig(const Args &a)
+{
+    StoreConfig config;
+    if (a.has("database") || a.has("pg")) {
+        config.pgConnection = a.value("pg");
+        config.sqlitePath = a.value("database");
+        return config;
+    }
+    const QString path = a.has("config") ? a.value("config")
+                         : QFileInfo(QLatin1StringView(ServiceSettings)).isReadable() ? QString::fromLatin1(ServiceSettings)
+                                                                                       : QString();
+    if (!path.isEmpty()) {
+        config::File file;
+        std::vector<config::Problem> problems;
+        if (!config::read(path, &file, &problems))
+            throw UsageError{problems.front().text()};
+        const config::Entry *pg = file.find(QStringLiteral("pg"));
+        if (pg && !pg->value.trimmed().isEmpty()) {
+            config.pgConnection = pg->value;
+            const config::Entry *secret = file.find(QStringLiteral("pg-password-file"));
+            if (secret && !secret->value.isEmpty()) {
+                QString password, why;
+                if (!config::readSecret(secret->value, &password, &why))
+                    throw ServerError(QStringLiteral("%1:%2: pg-password-file: %3").arg(path).arg(secret->line).arg(why));
+                config.pgConnection = config::withPassword(config.pgConnection, password);
+            }
+        } else if (const config::Entry *database = file.find(QStringLiteral("database"))) {
+            config.sqlitePath = database->value;
+        }
+    }
+    if (config.sqlitePath.isEmpty() && !config.isPostgres())
+        config.sqlitePath = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                            + QStringLiteral("/dalmiro-server/dalmiro.sqlite");
+    return config;
+}
+
+// The SQLite file of the database the options name.
 QString sqlitePath(const Args &a)
 {
-    return a.has("database") ? a.value("database")
-                             : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                                   + QStringLiteral("/dalmiro-server/dalmiro.sqlite");
+    const StoreConfig config = storeConfig(a);
+    if (config.isPostgres())
+        throw UsageError{QStringLiteral("Bu komut SQLite içindir; ayarlarda PostgreSQL (pg) var. PostgreSQL için pg_dump kullanın.")};
+    return config.sqlitePath;
 }
 
 QSqlDatabase openStore(const Args &a)
 {
-    StoreConfig config;
-    config.pgConnection = a.value("pg");
-    if (!config.isPostgres())
-        config.sqlitePath = sqlitePath(a);
+    const StoreConfig config = storeConfig(a);
     if (!config.isPostgres() && !QFileInfo::exists(config.sqlitePath))
         throw ServerError(QStringLiteral("%1 veritabanı yok; önce sunucuyla kurun (dalmiro-server --database %1 --init).")
                               .arg(config.sqlitePath));

@@ -42,10 +42,10 @@ void notify(QSqlDatabase db, const QString &ident, const QString &to, const QStr
 
 void identityChanged(QSqlDatabase db, qint64 user)
 {
-    // Sign-in reads the user, its account and its workstation afresh for every
-    // connection; nothing is cached beside the rows this tool changes.
-    Q_UNUSED(db);
-    Q_UNUSED(user);
+    // Every call reads the user, its account and its workstation afresh; the
+    // stamp ends the user's open connections also where the change was to a
+    // row a call does not read (a portfolio, a representative).
+    exec(db, QStringLiteral("UPDATE kullanici SET surum = surum + 1 WHERE sirano = ?"), {user});
 }
 
 void setPassword(QSqlDatabase db, qint64 user, const QString &stored)

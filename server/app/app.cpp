@@ -11,12 +11,17 @@
 #include "server/mail/outbox.h"
 #include "server/metrics/metrics.h"
 #include "server/methods/methods.h"
+#include "server/methods/requestlimits.h"
+#include "server/net/filelimit.h"
 #include "server/net/rpcserver.h"
 #include "server/net/tlsidentity.h"
 #include "server/rpc/call.h"
 #include "server/rpc/dispatcher.h"
+#include "server/rpc/signinguard.h"
+#include "server/store/passwords.h"
 #include "server/store/searchindex.h"
 #include "server/store/store.h"
+#include "server/web/paymentpage.h"
 #include "server/web/web.h"
 
 #include <QCommandLineParser>
@@ -25,10 +30,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QStandardPaths>
 
+#include <optional>
 #include <thread>
 #include <cstdio>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace server {
 
@@ -43,6 +54,30 @@ void print(const QString &text)
 void printError(const QString &text)
 {
     std::fputs(qPrintable(QStringLiteral("dalmiro-server: ") + text + u'\n'), stderr);
+}
+
+// --listen: an address, or a host name that resolves to one (an IPv4 one
+// first); anything else is refused rather than read as "every interface".
+std::optional<QHostAddress> listenAddressFrom(const QString &text)
+{
+    if (text.isEmpty())
+        return QHostAddress(QHostAddress::Any);
+    QHostAddress address;
+    if (address.setAddress(text))
+        return address;
+    const QHostInfo info = QHostInfo::fromName(text);
+    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+        return std::nullopt;
+    for (const QHostAddress &a : info.addresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            return a;
+    }
+    return info.addresses().first();
+}
+
+QCommandLineOption numberOption(const QString &name, const QString &text, const QString &value, qint64 fallback)
+{
+    return QCommandLineOption(name, text.arg(fallback), value, QString::number(fallback));
 }
 
 // Read when /metrics is: the outbox by state and whether the database
@@ -121,6 +156,55 @@ int runServer(QCoreApplication &app)
                                       init, demoData, reg, user, password, customer, thisWorkstation,
                                       plainTcp, printCertificate, stdinWatch};
     options += limitOptions();
+    const passwords::Cost cost;
+    const QCommandLineOption passwordMemory = numberOption(
+        QStringLiteral("password-memory"), QStringLiteral("Memory one password hash uses, in KiB (default %1)."),
+        QStringLiteral("KIB"), cost.memoryKiB);
+    const QCommandLineOption passwordPasses = numberOption(
+        QStringLiteral("password-passes"), QStringLiteral("Passes over that memory per hash (default %1)."), QStringLiteral("N"),
+        cost.passes);
+    const signin::Policy guard;
+    const QCommandLineOption signinFree = numberOption(
+        QStringLiteral("signin-free"), QStringLiteral("Wrong passwords for one user before it must wait (default %1)."),
+        QStringLiteral("N"), guard.freeUserFailures);
+    const QCommandLineOption signinFreeAddress = numberOption(
+        QStringLiteral("signin-free-address"),
+        QStringLiteral("Wrong passwords from one address, whatever the user, before it must wait (default %1)."),
+        QStringLiteral("N"), guard.freeAddressFailures);
+    const QCommandLineOption signinDelay = numberOption(
+        QStringLiteral("signin-delay"),
+        QStringLiteral("Milliseconds the first wait after them lasts; each further failure doubles it (default %1)."),
+        QStringLiteral("MS"), guard.firstDelayMs);
+    const QCommandLineOption signinMaxDelay = numberOption(
+        QStringLiteral("signin-max-delay"), QStringLiteral("Longest wait in milliseconds (default %1)."), QStringLiteral("MS"),
+        guard.maxDelayMs);
+    const RequestLimits requests;
+    const QCommandLineOption requestsHour = numberOption(
+        QStringLiteral("requests-per-hour"),
+        QStringLiteral("Request mails and forms one workstation may send in an hour (default %1)."), QStringLiteral("N"),
+        requests.perWorkstationHour);
+    const QCommandLineOption requestsDay = numberOption(
+        QStringLiteral("requests-per-day"), QStringLiteral("The same in a day (default %1)."), QStringLiteral("N"),
+        requests.perWorkstationDay);
+    const QCommandLineOption requestsAddress = numberOption(
+        QStringLiteral("requests-per-address"), QStringLiteral("The same from one address in an hour (default %1)."),
+        QStringLiteral("N"), requests.perAddressHour);
+    const PaymentLimits payments;
+    const QCommandLineOption paymentCeiling = numberOption(
+        QStringLiteral("payment-ceiling"),
+        QStringLiteral("Most the payment page takes in one payment, in TL, however much is owed (default %1)."),
+        QStringLiteral("TL"), qint64(payments.ceiling));
+    const WebLimits webDefaults;
+    const QCommandLineOption webConnections = numberOption(
+        QStringLiteral("max-web-connections"),
+        QStringLiteral("Web connections open at once, plain and TLS (default %1, less when the open-file limit does not allow"
+                       " as many)."),
+        QStringLiteral("N"), webDefaults.maxConnections);
+    const QCommandLineOption webPerAddress = numberOption(
+        QStringLiteral("max-web-per-address"), QStringLiteral("Of those, from one address (default %1)."), QStringLiteral("N"),
+        webDefaults.maxPerAddress);
+    options += {passwordMemory, passwordPasses, signinFree, signinFreeAddress, signinDelay, signinMaxDelay, requestsHour, requestsDay,
+                requestsAddress, paymentCeiling, webConnections, webPerAddress};
     options += mailOptions();
     options += serviceOptions();
     p.addOptions(options);
@@ -141,6 +225,8 @@ int runServer(QCoreApplication &app)
             printError(problem.text());
         return 2;
     }
+    passwords::setCost({unsigned(std::max(1, p.value(passwordPasses).toInt())),
+                        unsigned(std::max(8, p.value(passwordMemory).toInt()))});
 
     StoreConfig config;
     config.pgConnection = pgConnection(p);
@@ -194,6 +280,10 @@ int runServer(QCoreApplication &app)
             seedLoadDealers(db, std::max(0, p.value(dealers).toInt()));
         }
         demoDatabase = store::isSeeded(db);
+        // Passwords an older database, the demo seed or a tool stored as
+        // typed are kept as their hashes from now on.
+        if (const int hashed = store::hashClearPasswords(db))
+            print(QStringLiteral("  %1 şifre özet olarak saklandı").arg(hashed));
         tls = ensureTlsIdentity(db);
         if (p.isSet(printCertificate)) {
             std::fputs(tls.certificatePem.constData(), stdout);
@@ -219,7 +309,7 @@ int runServer(QCoreApplication &app)
                 return 2;
             }
             // Stored as given, as sign-in compares it today.
-            admin::registerWorkstation(db, p.value(reg), p.value(user), p.value(password), carino);
+            admin::registerWorkstation(db, p.value(reg), p.value(user), passwords::hash(p.value(password)), carino);
             print(QStringLiteral("İş istasyonu %1 kaydedildi: kullanıcı %2, cari %3").arg(p.value(reg), p.value(user)).arg(carino));
             return 0;
         }
@@ -234,7 +324,8 @@ int runServer(QCoreApplication &app)
                 printError(QStringLiteral("Bu bilgisayarın iş istasyonu kimliği okunamadı."));
                 return 1;
             }
-            admin::registerWorkstation(db, ident, QStringLiteral("DEMO"), QStringLiteral("DEMO123"), demo::DealerAccount);
+            admin::registerWorkstation(db, ident, QStringLiteral("DEMO"), passwords::hash(QStringLiteral("DEMO123")),
+                                       demo::DealerAccount);
             print(QStringLiteral("Bu iş istasyonu (%1) demo bayi için kaydedildi.").arg(ident));
             print(QStringLiteral("Kullanıcı adı: DEMO   Şifre: DEMO123"));
             return 0;
@@ -250,18 +341,65 @@ int runServer(QCoreApplication &app)
         return adminResult;
     }
 
-    const mail::DeliverySettings mailSetup = mailSettings(p);
-    // /health and /metrics: who may read them, and what is read when they are.
-    applyMonitoring(p);
-    metrics::setScrapeExtras(scrapeExtras);
     const QString filesDir = p.isSet(files) ? p.value(files)
                                             : (config.isPostgres() ? QDir::currentPath() : QFileInfo(config.sqlitePath).absolutePath())
                                                   + QStringLiteral("/files");
     // DosyaIndir hands out the setup program the web side serves.
     setFilesFolder(filesDir);
-    const QHostAddress address = p.isSet(listenAddress) ? QHostAddress(p.value(listenAddress)) : QHostAddress(QHostAddress::Any);
+    const mail::DeliverySettings mailSetup = mailSettings(p);
+    // /health and /metrics: who may read them, and what is read when they are.
+    applyMonitoring(p);
+    metrics::setScrapeExtras(scrapeExtras);
+    const std::optional<QHostAddress> listenOn = listenAddressFrom(p.value(listenAddress));
+    if (!listenOn) {
+        printError(QStringLiteral("--listen \"%1\": bir adres değil ve bir adrese çözülemiyor.").arg(p.value(listenAddress)));
+        return 2;
+    }
+    const QHostAddress address = *listenOn;
+    signin::Policy policy;
+    policy.freeUserFailures = std::max(0, p.value(signinFree).toInt());
+    policy.freeAddressFailures = std::max(0, p.value(signinFreeAddress).toInt());
+    policy.firstDelayMs = std::max(1, p.value(signinDelay).toInt());
+    policy.maxDelayMs = std::max(policy.firstDelayMs, p.value(signinMaxDelay).toInt());
+    signin::setPolicy(policy);
+    setRequestLimits({std::max(1, p.value(requestsHour).toInt()), std::max(1, p.value(requestsDay).toInt()),
+                      std::max(1, p.value(requestsAddress).toInt())});
+    PaymentLimits paymentLimit;
+    paymentLimit.ceiling = std::max(1.0, p.value(paymentCeiling).toDouble());
+    setPaymentLimits(paymentLimit);
+#ifdef __GLIBC__
+    // A request frame's buffer comes from the system and goes back to it
+    // when the frame is done, instead of staying with the thread's heap.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+
+    // Within the open-file limit: a process that runs out of descriptors
+    // dies, so the connection caps leave room for everything else.
+    const OpenFileLimit openFiles = raiseOpenFileLimit();
+    const bool webOn = p.value(webPort).toInt() >= 0;
+    RpcLimits limits = limitsFrom(p);
+    WebLimits webLimits;
+    webLimits.maxConnections = std::max(1, p.value(webConnections).toInt());
+    webLimits.maxPerAddress = std::max(1, p.value(webPerAddress).toInt());
+    const ConnectionPlan plan =
+        planConnections(openFiles.now, limits.maxConnections, webOn ? webLimits.maxConnections : 0, config.isPostgres());
+    limits.maxConnections = plan.rpcConnections;
+    limits.maxPerAddress = std::min(limits.maxPerAddress, limits.maxConnections);
+    webLimits.maxConnections = plan.webConnections;
+    webLimits.maxPerAddress = std::min(webLimits.maxPerAddress, webLimits.maxConnections);
+    print(QStringLiteral("dalmiro-server: open files up to %1%2: %3 remote-call connections (%4 from one address, %5 per user),"
+                         " %6")
+              .arg(openFiles.now)
+              .arg(openFiles.before != openFiles.now ? QStringLiteral(" (raised from %1)").arg(openFiles.before) : QString())
+              .arg(limits.maxConnections)
+              .arg(limits.maxPerAddress)
+              .arg(limits.maxPerUser)
+              .arg(webOn ? QStringLiteral("%1 web connections (%2 from one address)")
+                               .arg(webLimits.maxConnections)
+                               .arg(webLimits.maxPerAddress)
+                         : QStringLiteral("web side off")));
     auto rpcServer = std::make_unique<RpcServer>(defaultDispatcher());
-    rpcServer->setLimits(limitsFrom(p));
+    rpcServer->setLimits(limits);
     bool plainKnown = false;
     rpcServer->setPlainTcp(rpc::plainTcpFrom(p.value(plainTcp), &plainKnown));
     if (!plainKnown) {
@@ -274,23 +412,22 @@ int runServer(QCoreApplication &app)
         printError(QStringLiteral("port %1 dinlenemiyor: %2").arg(p.value(port), rpcServer->errorString()));
         return 1;
     }
-    std::unique_ptr<WebSide> web;
+    std::unique_ptr<WebThread> web;
     quint16 webBound = 0;
     quint16 webTlsBound = 0;
-    if (p.value(webPort).toInt() >= 0) {
+    if (webOn) {
         if (provideSetupProgram(filesDir, demoDatabase))
             print(QStringLiteral("Demo kurulum dosyası kaldırıldı: bu veritabanı demo değil (%1/exe).").arg(filesDir));
-        web = std::make_unique<WebSide>(filesDir);
-        webBound = web->listen(address, quint16(p.value(webPort).toInt()));
+        web = std::make_unique<WebThread>(filesDir, webLimits);
+        const int tlsPort = p.value(webTlsPort).toInt();
+        const WebThread::Ports bound = web->start(address, quint16(p.value(webPort).toInt()), tlsPort, tls);
+        webBound = bound.plain;
+        webTlsBound = bound.tls;
         if (webBound == 0)
             printError(QStringLiteral("web portu %1 dinlenemiyor; web tarafı kapalı.").arg(p.value(webPort)));
-        if (p.value(webTlsPort).toInt() >= 0) {
-            QString why;
-            webTlsBound = web->listenTls(address, quint16(p.value(webTlsPort).toInt()), tls, &why);
-            if (webTlsBound == 0)
-                printError(QStringLiteral("güvenli web portu %1 açılamadı (%2); ödeme sayfası yalnızca http ile.")
-                               .arg(p.value(webTlsPort), why));
-        }
+        else if (tlsPort >= 0 && webTlsBound == 0)
+            printError(QStringLiteral("güvenli web portu %1 açılamadı (%2); ödeme sayfası ödeme almıyor.")
+                           .arg(p.value(webTlsPort), bound.tlsError));
     }
     if (p.isSet(stdinWatch)) {
         // A test or tool that started us and then died must not leave us behind.

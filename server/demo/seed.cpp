@@ -9,6 +9,7 @@
 #include "server/methods/methods.h"
 #include "server/methods/salesrep.h"
 #include "server/rpc/call.h"
+#include "server/store/passwords.h"
 #include "server/store/searchindex.h"
 #include "server/store/store.h"
 

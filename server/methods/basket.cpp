@@ -133,8 +133,7 @@ double unitPrice(const Call &c, double serverPrice, double sent, int *giver)
         badInput(QStringLiteral("Fiyat geçersiz."));
     if (sent < 0)
         badInput(QStringLiteral("Fiyat negatif olamaz."));
-    const QVariant setting = scalar(c.db(), QStringLiteral("SELECT deger FROM ayar WHERE anahtar = 'temsilci_azami_indirim'"));
-    const double maxDiscount = setting.isValid() ? setting.toDouble() : DefaultMaxRepresentativeDiscount;
+    const double maxDiscount = maxRepresentativeDiscount(c.db());
     const double lowest = RoundMoney(serverPrice * (1.0 - maxDiscount / 100.0));
     const double price = RoundMoney(sent);
     if (price < lowest)
@@ -217,8 +216,12 @@ void SepetSecimGuncelle(Call &c)
 {
     QSqlDatabase db = c.db();
     store::Transaction t(db);
-    t.lockAccount(scalar(db, QStringLiteral("SELECT carino FROM sepet WHERE sirano = ?"), {c.intArg(0)}).toInt());
-    exec(db, QStringLiteral("UPDATE sepet SET sec = ? WHERE sirano = ?"), {c.intArg(1) == 1 ? 1 : 0, c.intArg(0)});
+    // The line's owner again inside the transaction: the number checked
+    // before it may name another account's line by now.
+    const int carino = checkedLineOwner(db, c.caller(), QStringLiteral("basket"), c.intArg(0));
+    t.lockAccount(carino);
+    exec(db, QStringLiteral("UPDATE sepet SET sec = ? WHERE sirano = ? AND carino = ?"),
+         {c.intArg(1) == 1 ? 1 : 0, c.intArg(0), carino});
     t.commit();
 }
 
@@ -349,7 +352,7 @@ void SiparisKaydet(Call &c)
     // A line that is gone was ordered by another send: this one must not
     // order it again.
     for (int sirano : taken) {
-        if (exec(db, QStringLiteral("DELETE FROM sepet WHERE sirano = ?"), {sirano}).numRowsAffected() != 1)
+        if (exec(db, QStringLiteral("DELETE FROM sepet WHERE sirano = ? AND carino = ?"), {sirano, carino}).numRowsAffected() != 1)
             throw ServerError(QStringLiteral("Sepet bu sırada değişti; sipariş gönderilmedi. Lütfen sepetinizi kontrol edip tekrar deneyin."),
                               QStringLiteral("EDatabaseError"));
     }

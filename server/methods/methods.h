@@ -20,6 +20,7 @@ class TSonucBilgisi;
 
 namespace server {
 
+class Call;
 class Dispatcher;
 
 /// Adds every method this server implements.
@@ -54,8 +55,9 @@ QByteArray stockPicture(QSqlDatabase db, int stokno);
 
 /// Puts a request to the distributor's staff into the mail outbox
 /// (giden_posta), as the request windows' mails go: the workstation it came
-/// from, a title, a message and the named fields.
-void queueRequestMail(QSqlDatabase db, const QString &idsi, const QString &baslik, const QString &konu,
+/// from, a title, a message and the named fields; refused (ETooManyRequests)
+/// beyond the limits on requests from one workstation and one address.
+void queueRequestMail(const Call &c, const QString &idsi, const QString &baslik, const QString &konu,
                       const QVariantMap &fields);
 
 /// The folder of the web side's files (the setup program under exe/), set at

@@ -5,6 +5,7 @@
 #include "platform/dataset/dataset.h"
 #include "remote/baglantiu.h"
 #include "server/methods/methods.h"
+#include "server/methods/pricing.h"
 #include "server/rpc/access.h"
 #include "server/rpc/call.h"
 #include "server/rpc/dispatcher.h"
@@ -32,6 +33,14 @@ QString amountText(double v)
     QLocale turkish(QLocale::Turkish, QLocale::Turkey);
     turkish.setNumberOptions(QLocale::OmitGroupSeparator);
     return turkish.toString(v, 'f', QLocale::FloatingPointShortest);
+}
+
+// The highest unit price a repricing may set.
+constexpr double MaxUnitPrice = 1e9;
+
+QString moneyText(double v)
+{
+    return QLocale(QLocale::Turkish, QLocale::Turkey).toString(v, 'f', 2);
 }
 
 bool sameAmount(double a, double b)
@@ -409,6 +418,7 @@ namespace {
 // An open balance line of the account, as the change about to be made finds it.
 struct BalanceLine
 {
+    int carino = 0;
     qint64 idno = 0;
     qint64 siparisno = 0;
     qint64 stokhar = 0;
@@ -434,6 +444,7 @@ BalanceLine openBalanceLine(QSqlDatabase db, int carino, int sirano, int stokhar
     if (!q.next() || (stokno != 0 && q.value(3).toInt() != stokno))
         throw ServerError(QStringLiteral("%1 numaralı bakiye satırı bu cari hesapta bulunamadı.").arg(sirano), kBadRequest);
     BalanceLine l;
+    l.carino = carino;
     l.idno = q.value(0).toLongLong();
     l.siparisno = q.value(1).toLongLong();
     l.stokhar = q.value(2).toLongLong();
@@ -464,10 +475,11 @@ void storeBalanceChange(QSqlDatabase db, const BalanceLine &before, double kalan
                        QStringLiteral("UPDATE siparis_satir SET miktar = ?, kalan = ?, birimfiyat = ?, ind1 = ?,"
                                       " ind2 = ?, ind3 = ?, ind4 = ?, k = ?, tutar = ?, indirimtutar = ?,"
                                       " netbirimfiyat = ?, vergitutari = ?, nettutar = ?, stokhar_no = ?"
-                                      " WHERE idno = ? AND stokhar_no = ?"),
+                                      " WHERE idno = ? AND stokhar_no = ?"
+                                      " AND siparisno IN (SELECT siparisno FROM siparis WHERE carino = ?)"),
                        {a.miktar, kalan, a.birimfiyat, a.ind[0], a.ind[1], a.ind[2], a.ind[3], k, a.tutar,
                         a.indirimtutar, a.netbirimfiyat, a.vergitutari, a.nettutar, movement, before.idno,
-                        before.stokhar});
+                        before.stokhar, before.carino});
     if (q.numRowsAffected() != 1)
         throw ServerError(kChangedMeanwhile, kConflict);
     exec(db,
@@ -476,6 +488,21 @@ void storeBalanceChange(QSqlDatabase db, const BalanceLine &before, double kalan
          {movement, before.idno, islem, before.kalan, kalan, before.birimfiyat, fiyat, before.ind[0], ind[0], kullanici,
           QDateTime::currentDateTime().toString(Qt::ISODate)});
     storeOrderTotals(db, before.siparisno);
+}
+
+// The net price the server gives the line's account for the line's item
+// today, less the representatives' largest discount: a repricing may not go
+// below it (nor to 0).
+double lowestNetPrice(QSqlDatabase db, const BalanceLine &line)
+{
+    QSqlQuery q = exec(db,
+                       QStringLiteral("SELECT s.fiyat, s.kampanyali, s.kampfiyat FROM siparis_satir l"
+                                      " JOIN stok s ON s.stokno = l.stokno WHERE l.idno = ?"),
+                       {line.idno});
+    if (!q.next())
+        throw ServerError(QStringLiteral("%1 numaralı bakiye satırının stoğu bulunamadı.").arg(line.idno), kBadRequest);
+    const ItemPrice p = priceOf(q.value(0).toDouble(), q.value(1).toInt(), q.value(2).toDouble(), discountsFor(db, line.carino));
+    return RoundMoney(p.net * (1.0 - maxRepresentativeDiscount(db) / 100.0));
 }
 
 void requireNumber(double v, const QString &what)
@@ -642,7 +669,11 @@ void BakiyeDegistir(Call &c)
 }
 
 // BakiyeFiyatDegistir: a type-2 representative gives an open line a new unit
-// price and one discount rate; the campaign mark goes.
+// price and one discount rate; the campaign mark goes. The price is judged as
+// it will be stored (rounded to the kuruş), and the net price it gives is held
+// to the floor a representative's basket price has: at most
+// temsilci_azami_indirim percent below what the server charges the account
+// for the item.
 void BakiyeFiyatDegistir(Call &c)
 {
     const TSonucBilgisi *k = c.signIn(0);
@@ -650,19 +681,29 @@ void BakiyeFiyatDegistir(Call &c)
     // The one who changes it: the connection's user (the access table has
     // held the record to it, and a repricing to type 2).
     const int who = c.caller().user;
-    const double fiyat = c.doubleArg(7);
+    const double sent = c.doubleArg(7);
     const double ind = c.doubleArg(8);
-    requireNumber(fiyat, QStringLiteral("Fiyat"));
+    requireNumber(sent, QStringLiteral("Fiyat"));
     requireNumber(ind, QStringLiteral("İndirim oranı"));
-    if (fiyat <= 0 || fiyat > 1e9)
+    const double fiyat = RoundMoney(sent);
+    if (fiyat <= 0)
         throw ServerError(QStringLiteral("Fiyat sıfırdan büyük olmalıdır."), kBadRequest);
+    if (fiyat > MaxUnitPrice)
+        throw ServerError(QStringLiteral("Fiyat en çok %1 olabilir.").arg(moneyText(MaxUnitPrice)), kBadRequest);
     if (ind < 0 || ind > 100)
         throw ServerError(QStringLiteral("İndirim oranı 0 ile 100 arasında olmalıdır."), kBadRequest);
+    const double rates[4] = {ind, 0, 0, 0};
+    const double net = netOf(fiyat, rates);
     store::Transaction t(db);
     const BalanceLine line = openBalanceLine(db, k->CARINO(), c.intArg(2), c.intArg(3), 0);
-    const double rates[4] = {ind, 0, 0, 0};
-    storeBalanceChange(db, line, line.kalan, RoundMoney(fiyat), rates, 0, QStringLiteral("Fiyat değiştirildi"),
-                       who);
+    const double lowest = lowestNetPrice(db, line);
+    if (net <= 0 || net < lowest)
+        throw ServerError(QStringLiteral("İndirimli fiyat (%1) satış fiyatının en fazla %%2 altında olabilir (en düşük %3).")
+                              .arg(moneyText(net))
+                              .arg(maxRepresentativeDiscount(db))
+                              .arg(moneyText(std::max(lowest, 0.01))),
+                          kBadRequest);
+    storeBalanceChange(db, line, line.kalan, fiyat, rates, 0, QStringLiteral("Fiyat değiştirildi"), who);
     t.commit();
     c.setResult(1);
 }

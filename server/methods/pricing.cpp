@@ -2,6 +2,7 @@
 #include "server/methods/pricing.h"
 
 #include "common/money.h"
+#include "server/methods/methods.h"
 #include "server/store/store.h"
 
 #include <QStringList>
@@ -20,6 +21,15 @@ Discounts discountsFor(QSqlDatabase db, int carino)
             d.rate[i] = q.value(i).toDouble();
     }
     return d;
+}
+
+double maxRepresentativeDiscount(QSqlDatabase db)
+{
+    const QVariant setting =
+        store::scalar(db, QStringLiteral("SELECT deger FROM ayar WHERE anahtar = 'temsilci_azami_indirim'"));
+    bool ok = false;
+    const double percent = setting.toDouble(&ok);
+    return setting.isValid() && ok ? std::clamp(percent, 0.0, 100.0) : DefaultMaxRepresentativeDiscount;
 }
 
 QString discountText(const double rate[4])

@@ -43,6 +43,10 @@ struct BasketLine
     double tutar, netbirimfiyat, indirimtutar, vergitutari, nettutar;
 };
 
+/// How far below the server's price a representative may sell, in percent:
+/// the setting "temsilci_azami_indirim", else DefaultMaxRepresentativeDiscount.
+double maxRepresentativeDiscount(QSqlDatabase db);
+
 BasketLine computeLine(double miktar, double birimfiyat, const double ind[4], double kdv);
 
 } // namespace server

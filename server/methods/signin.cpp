@@ -7,12 +7,15 @@
 #include "remote/baglantiu.h"
 #include "remote/mobilstokunit.h"
 #include "server/methods/inputchecks.h"
+#include "server/methods/requestlimits.h"
 #include "server/rpc/access.h"
 #include "server/rpc/dispatcher.h"
+#include "server/store/passwords.h"
 #include "server/store/store.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSqlRecord>
 
 namespace server {
@@ -22,14 +25,37 @@ using store::scalar;
 
 namespace {
 
+// What the sign-in dialog compares with the typed password when the
+// connection did not prove it: no text that can be typed equals it.
+QString unmatchablePassword()
+{
+    quint32 words[2];
+    QRandomGenerator::system()->fillRange(words);
+    return QChar(0) + QStringLiteral("%1%2").arg(words[0], 8, 16, QLatin1Char('0')).arg(words[1], 8, 16, QLatin1Char('0'));
+}
+
+[[noreturn]] void throttled(const Caller &who)
+{
+    throw ServerError(who.whyNotSignedIn, QStringLiteral("EAccessDenied"));
+}
+
+// The record of the workstation's user. The dialog decides on it: whether
+// the workstation is registered (Varmi), the expected version, the active
+// flag and the customer type are for anyone at the workstation; the user,
+// account and contact details, and the password to compare, only for a
+// connection whose hello proved the user's password on an active account.
 void BuyukGetir(Call &c)
 {
+    const Caller &who = c.caller();
+    if (who.throttled)
+        throttled(who);
     const QString idsi = c.text(0);
     TSonucBilgisi b;
     b.setBILGISAYARID(idsi);
     b.setVersion(scalar(c.db(), QStringLiteral("SELECT deger FROM ayar WHERE anahtar = 'version'")).toInt());
+    b.setSIFRE(unmatchablePassword());
     QSqlQuery q = exec(c.db(),
-                       QStringLiteral("SELECT k.sirano, k.adi, k.sifre, k.mail, m.carino, m.carikod, m.cariadi,"
+                       QStringLiteral("SELECT k.sirano, k.adi, k.mail, m.carino, m.carikod, m.cariadi,"
                                       " m.aktif, m.musteritipi, s.saticino, s.adi, s.mail, s.telefon"
                                       " FROM istasyon i JOIN kullanici k ON k.sirano = i.kullanici"
                                       " JOIN musteri m ON m.carino = k.carino"
@@ -37,19 +63,22 @@ void BuyukGetir(Call &c)
                        {idsi});
     if (q.next()) {
         b.setVarmi(true);
-        b.setSirano(q.value(0).toInt());
-        b.setADI(q.value(1).toString());
-        b.setSIFRE(q.value(2).toString());
-        b.setKullanicimail(q.value(3).toString());
-        b.setCARINO(q.value(4).toInt());
-        b.setcarikod(q.value(5).toString());
-        b.setCariAdi(q.value(6).toString());
-        b.setAKTIF(q.value(7).toInt());
-        b.setMusteriTipi(q.value(8).toInt());
-        b.setSaticiNo(q.value(9).toInt());
-        b.setSaticiAdi(q.value(10).toString());
-        b.setSaticiMail(q.value(11).toString());
-        b.setSaticiTelefon(q.value(12).toString());
+        b.setAKTIF(q.value(6).toInt());
+        b.setMusteriTipi(q.value(7).toInt());
+        if (who.signedIn && who.user == q.value(0).toInt()) {
+            b.setSirano(q.value(0).toInt());
+            b.setADI(q.value(1).toString());
+            // The one the caller just proved; the server keeps only its hash.
+            b.setSIFRE(who.password);
+            b.setKullanicimail(q.value(2).toString());
+            b.setCARINO(q.value(3).toInt());
+            b.setcarikod(q.value(4).toString());
+            b.setCariAdi(q.value(5).toString());
+            b.setSaticiNo(q.value(8).toInt());
+            b.setSaticiAdi(q.value(9).toString());
+            b.setSaticiMail(q.value(10).toString());
+            b.setSaticiTelefon(q.value(11).toString());
+        }
     }
     c.setResultRecord(&b);
 }
@@ -59,9 +88,20 @@ void MobilCariBilgisiGetir(Call &c)
     // The card of the connection's own workstation only (the access table
     // holds _idsi to it); a user's record number is no key, or walking the
     // numbers would hand out every user's card and password.
-    const QString idsi = c.caller().workstation;
+    const Caller &who = c.caller();
+    if (who.throttled)
+        throttled(who);
+    const QString idsi = who.workstation;
+    TMobilCariBilgisi card;
+    card.setBILGISAYARID(idsi);
+    // The card (contact, tax number, balances, password) is for the signed-in
+    // user only.
+    if (!who.signedIn) {
+        c.setResultRecord(&card);
+        return;
+    }
     QSqlQuery q = exec(c.db(),
-                       QStringLiteral("SELECT m.*, k.adi AS kullaniciadi, k.sifre AS ksifre, k.mail AS kmail,"
+                       QStringLiteral("SELECT m.*, k.adi AS kullaniciadi, k.mail AS kmail,"
                                       " s.adi AS saticiadi, s.mail AS saticimail, s.telefon AS saticitelefon"
                                       " FROM kullanici k JOIN musteri m ON m.carino = k.carino"
                                       " LEFT JOIN satici s ON s.saticino = m.saticino"
@@ -73,8 +113,6 @@ void MobilCariBilgisiGetir(Call &c)
     }
     const QSqlRecord r = q.record();
     auto s = [&](const char *name) { return r.value(QLatin1StringView(name)).toString(); };
-    TMobilCariBilgisi card;
-    card.setBILGISAYARID(idsi);
     card.setSEHIR(s("sehir"));
     card.setFAX1(s("fax1"));
     card.setFAX2(s("fax2"));
@@ -97,7 +135,7 @@ void MobilCariBilgisiGetir(Call &c)
     card.setADRES2(s("adres2"));
     card.setULKE(s("ulke"));
     card.setILCE(s("ilce"));
-    card.setSIFRE(s("ksifre"));
+    card.setSIFRE(who.password);
     card.setKULLANICIADI(s("kullaniciadi"));
     card.setCARIKOD(s("carikod"));
     card.setCARINO(r.value(QStringLiteral("carino")).toInt());
@@ -109,7 +147,12 @@ void MobilCariBilgisiGetir(Call &c)
     c.setResultRecord(&card);
 }
 
-void storeMail(Call &c, bool withSubject)
+// A request to the distributor's staff, kept in the outbox. Every field but
+// the message goes into the mail's header or one line of it. The password a
+// password request asks for is kept as its hash only: the operator applies
+// it without ever reading it (docs/server.md, "Requests"); a mail's copy of
+// the current password is not kept at all.
+void storeMail(Call &c, bool passwordRequest)
 {
     // Parameter name and the caption of its box in the request windows.
     static const char *const fields[][2] = {
@@ -117,11 +160,24 @@ void storeMail(Call &c, bool withSubject)
         {"adres2", "Adres2"}, {"ilce", "İlçe"}, {"sehir", "Şehir"}, {"telefon", "Telefon"}, {"fax", "Fax"},
         {"vd", "Vergi Dairesi"}, {"vn", "Vergi No"}, {"yetkili", "Yetkili"}, {"kullaniciadi", "Kullanıcı Adı"},
         {"sifre", "Şifre"}, {"mail", "Mail"}, {"kargoambar", "Kargo Ambar"}};
+    constexpr int PasswordField = 13;
+    constexpr int MailField = 14;
     QVariantMap stored;
-    for (int i = 0; i < 16; ++i)
-        stored.insert(QLatin1StringView(fields[i][0]), checkedText(c, i, QString::fromUtf8(fields[i][1]), MaxFieldLength));
-    const QString konu = withSubject ? checkedText(c, 16, QStringLiteral("Mail"), MaxMessageLength) : QString();
-    queueRequestMail(c.db(), c.text(0), c.text(1), konu, stored);
+    for (int i = 0; i < 16; ++i) {
+        const QString caption = QString::fromUtf8(fields[i][1]);
+        const QString text = checkedText(c, i, caption, MaxFieldLength);
+        requireOneLine(text, caption);
+        if (i == PasswordField)
+            continue;
+        stored.insert(QLatin1StringView(fields[i][0]), text);
+    }
+    const QString mail = c.text(MailField).trimmed();
+    if (!mail.isEmpty() && !isMailAddress(mail))
+        badInput(QStringLiteral("Mail adresi geçersiz: \"%1\"").arg(mail.left(60)));
+    const QString requested = c.text(PasswordField);
+    stored.insert(QStringLiteral("sifre"), passwordRequest && !requested.isEmpty() ? passwords::hash(requested) : QString());
+    const QString konu = passwordRequest ? QString() : checkedText(c, 16, QStringLiteral("Mail"), MaxMessageLength);
+    queueRequestMail(c, c.text(0), c.text(1), konu, stored);
     c.setResult(1);
 }
 
@@ -146,7 +202,7 @@ void SifremiUnuttum(Call &c)
     }
     const QString mail = !q.value(1).toString().trimmed().isEmpty() ? q.value(1).toString() : q.value(2).toString();
     const bool hasMail = !mail.trimmed().isEmpty();
-    queueRequestMail(c.db(), idsi, QStringLiteral("Şifremi Unuttum"),
+    queueRequestMail(c, idsi, QStringLiteral("Şifremi Unuttum"),
                      hasMail ? QStringLiteral("Kullanıcı şifresini unuttu; yeni şifre kayıtlı e-posta adresine bildirilmeli.")
                              : QStringLiteral("Kullanıcı şifresini unuttu; kayıtlı e-posta adresi yok, kullanıcıyla"
                                               " telefonla görüşülmeli."),
@@ -168,12 +224,21 @@ void CikisGonder(Call &)
 
 } // namespace
 
-void queueRequestMail(QSqlDatabase db, const QString &idsi, const QString &baslik, const QString &konu,
+void queueRequestMail(const Call &c, const QString &idsi, const QString &baslik, const QString &konu,
                       const QVariantMap &fields)
 {
-    exec(db, QStringLiteral("INSERT INTO giden_posta (idsi, baslik, konu, alanlar, zaman) VALUES (?, ?, ?, ?, ?)"),
+    // Counted and written in one transaction, so requests racing each other
+    // cannot all pass the limit.
+    QSqlDatabase db = c.db();
+    const QHostAddress address = c.caller().address;
+    store::Transaction t(db);
+    checkRequestRate(db, QStringLiteral("giden_posta"), idsi, address);
+    exec(db,
+         QStringLiteral("INSERT INTO giden_posta (idsi, baslik, konu, alanlar, zaman, ag_adresi) VALUES (?, ?, ?, ?, ?, ?)"),
          {idsi, baslik, konu,
-          QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(fields)).toJson(QJsonDocument::Compact)), nowText()});
+          QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(fields)).toJson(QJsonDocument::Compact)), nowText(),
+          addressKey(address).toString()});
+    t.commit();
 }
 
 void registerSignInMethods(Dispatcher &d)
@@ -181,8 +246,8 @@ void registerSignInMethods(Dispatcher &d)
     d.add({
         {"BuyukGetir", BuyukGetir},
         {"MobilCariBilgisiGetir", MobilCariBilgisiGetir},
-        {"MailGonserCari", [](Call &c) { storeMail(c, false); }},
-        {"MailGonserCariNormal", [](Call &c) { storeMail(c, true); }},
+        {"MailGonserCari", [](Call &c) { storeMail(c, true); }},
+        {"MailGonserCariNormal", [](Call &c) { storeMail(c, false); }},
         {"SifremiUnuttum", SifremiUnuttum},
         {"CikisGonder", CikisGonder},
     });

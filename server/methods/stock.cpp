@@ -79,7 +79,7 @@ void AramaGonderAl(Call &c)
     QSqlQuery account = store::exec(c.db(), QStringLiteral("SELECT carikod, cariadi FROM musteri WHERE carino = ?"),
                                     {b->CARINO()});
     const bool known = account.next();
-    queueRequestMail(c.db(), c.caller().workstation, QStringLiteral("Stok Arama İsteği"),
+    queueRequestMail(c, c.caller().workstation, QStringLiteral("Stok Arama İsteği"),
                      QStringLiteral("%1 için %2 adet istek").arg(kod).arg(adet),
                      {{QStringLiteral("aranan"), kod},
                       {QStringLiteral("adet"), adet},

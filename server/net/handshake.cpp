@@ -6,7 +6,7 @@
 
 namespace server {
 
-Greeting greet(const QCborValue &request)
+Greeting greet(const QCborValue &request, const QHostAddress &address)
 {
     Greeting g;
     const QCborMap hello = request.toMap();
@@ -28,7 +28,7 @@ Greeting greet(const QCborValue &request)
                 .arg(rpc::ProtocolVersion));
         return g;
     }
-    g.identity = ConnectionIdentity(text("workstation"), text("user"), text("password"));
+    g.identity = ConnectionIdentity(text("workstation"), text("user"), text("password"), address);
     g.accepted = true;
     g.reply.insert(QStringLiteral("hello"), QStringLiteral("dalmiro-rpc"));
     g.reply.insert(QStringLiteral("version"), rpc::ProtocolVersion);

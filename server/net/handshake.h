@@ -5,6 +5,7 @@
 
 #include <QCborMap>
 #include <QCborValue>
+#include <QHostAddress>
 
 namespace server {
 
@@ -19,7 +20,8 @@ struct Greeting
 
 /// Checks the greeting, the protocol version and the context, and takes the
 /// workstation and credentials the hello carries (docs/protocol.md,
-/// "Handshake").
-Greeting greet(const QCborValue &hello);
+/// "Handshake"); `address` is the peer's, which failed sign-ins are
+/// counted by.
+Greeting greet(const QCborValue &hello, const QHostAddress &address = {});
 
 } // namespace server

@@ -7,6 +7,7 @@
 #include "remote/baglantiu.h"
 #include "remote/catalogue.h"
 #include "server/rpc/call.h"
+#include "server/rpc/signinguard.h"
 #include "server/store/store.h"
 
 #include <QCborMap>
@@ -49,8 +50,8 @@ BuyukGetir               | open   | idsi:workstation
 CikisGonder              | signed | bilgi:sign
 SifremiUnuttum           | open   | idsi:workstation
 MobilCariBilgisiGetir    | open   | sirano:user _idsi:workstation
-MailGonserCari           | open   | idsi:workstation
-MailGonserCariNormal     | open   | idsi:workstation
+MailGonserCari           | signed | idsi:workstation
+MailGonserCariNormal     | signed | idsi:workstation
 StokAra                  | signed | carino:account
 StokAraGetir             | signed | bilgi:sign
 StokAraOskel             | signed | bilgi:sign
@@ -148,8 +149,8 @@ ReverseString            | open   |
 
 // One line per kind of line a parameter may name: kind | its Turkish name in
 // messages | the owner query, giving the account (carino) a line of this kind
-// belongs to, with the line's number as its one bound value. An owner of 0
-// marks a line every signed-in user may use. A kind
+// belongs to, with the line's number as its one bound value. A line whose
+// owner is 0 or none belongs to no one and is refused to everyone. A kind
 // whose table is not there yet has no query: its parameters are refused
 // until whoever adds the table writes the query here.
 const char16_t LineKinds[] = uR"(
@@ -322,65 +323,159 @@ void checkSignIn(QSqlDatabase db, const Caller &caller, const QCborValue &value)
         refuse(accountRefusal(b.CARINO()));
 }
 
-void checkLine(QSqlDatabase db, const Caller &caller, const LineKind &kind, const QCborValue &value)
+int lineOwner(QSqlDatabase db, const Caller &caller, const LineKind &kind, qint64 number)
 {
-    const qint64 number = value.toInteger();
     if (kind.ownerQuery.isEmpty())
         refuse(QStringLiteral("%1 bilgileri bu sunucuda henüz kullanılamıyor.").arg(kind.caption));
     const QVariant owner = store::scalar(db, kind.ownerQuery, {number});
     // Someone else's line reads as a missing one: its number tells nothing.
-    if (!owner.isValid() || (owner.toInt() != 0 && !mayUseAccount(db, caller, owner.toInt())))
+    // A line of no account is no one's (fail closed).
+    if (!owner.isValid() || owner.isNull() || owner.toLongLong() <= 0 || owner.toLongLong() > INT_MAX
+        || !mayUseAccount(db, caller, owner.toInt()))
         refuse(QStringLiteral("%1 numaralı %2 bulunamadı.").arg(number).arg(kind.caption));
+    return owner.toInt();
 }
+
+void checkLine(QSqlDatabase db, const Caller &caller, const LineKind &kind, const QCborValue &value)
+{
+    lineOwner(db, caller, kind, value.toInteger());
+}
+
+const QString NotSignedIn = QStringLiteral("Oturum açılmamış ya da kullanıcı adı ve şifre bu iş istasyonunun kullanıcısıyla"
+                                           " eşleşmiyor; lütfen yeniden giriş yapın.");
 
 } // namespace
 
-Caller identifyCaller(QSqlDatabase db, const QString &workstation, const QString &userName, const QString &password)
+WorkstationUser readWorkstationUser(QSqlDatabase db, const QString &workstation)
+{
+    WorkstationUser w;
+    if (workstation.isEmpty())
+        return w;
+    QSqlQuery &q = store::execPrepared(
+        db,
+        QStringLiteral("SELECT k.sirano, k.adi, k.sifre, k.carino, k.saticino, k.surum, m.musteritipi, m.saticino, m.aktif"
+                       " FROM istasyon i JOIN kullanici k ON k.sirano = i.kullanici"
+                       " JOIN musteri m ON m.carino = k.carino WHERE i.bilgisayarid = ?"),
+        {workstation});
+    if (q.next()) {
+        w.found = true;
+        w.user = q.value(0).toLongLong();
+        w.userName = q.value(1).toString();
+        w.stored = q.value(2).toString();
+        w.account = q.value(3).toInt();
+        w.representative = q.value(4).toInt();
+        w.stamp = q.value(5).toInt();
+        w.customerType = q.value(6).toInt();
+        w.accountRepresentative = q.value(7).toInt();
+        w.active = q.value(8).toInt();
+    }
+    q.finish();
+    return w;
+}
+
+Caller identifyCaller(QSqlDatabase db, const QString &workstation, const QString &userName, const QString &password,
+                      const QHostAddress &address, WorkstationUser &row)
 {
     Caller c;
     c.workstation = workstation;
+    c.address = address;
     if (workstation.isEmpty()) {
         c.whyNotSignedIn = QStringLiteral("Bu bağlantı bir iş istasyonu kimliği taşımıyor; bu işlem için giriş yapılmalı.");
         return c;
     }
-    QSqlQuery q = store::exec(db,
-                              QStringLiteral("SELECT k.sirano, k.adi, k.sifre, k.saticino, m.carino, m.musteritipi, m.aktif"
-                                             " FROM istasyon i JOIN kullanici k ON k.sirano = i.kullanici"
-                                             " JOIN musteri m ON m.carino = k.carino WHERE i.bilgisayarid = ?"),
-                              {workstation});
-    if (!q.next()) {
-        c.whyNotSignedIn = QStringLiteral("Bu iş istasyonu kayıtlı değil; yalnızca giriş ve istek işlemleri yapılabilir.");
+    // An address that tried too many unknown identifiers learns nothing
+    // more for a while, not even whether this one is known.
+    if (const qint64 wait = signin::lookupLockedMs(address)) {
+        signin::refusedWhileLocked(address, workstation, wait);
+        c.throttled = true;
+        c.whyNotSignedIn = signin::lockedMessage(wait);
         return c;
     }
-    c.user = q.value(0).toInt();
-    c.userName = q.value(1).toString();
-    c.representative = q.value(3).toInt();
-    c.account = q.value(4).toInt();
-    c.customerType = q.value(5).toInt();
-    // The same comparison the sign-in dialog makes: exact and case-sensitive.
-    if (userName.isEmpty() || userName != c.userName || password != q.value(2).toString())
-        c.whyNotSignedIn = QStringLiteral("Oturum açılmamış ya da kullanıcı adı ve şifre bu iş istasyonunun kullanıcısıyla"
-                                          " eşleşmiyor; lütfen yeniden giriş yapın.");
-    else if (q.value(6).toInt() != 1)
+    if (!row.found) {
+        signin::missedLookup(address, workstation);
+        c.whyNotSignedIn = QStringLiteral("Bu iş istasyonu kayıtlı değil; yalnızca giriş işlemleri yapılabilir.");
+        return c;
+    }
+    c.whyNotSignedIn = NotSignedIn;
+    if (userName.isEmpty())
+        return c; // the workstation alone: nothing was tried
+    const qint64 wait = std::max(signin::userLockedMs(row.user), signin::addressLockedMs(address));
+    if (wait > 0) {
+        // Not even checked: a guesser's try costs nothing and tells nothing.
+        signin::refusedWhileLocked(address, workstation, wait);
+        c.throttled = true;
+        c.whyNotSignedIn = signin::lockedMessage(wait);
+        return c;
+    }
+    // The user name as the sign-in dialog compares it (exact and
+    // case-sensitive), the password against its hash.
+    if (userName != row.userName || !signin::verifyPassword(db, row.user, &row.stored, password)) {
+        signin::failedSignIn(row.user, address, workstation);
+        return c;
+    }
+    signin::succeededSignIn(row.user);
+    if (row.active != 1) {
         c.whyNotSignedIn = QStringLiteral("Cari hesabınız aktif değil.");
-    else
-        c.signedIn = true;
+        return c;
+    }
+    c.signedIn = true;
+    c.user = int(row.user);
+    c.userName = row.userName;
+    c.password = password;
+    c.account = row.account;
+    c.customerType = row.customerType;
+    c.accountRepresentative = row.accountRepresentative;
+    c.representative = row.representative;
+    c.whyNotSignedIn.clear();
     return c;
 }
 
-ConnectionIdentity::ConnectionIdentity(QString workstation, QString userName, QString password)
+Caller identifyCaller(QSqlDatabase db, const QString &workstation, const QString &userName, const QString &password,
+                      const QHostAddress &address)
+{
+    WorkstationUser row = readWorkstationUser(db, workstation);
+    return identifyCaller(db, workstation, userName, password, address, row);
+}
+
+ConnectionIdentity::ConnectionIdentity(QString workstation, QString userName, QString password, QHostAddress address)
     : m_workstation(std::move(workstation))
     , m_userName(std::move(userName))
     , m_password(std::move(password))
+    , m_address(std::move(address))
 {
 }
 
 const Caller &ConnectionIdentity::caller(QSqlDatabase db)
 {
-    if (!m_caller)
-        m_caller = identifyCaller(db, m_workstation, m_userName, m_password);
+    if (m_ended || m_workstation.isEmpty()) {
+        if (!m_caller)
+            m_caller = identifyCaller(db, m_workstation, m_userName, m_password, m_address, m_row);
+        return *m_caller;
+    }
+    WorkstationUser now = readWorkstationUser(db, m_workstation);
+    if (m_caller && now == m_row)
+        return *m_caller;
+    if (m_caller && m_caller->signedIn) {
+        // Another password, account, role or registration: what this
+        // connection proved is no longer the user's; it must sign in anew.
+        m_ended = true;
+        Caller ended;
+        ended.workstation = m_workstation;
+        ended.address = m_address;
+        ended.whyNotSignedIn = QStringLiteral("Kullanıcı ya da cari hesap bilgileriniz değişti; lütfen yeniden giriş yapın.");
+        m_caller = ended;
+        m_row = now;
+        return *m_caller;
+    }
+    // First use, or a connection that was not signed in: (re)identified,
+    // its failures counted only the first time.
+    const bool first = !m_caller;
+    m_row = now;
+    m_caller = identifyCaller(db, m_workstation, first ? m_userName : QString(), first ? m_password : QString(),
+                              m_address, m_row);
     return *m_caller;
 }
+
 
 bool mayUseAccount(QSqlDatabase db, const Caller &caller, int carino)
 {
@@ -426,6 +521,15 @@ void checkAccess(const rpc::MethodDef &method, const QCborArray &params, const C
         case Kind::Free: break;
         }
     }
+}
+
+int checkedLineOwner(QSqlDatabase db, const Caller &caller, const QString &kind, qint64 number)
+{
+    for (const LineKind &k : table().kinds) {
+        if (k.name == kind)
+            return lineOwner(db, caller, k, number);
+    }
+    refuse(QStringLiteral("Bilinmeyen satır türü: %1").arg(kind));
 }
 
 QStringList accessTableProblems()

@@ -5,6 +5,7 @@
 #include "platform/rpc/error.h"
 #include "platform/rpc/marshal.h"
 #include "remote/baglantiu.h"
+#include "server/rpc/access.h"
 
 #include <QCborMap>
 
@@ -61,6 +62,17 @@ const TSonucBilgisi *Call::signIn(int ordinal)
     } catch (const rpc::Error &e) {
         throw ServerError(e.message(), QStringLiteral("EBadRequest"));
     }
+    // Who is calling is the connection's, never the record's: a handler sees
+    // the signed-in user's identity whatever the client sent (the access
+    // table has held the account to one the caller may use).
+    record->setBILGISAYARID(m_caller.workstation);
+    record->setSirano(m_caller.user);
+    record->setADI(m_caller.userName);
+    record->setSIFRE(QString());
+    record->setMusteriTipi(m_caller.customerType);
+    record->setSaticiNo(m_caller.accountRepresentative);
+    record->setAKTIF(m_caller.signedIn ? 1 : 0);
+    record->setVarmi(m_caller.signedIn);
     m_records.push_back(std::move(record));
     return m_records.back().get();
 }

@@ -58,7 +58,9 @@ public:
     qint64 int64Arg(int ordinal) const;
     double doubleArg(int ordinal) const;
     bool boolArg(int ordinal) const;
-    /// The sign-in record of an object parameter; nullptr when null.
+    /// The sign-in record of an object parameter, its identity fields
+    /// (workstation, user, name, role, active) the connection's; nullptr
+    /// when null.
     const TSonucBilgisi *signIn(int ordinal);
 
     void setOut(int ordinal, const QCborValue &value);

@@ -72,8 +72,9 @@ QCborMap Dispatcher::handle(const QCborValue &request, QSqlDatabase db, const Ca
     // The server's own failures are worth a line in the log, with who met them;
     // refusals and bad input are the callers' and only counted.
     if (errorClass == u"EDatabaseError" || errorClass == u"EServerError") {
-        const QByteArray line = QStringLiteral("dalmiro-server: %1 (istasyon %2, kullanıcı %3): %4: %5\n")
-                                    .arg(method, caller.workstation.isEmpty() ? QStringLiteral("-") : caller.workstation.left(64),
+        const QByteArray line = QStringLiteral("dalmiro-server: %1 %2 (istasyon %3, kullanıcı %4): %5: %6\n")
+                                    .arg(caller.address.isNull() ? QStringLiteral("-") : caller.address.toString(), method,
+                                         caller.workstation.isEmpty() ? QStringLiteral("-") : caller.workstation.left(64),
                                          caller.userName.isEmpty() ? QStringLiteral("-") : caller.userName.left(64), errorClass,
                                          error.value(QStringLiteral("message")).toString().simplified().left(300))
                                     .toUtf8();

@@ -81,6 +81,27 @@ bool needsRehash(const QString &stored)
     return crypto_pwhash_str_needs_rehash(stored.toLatin1().constData(), passesOf(c), memoryOf(c)) != 0;
 }
 
+QByteArray quickDigest(const QString &password)
+{
+    initialise();
+    static const QByteArray key = [] {
+        QByteArray k(crypto_generichash_KEYBYTES, Qt::Uninitialized);
+        randombytes_buf(k.data(), size_t(k.size()));
+        return k;
+    }();
+    const QByteArray utf8 = password.toUtf8();
+    QByteArray out(crypto_generichash_BYTES, Qt::Uninitialized);
+    crypto_generichash(reinterpret_cast<unsigned char *>(out.data()), size_t(out.size()),
+                       reinterpret_cast<const unsigned char *>(utf8.constData()), size_t(utf8.size()),
+                       reinterpret_cast<const unsigned char *>(key.constData()), size_t(key.size()));
+    return out;
+}
+
+bool sameDigest(const QByteArray &a, const QByteArray &b)
+{
+    return a.size() == b.size() && !a.isEmpty() && sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
 QString generate(int length)
 {
     initialise();

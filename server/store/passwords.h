@@ -29,6 +29,13 @@ bool isHash(const QString &stored);
 /// True when `stored` was made with another cost than the current one.
 bool needsRehash(const QString &stored);
 
+/// A keyed digest of a password for this process only (BLAKE2b with a key
+/// made at start and never stored): a password already verified against a
+/// hash can be recognised again without the hash's cost. Not a stored form.
+QByteArray quickDigest(const QString &password);
+/// Constant-time comparison of two digests.
+bool sameDigest(const QByteArray &a, const QByteArray &b);
+
 /// A password to hand out (a new user, a reset): `length` capital letters and
 /// digits that are not confused when read aloud or typed (no 0/O, 1/I), as the
 /// sign-in boxes take them (upper case).

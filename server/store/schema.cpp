@@ -2,6 +2,7 @@
 // The tables, their indexes and what an older database is brought up to.
 #include "server/store/store.h"
 
+#include "server/store/passwords.h"
 #include "server/store/searchindex.h"
 
 #include <QSqlQuery>
@@ -88,8 +89,9 @@ const char *const Schema[] = {
     "CREATE TABLE IF NOT EXISTS sayac (ad TEXT PRIMARY KEY, deger BIGINT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS duyuru (sirano INTEGER PRIMARY KEY, baslik TEXT NOT NULL, arama TEXT NOT NULL,"
     " resim %BLOB% NOT NULL)",
+    // ag_adresi: the caller's network address, which the limits on requests count by.
     "CREATE TABLE IF NOT EXISTS giden_posta (id %PK%, idsi TEXT NOT NULL, baslik TEXT NOT NULL,"
-    " konu TEXT NOT NULL, alanlar TEXT NOT NULL, zaman TEXT NOT NULL)",
+    " konu TEXT NOT NULL, alanlar TEXT NOT NULL, zaman TEXT NOT NULL, ag_adresi TEXT NOT NULL DEFAULT '')",
     // Documents every dealer may download: the description the list shows, the
     // path it had on the distributor's side (its extension tells the kind),
     // the file name it is saved under, and its bytes.
@@ -141,6 +143,12 @@ const char *const Schema[] = {
     "CREATE TABLE IF NOT EXISTS sanalpos (sirano %PK%, idno INTEGER NOT NULL UNIQUE, carino INTEGER NOT NULL,"
     " tutar DOUBLE PRECISION NOT NULL, kart TEXT NOT NULL, sahibi TEXT NOT NULL, zaman TEXT NOT NULL,"
     " anahtar TEXT NOT NULL UNIQUE, pdf %BLOB% NOT NULL)",
+    // A payment the payment page started: the one-time key its form carries,
+    // bound to the account, the most it may take and until when.
+    "CREATE TABLE IF NOT EXISTS odeme_formu (anahtar TEXT PRIMARY KEY, carino INTEGER NOT NULL,"
+    " azami DOUBLE PRECISION NOT NULL, bitis TEXT NOT NULL, ag_adresi TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS odeme_formu_bitis ON odeme_formu (bitis)",
+    "CREATE INDEX IF NOT EXISTS odeme_formu_adres ON odeme_formu (ag_adresi, bitis)",
 };
 
 // Columns that came after the first databases were made: added to an older
@@ -171,10 +179,16 @@ const AddedColumn AddedColumns[] = {
     {"kullanici", "aktif", "INTEGER NOT NULL DEFAULT 1", nullptr},
     {"giden_posta", "alici", "TEXT NOT NULL DEFAULT ''", nullptr},
     {"giden_posta", "tur", "TEXT NOT NULL DEFAULT ''", nullptr},
+    // Raised to end the identity of the user's open connections
+    // (docs/server.md, "Who may call what").
+    {"kullanici", "surum", "INTEGER NOT NULL DEFAULT 0", nullptr},
+    {"giden_posta", "ag_adresi", "TEXT NOT NULL DEFAULT ''", nullptr},
 };
 
 // Indexes on added columns, made once the columns are there.
 const char *const LaterIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS giden_posta_idsi ON giden_posta (idsi, zaman)",
+    "CREATE INDEX IF NOT EXISTS giden_posta_adres ON giden_posta (ag_adresi, zaman)",
     "CREATE INDEX IF NOT EXISTS siparis_aktarim ON siparis (aktarim)",
     "CREATE INDEX IF NOT EXISTS cari_hareket_erpno ON cari_hareket (erpno)",
 };
@@ -276,6 +290,26 @@ void createSchema(QSqlDatabase db)
     // After the columns: its triggers name stok.aktif.
     searchindex::create(db);
     writeCustomerSearchKeys(db);
+}
+
+int hashClearPasswords(QSqlDatabase db)
+{
+    // Hashing costs milliseconds a row: read first, write in one transaction.
+    std::vector<std::pair<qint64, QString>> clear;
+    QSqlQuery q = exec(db, QStringLiteral("SELECT sirano, sifre FROM kullanici"));
+    while (q.next()) {
+        if (!passwords::isHash(q.value(1).toString()))
+            clear.emplace_back(q.value(0).toLongLong(), q.value(1).toString());
+    }
+    q.finish();
+    if (clear.empty())
+        return 0;
+    Transaction t(db);
+    for (const auto &[sirano, password] : clear)
+        exec(db, QStringLiteral("UPDATE kullanici SET sifre = ? WHERE sirano = ? AND sifre = ?"),
+             {passwords::hash(password), sirano, password});
+    t.commit();
+    return int(clear.size());
 }
 
 bool isInitialised(QSqlDatabase db)

@@ -69,6 +69,9 @@ QString dialect(QString sql);
 /// Creates the tables and indexes that do not exist yet, and adds the
 /// columns an older database lacks.
 void createSchema(QSqlDatabase db);
+/// Replaces every password still stored in clear (an older database, rows a
+/// tool wrote as typed) by its hash; the number of rows hashed.
+int hashClearPasswords(QSqlDatabase db);
 /// True once the database has been initialised (for production or with the
 /// demo data).
 bool isInitialised(QSqlDatabase db);

@@ -10,6 +10,7 @@
 #include <QHttpServerResponse>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace server {
 
@@ -66,28 +67,35 @@ void setMonitoringAllowed(const AllowList &list)
     g_allowed = list;
 }
 
-void registerMonitoring(QHttpServer &http)
+void registerMonitoring(QHttpServer &http, QThreadPool *workers)
 {
-    http.route(QStringLiteral("/health"), [](const QHttpServerRequest &request) {
-        if (!allowed(request.remoteAddress()))
-            return forbidden();
-        try {
-            QSqlDatabase db = store::database();
-            if (store::scalar(db, QStringLiteral("SELECT 1")).toInt() != 1)
-                throw ServerError(QStringLiteral("SELECT 1 yanıtsız"));
-        } catch (const ServerError &e) {
-            // Opened afresh at the next look: a database that comes back is seen.
-            store::closeThreadDatabase();
-            return QHttpServerResponse(QByteArray("text/plain; charset=utf-8"),
-                                       QStringLiteral("veritabanı yanıt vermiyor: %1\n").arg(e.message()).toUtf8(),
-                                       QHttpServerResponder::StatusCode::ServiceUnavailable);
-        }
-        return QHttpServerResponse(QByteArray("text/plain; charset=utf-8"), QByteArray("ok\n"));
+    http.route(QStringLiteral("/health"), [workers](const QHttpServerRequest &request) {
+        const bool mayRead = allowed(request.remoteAddress());
+        return QtConcurrent::run(workers, [mayRead] {
+            if (!mayRead)
+                return forbidden();
+            try {
+                // A table read: the file (or the server) must answer, not just the connection.
+                QSqlDatabase db = store::database();
+                if (!store::scalar(db, QStringLiteral("SELECT deger FROM ayar WHERE anahtar = 'version'")).isValid())
+                    throw ServerError(QStringLiteral("veritabanı kurulmamış"));
+            } catch (const ServerError &e) {
+                // Opened afresh at the next look: a database that comes back is seen.
+                store::closeThreadDatabase();
+                return QHttpServerResponse(QByteArray("text/plain; charset=utf-8"),
+                                           QStringLiteral("veritabanı yanıt vermiyor: %1\n").arg(e.message()).toUtf8(),
+                                           QHttpServerResponder::StatusCode::ServiceUnavailable);
+            }
+            return QHttpServerResponse(QByteArray("text/plain; charset=utf-8"), QByteArray("ok\n"));
+        });
     });
-    http.route(QStringLiteral("/metrics"), [](const QHttpServerRequest &request) {
-        if (!allowed(request.remoteAddress()))
-            return forbidden();
-        return QHttpServerResponse(QByteArray("text/plain; version=0.0.4; charset=utf-8"), metrics::prometheusText());
+    http.route(QStringLiteral("/metrics"), [workers](const QHttpServerRequest &request) {
+        const bool mayRead = allowed(request.remoteAddress());
+        return QtConcurrent::run(workers, [mayRead] {
+            if (!mayRead)
+                return forbidden();
+            return QHttpServerResponse(QByteArray("text/plain; version=0.0.4; charset=utf-8"), metrics::prometheusText());
+        });
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QHttpServer;
+class QThreadPool;
 
 namespace server {
 
@@ -22,7 +23,8 @@ void setMonitoringAllowed(const AllowList &list);
 
 /// "/health": 200 "ok" when the database answers, 503 with the reason when
 /// not; "/metrics": the Prometheus text of server/metrics. Both to allowed
-/// addresses only (403 for others), over plain and TLS alike.
-void registerMonitoring(QHttpServer &http);
+/// addresses only (403 for others), over plain and TLS alike. Answered on
+/// the workers: a database that does not answer holds up no other page.
+void registerMonitoring(QHttpServer &http, QThreadPool *workers);
 
 } // namespace server

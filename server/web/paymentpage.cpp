@@ -2,19 +2,25 @@
 #include "server/web/paymentpage.h"
 
 #include "common/money.h"
+#include "server/methods/account.h"
 #include "server/methods/cardpayment.h"
+#include "server/methods/requestlimits.h"
 #include "server/store/error.h"
 #include "server/store/store.h"
 #include "server/web/requestform.h"
 #include "server/web/webpage.h"
 
+#include <QHostAddress>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QLocale>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace server {
 
@@ -26,7 +32,9 @@ namespace {
 constexpr qsizetype MaxQueryBytes = 4096;
 constexpr qsizetype MaxBodyBytes = 16 * 1024;
 constexpr qsizetype MaxTextChars = 200;
-constexpr double MaxPayment = 10'000'000.0;
+
+QMutex g_limitsMutex;
+PaymentLimits g_limits;
 
 // The demo takes only published test card numbers, so a real card typed in
 // by mistake is refused instead of "paid".
@@ -188,6 +196,7 @@ QHttpServerResponse problemPage(const QString &problem, Status status = Status::
 struct FormValues
 {
     QString carino, sube, firmasi, bakiye, key, tutar, sahibi;
+    double limit = 0;
 };
 
 QByteArray formPage(const FormValues &v, const QString &message)
@@ -201,6 +210,7 @@ QByteArray formPage(const FormValues &v, const QString &message)
                        QStringLiteral("Güncel Bakiye"));
     if (!message.isEmpty())
         body += QStringLiteral("<div class=\"msg\">") + htmlEscaped(message) + QStringLiteral("</div>");
+    body += QStringLiteral("<p class=\"hint\">Bu ödeme ile en çok %1 TL ödenebilir.</p>").arg(money(v.limit));
     body += QStringLiteral("<form method=\"post\" action=\"pomika.html\" autocomplete=\"off\">");
     const std::pair<const char *, QString> hidden[] = {
         {"carino", v.carino}, {"sube", v.sube}, {"firmasi", v.firmasi}, {"bakiye", v.bakiye}, {"anahtar", v.key}};
@@ -279,23 +289,82 @@ CardCheck checkCard(const QString &number, const QString &expiry, const QString 
     return c;
 }
 
-QHttpServerResponse showForm(const QHttpServerRequest &request)
+QString nowIso()
 {
-    const QByteArray query = request.url().query(QUrl::FullyEncoded).toUtf8();
+    return QDateTime::currentDateTime().toString(Qt::ISODate);
+}
+
+const QString HttpsOnly = QStringLiteral("Ödeme yalnızca güvenli bağlantı (https) üzerinden alınır.");
+
+// GET: a form for a payment the server starts here, with a key of its own
+// bound to the account, to at most what the account owes and to a short
+// time.
+// What a handler needs of a request, taken on the web side's thread: the
+// work runs on a worker.
+struct PageRequest
+{
+    QByteArray query;
+    QByteArray body;
+    QHostAddress remote;
+};
+
+QHttpServerResponse showForm(const PageRequest &request, bool secure)
+{
+    const QByteArray query = request.query;
     const PageKeys keys = readKeys(query);
     const Checked checked = check(keys, query.size());
     if (!checked.problem.isEmpty())
         return problemPage(checked.problem);
-    FormValues v{QString::number(checked.carino), keys.sube, keys.firmasi, keys.bakiye, newFormKey(),
-                 checked.bakiye > 0 ? money(checked.bakiye) : QString(), QString()};
-    return htmlResponse(formPage(v, {}));
+    if (!secure)
+        return problemPage(HttpsOnly, Status::Forbidden);
+    const PaymentLimits limits = paymentLimits();
+    const QString address = addressKey(request.remote).toString();
+    try {
+        QSqlDatabase db = store::database();
+        const double owed = accountBalance(db, checked.carino);
+        const double limit = RoundMoney(std::min(owed, limits.ceiling));
+        if (limit < 0.01)
+            return problemPage(QStringLiteral("Cari hesabınızda ödenecek açık bakiye bulunmuyor."), Status::Ok);
+        FormValues v{QString::number(checked.carino), keys.sube, keys.firmasi, keys.bakiye, newFormKey(),
+                     money(checked.bakiye > 0 ? std::min(checked.bakiye, limit) : limit), QString(), limit};
+        store::Transaction t(db);
+        exec(db, QStringLiteral("DELETE FROM odeme_formu WHERE bitis < ?"), {nowIso()});
+        if (scalar(db, QStringLiteral("SELECT COUNT(*) FROM odeme_formu WHERE ag_adresi = ?"), {address}).toInt()
+            >= limits.formsPerAddress)
+            return problemPage(QStringLiteral("Bu adresten çok fazla ödeme sayfası açıldı; lütfen biraz sonra tekrar"
+                                              " deneyiniz."),
+                               Status::TooManyRequests);
+        exec(db, QStringLiteral("INSERT INTO odeme_formu (anahtar, carino, azami, bitis, ag_adresi) VALUES (?, ?, ?, ?, ?)"),
+             {v.key, checked.carino, limit,
+              QDateTime::currentDateTime().addSecs(60 * limits.formMinutes).toString(Qt::ISODate), address});
+        t.commit();
+        return htmlResponse(formPage(v, {}));
+    } catch (const ServerError &e) {
+        return problemPage(QStringLiteral("Ödeme sayfası hazırlanamadı: ") + e.message(), Status::InternalServerError);
+    }
 }
 
-QHttpServerResponse takePayment(const QHttpServerRequest &request)
+// A payment made with this form already: shown again, nothing recorded.
+std::optional<RecordedPayment> madeWith(QSqlDatabase db, const QString &key)
 {
-    if (request.body().size() > MaxBodyBytes)
+    CardPayment made;
+    made.key = key;
+    QSqlQuery done = exec(db, QStringLiteral("SELECT carino FROM sanalpos WHERE anahtar = ?"), {key});
+    if (!done.next())
+        return std::nullopt;
+    made.carino = done.value(0).toInt();
+    done.finish();
+    // Card payments are never removed: this finds the one made, records nothing.
+    return recordCardPayment(db, made);
+}
+
+QHttpServerResponse takePayment(const PageRequest &request, bool secure)
+{
+    if (!secure)
+        return problemPage(HttpsOnly, Status::Forbidden);
+    if (request.body.size() > MaxBodyBytes)
         return QHttpServerResponse(Status::PayloadTooLarge);
-    const QUrlQuery form = decodeFormBody(request.body());
+    const QUrlQuery form = decodeFormBody(request.body);
     auto field = [&form](const char *name) {
         return form.queryItemValue(QLatin1StringView(name), QUrl::FullyDecoded).left(MaxTextChars);
     };
@@ -313,35 +382,48 @@ QHttpServerResponse takePayment(const QHttpServerRequest &request)
                  field("tutar"), field("sahibi").trimmed()};
     if (!isFormKey(v.key))
         return problemPage(QStringLiteral("Ödeme formu geçersiz."));
-    const std::optional<double> amount = parseAmount(v.tutar);
-    QString problem;
-    if (!amount || *amount <= 0 || *amount > MaxPayment)
-        problem = QStringLiteral("Ödenecek tutar geçersiz.");
-    else if (v.sahibi.isEmpty())
-        problem = QStringLiteral("Kart üzerindeki ismi giriniz.");
-    const CardCheck card = checkCard(field("kartno"), field("skt"), field("cvc"));
-    if (problem.isEmpty())
-        problem = card.problem;
-    if (!problem.isEmpty())
-        return htmlResponse(formPage(v, problem), Status::UnprocessableEntity);
-
-    CardPayment payment{checked.carino, *amount, v.sahibi, maskedCard(card.digits), v.key,
-                        QDateTime::currentDateTime()};
     try {
         QSqlDatabase db = store::database();
-        RecordedPayment recorded;
-        try {
+        if (const std::optional<RecordedPayment> done = madeWith(db, v.key))
+            return htmlResponse(receiptPage(*done, v.firmasi));
+        // Only a form this server issued, for this account, in time.
+        QSqlQuery issued = exec(db, QStringLiteral("SELECT azami FROM odeme_formu WHERE anahtar = ? AND carino = ? AND bitis >= ?"),
+                                {v.key, checked.carino, nowIso()});
+        if (!issued.next())
+            return problemPage(QStringLiteral("Ödeme formunun süresi dolmuş ya da form bu sunucudan alınmamış."));
+        v.limit = issued.value(0).toDouble();
+        issued.finish();
+        const std::optional<double> amount = parseAmount(v.tutar);
+        QString problem;
+        if (!amount || *amount <= 0)
+            problem = QStringLiteral("Ödenecek tutar geçersiz.");
+        else if (*amount > v.limit + 0.001)
+            problem = QStringLiteral("Ödenecek tutar en çok %1 TL olabilir (açık bakiyeniz).").arg(money(v.limit));
+        else if (v.sahibi.isEmpty())
+            problem = QStringLiteral("Kart üzerindeki ismi giriniz.");
+        const CardCheck card = checkCard(field("kartno"), field("skt"), field("cvc"));
+        if (problem.isEmpty())
+            problem = card.problem;
+        if (!problem.isEmpty())
+            return htmlResponse(formPage(v, problem), Status::UnprocessableEntity);
+
+        CardPayment payment{checked.carino, *amount, v.sahibi, maskedCard(card.digits), v.key,
+                            QDateTime::currentDateTime()};
+        {
             store::Transaction t(db);
-            recorded = recordCardPayment(db, payment);
-            t.commit();
-        } catch (const ServerError &) {
-            // Two servers taking the same form at once: one wins the key,
-            // the other finds that payment.
-            store::Transaction t(db);
-            recorded = recordCardPayment(db, payment);
-            t.commit();
+            // The key is used up with the payment, once: a second sending at
+            // the same time finds it gone and shows the payment made.
+            if (exec(db, QStringLiteral("DELETE FROM odeme_formu WHERE anahtar = ? AND carino = ?"), {v.key, checked.carino})
+                    .numRowsAffected()
+                == 1) {
+                const RecordedPayment recorded = recordCardPayment(db, payment);
+                t.commit();
+                return htmlResponse(receiptPage(recorded, v.firmasi));
+            }
         }
-        return htmlResponse(receiptPage(recorded, v.firmasi));
+        if (const std::optional<RecordedPayment> done = madeWith(db, v.key))
+            return htmlResponse(receiptPage(*done, v.firmasi));
+        return problemPage(QStringLiteral("Ödeme formunun süresi dolmuş ya da form bu sunucudan alınmamış."));
     } catch (const ServerError &e) {
         return problemPage(QStringLiteral("Ödeme kaydedilemedi: ") + e.message(), Status::InternalServerError);
     }
@@ -349,12 +431,33 @@ QHttpServerResponse takePayment(const QHttpServerRequest &request)
 
 } // namespace
 
-void registerPaymentPage(QHttpServer &http)
+void setPaymentLimits(const PaymentLimits &limits)
 {
+    QMutexLocker lock(&g_limitsMutex);
+    g_limits = limits;
+}
+
+PaymentLimits paymentLimits()
+{
+    QMutexLocker lock(&g_limitsMutex);
+    return g_limits;
+}
+
+void registerPaymentPage(QHttpServer &http, bool secure, QThreadPool *workers)
+{
+    // Keys, payments and receipt PDFs are made on the workers, several at
+    // once; the web side's thread only reads and writes the connections.
+    const auto taken = [](const QHttpServerRequest &request) {
+        return PageRequest{request.url().query(QUrl::FullyEncoded).toUtf8(), request.body(), request.remoteAddress()};
+    };
     http.route(QStringLiteral("/pomika.html"), QHttpServerRequest::Method::Get,
-               [](const QHttpServerRequest &request) { return showForm(request); });
+               [secure, workers, taken](const QHttpServerRequest &request) {
+                   return QtConcurrent::run(workers, [secure, page = taken(request)] { return showForm(page, secure); });
+               });
     http.route(QStringLiteral("/pomika.html"), QHttpServerRequest::Method::Post,
-               [](const QHttpServerRequest &request) { return takePayment(request); });
+               [secure, workers, taken](const QHttpServerRequest &request) {
+                   return QtConcurrent::run(workers, [secure, page = taken(request)] { return takePayment(page, secure); });
+               });
 }
 
 } // namespace server

@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "server/web/requestform.h"
 
+#include "server/methods/requestlimits.h"
 #include "server/rpc/call.h"
 #include "server/store/store.h"
 #include "server/web/webpage.h"
@@ -56,7 +57,15 @@ void ensureTable(QSqlDatabase db)
                                          " firmaadi TEXT NOT NULL, yetkili TEXT NOT NULL, telefon TEXT NOT NULL,"
                                          " mail TEXT NOT NULL, adres TEXT NOT NULL, ilce TEXT NOT NULL,"
                                          " sehir TEXT NOT NULL, vd TEXT NOT NULL, vn TEXT NOT NULL,"
-                                         " aciklama TEXT NOT NULL, zaman TEXT NOT NULL)"));
+                                         " aciklama TEXT NOT NULL, zaman TEXT NOT NULL, ag_adresi TEXT NOT NULL DEFAULT '')"));
+    // A table made before requests were counted by address.
+    static const QString hasAddress = pg ? QStringLiteral("SELECT 1 FROM information_schema.columns WHERE table_name = 'istek_formu'"
+                                                          " AND column_name = 'ag_adresi'")
+                                         : QStringLiteral("SELECT 1 FROM pragma_table_info('istek_formu') WHERE name = 'ag_adresi'");
+    if (!store::scalar(db, hasAddress).isValid())
+        store::exec(db, QStringLiteral("ALTER TABLE istek_formu ADD COLUMN ag_adresi TEXT NOT NULL DEFAULT ''"));
+    store::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS istek_formu_idsi ON istek_formu (idsi, zaman)"));
+    store::exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS istek_formu_adres ON istek_formu (ag_adresi, zaman)"));
 }
 
 } // namespace
@@ -95,23 +104,35 @@ QByteArray requestFormPage(const QUrlQuery &values, const QString &message)
     return page(body);
 }
 
-QString storeRequest(const QUrlQuery &values)
+QString storeRequest(const QUrlQuery &values, const QHostAddress &address)
 {
     for (const Field &f : Fields) {
         if (f.required && value(values, f.key).trimmed().isEmpty())
-            return QString::fromUtf8(f.caption);
+            return QString::fromUtf8(f.caption) + QStringLiteral(" boş olamaz !");
     }
+    // Every field but the note is one line of the mail the staff gets.
+    for (const char *key : {"carino", "kullanici", "id"})
+        requireOneLine(value(values, key), QLatin1StringView(key));
+    for (const Field &f : Fields) {
+        if (!f.multiLine)
+            requireOneLine(value(values, f.key), QString::fromUtf8(f.caption));
+    }
+    if (!isMailAddress(value(values, "mail").trimmed()))
+        return QStringLiteral("E-posta adresi geçersiz.");
     QSqlDatabase db = store::database();
     ensureTable(db);
     QVariantList binds{value(values, "carino"), value(values, "kullanici"), value(values, "id")};
     for (const Field &f : Fields)
         binds << value(values, f.key).trimmed();
-    binds << QDateTime::currentDateTime().toString(Qt::ISODate);
+    binds << QDateTime::currentDateTime().toString(Qt::ISODate) << addressKey(address).toString();
+    store::Transaction t(db);
+    checkRequestRate(db, QStringLiteral("istek_formu"), value(values, "id"), address);
     store::exec(db,
                 QStringLiteral("INSERT INTO istek_formu (carino, kullanici, idsi, firmaadi, yetkili, telefon, mail,"
-                               " adres, ilce, sehir, vd, vn, aciklama, zaman)"
-                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                               " adres, ilce, sehir, vd, vn, aciklama, zaman, ag_adresi)"
+                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 binds);
+    t.commit();
     return {};
 }
 
@@ -124,15 +145,20 @@ void registerRequestForm(QHttpServer &http)
                    const QUrlQuery values = decodeFormBody(request.body());
                    QString missing;
                    try {
-                       missing = storeRequest(values);
+                       missing = storeRequest(values, request.remoteAddress());
                    } catch (const ServerError &e) {
+                       if (e.className() == QLatin1StringView("ETooManyRequests") || e.className() == QLatin1StringView("EBadRequest"))
+                           return htmlResponse(requestFormPage(values, e.message()),
+                                               e.className() == QLatin1StringView("EBadRequest")
+                                                   ? QHttpServerResponder::StatusCode::BadRequest
+                                                   : QHttpServerResponder::StatusCode::TooManyRequests);
                        return htmlResponse(page(QStringLiteral("<div class=\"msg\">İsteğiniz kaydedilemedi: ")
                                                        + htmlEscaped(e.message())
                                                        + QStringLiteral("<br>Lütfen daha sonra tekrar deneyin.</div>")),
                                            QHttpServerResponder::StatusCode::InternalServerError);
                    }
                    if (!missing.isEmpty())
-                       return htmlResponse(requestFormPage(values, missing + QStringLiteral(" boş olamaz !")));
+                       return htmlResponse(requestFormPage(values, missing));
                    return htmlResponse(page(QStringLiteral("<div class=\"msg ok\">İsteğiniz alınmıştır. Teşekkür ederiz; "
                                                    "kaydınız yapıldığında size haber verilecektir.</div>"
                                                    "<p class=\"id\">Bilgisayar ID: ")

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QString>
 #include <QUrlQuery>
 
@@ -20,9 +21,11 @@ QByteArray requestFormPage(const QUrlQuery &values, const QString &message = {})
 /// Decodes an application/x-www-form-urlencoded body ("+" is a blank).
 QUrlQuery decodeFormBody(const QByteArray &body);
 
-/// Stores one request; returns the first required field that is empty (its
-/// Turkish caption), or empty when stored. Throws ServerError on a database
-/// failure.
-QString storeRequest(const QUrlQuery &values);
+/// Stores one request from `address`; returns what the sender must mend (the
+/// first required field that is empty, a mail address that is none), or empty
+/// when stored. Throws ServerError on a database failure, on a field with a
+/// line break where one line belongs (EBadRequest), and when the
+/// workstation or the address sent too many (ETooManyRequests).
+QString storeRequest(const QUrlQuery &values, const QHostAddress &address);
 
 } // namespace server

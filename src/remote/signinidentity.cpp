@@ -9,6 +9,14 @@ void PresentWorkstation(rpc::Connection &connection, const QString &workstationI
     connection.setParam(QStringLiteral("Workstation"), workstationId);
 }
 
+void PresentCredentials(rpc::Connection &connection, const QString &workstationId, const QString &userName,
+                        const QString &password)
+{
+    PresentWorkstation(connection, workstationId);
+    connection.setParam(QStringLiteral("UserName"), userName);
+    connection.setParam(QStringLiteral("Password"), password);
+}
+
 void PresentSignIn(rpc::Connection &connection, const TSonucBilgisi &record)
 {
     PresentWorkstation(connection, record.BILGISAYARID());

@@ -228,6 +228,11 @@ void Tgirisform::StartAccountQuery()
     PresentWorkstation(*bagim, idsi);
     // The worker gets a connection of its own; the template stays on this thread.
     result->connection = bagim->clone();
+    // The typed user name and password go in this query's hello only: the
+    // server hands the account's details, and the password to compare, only
+    // to a connection that proves them. The template presents them once
+    // they have matched.
+    PresentCredentials(*result->connection, idsi, ui->adi->text(), ui->sifre->text());
     const QString id = idsi;
     const std::shared_ptr<std::atomic_bool> cancelled = m_cancelled;
     QPointer<Tgirisform> self(this);

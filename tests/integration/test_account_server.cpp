@@ -326,15 +326,17 @@ private slots:
     void pageShowsTheAddress()
     {
         const QString query = u"carino=1005&sube=MERKEZ&firmasi=%3Cb%3EA&B=C%20%C5%9EAH%C4%B0N%3C/b%3E&bakiye=1.234,50"_s;
-        for (bool tls : {true, false}) {
-            const HttpResult page = httpCall(pageUrl(query, tls));
-            QCOMPARE(page.status, 200);
-            QVERIFY2(page.body.contains(u"&lt;b&gt;A&amp;B=C ŞAHİN&lt;/b&gt;"_s), qPrintable(page.body));
-            QVERIFY(!page.body.contains(u"<b>A"_s));
-            QVERIFY(page.body.contains(u"1.234,50 TL"_s));
-            QVERIFY(page.body.contains(u"value=\"1.234,50\""_s));
-            QVERIFY(!formKey(page.body).isEmpty());
-        }
+        const HttpResult page = httpCall(pageUrl(query));
+        QCOMPARE(page.status, 200);
+        QVERIFY2(page.body.contains(u"&lt;b&gt;A&amp;B=C ŞAHİN&lt;/b&gt;"_s), qPrintable(page.body));
+        QVERIFY(!page.body.contains(u"<b>A"_s));
+        QVERIFY(page.body.contains(u"1.234,50 TL"_s));
+        QVERIFY(page.body.contains(u"value=\"1.234,50\""_s));
+        QVERIFY(!formKey(page.body).isEmpty());
+        // Over plain http the page takes no payment and issues no form.
+        const HttpResult plain = httpCall(pageUrl(query, false));
+        QCOMPARE(plain.status, 403);
+        QVERIFY(formKey(plain.body).isEmpty());
     }
 
     void cardChecks_data()

@@ -103,8 +103,8 @@ private slots:
                  qPrintable(server.log()));
         const QString typed = u"GIZLI-PAROLA-42"_s;
         {
-            auto c = server.connection();
-            c->setParam(u"Workstation"_s, u"YENI-PC-7"_s);
+            // Request mails come from a signed-in dealer's workstation.
+            auto c = server.connectionAs(server.registerWorkstation(u"YENI-PC-7"_s));
             c->open();
             TServerMethods1Client p(c.get());
             QCOMPARE(p.MailGonserCariNormal(u"YENI-PC-7"_s, u"Fiyat listesi"_s, u"KUZEY OTO"_s, u"Sanayi 1"_s, {}, u"Kartal"_s,
@@ -147,12 +147,14 @@ private slots:
         QVERIFY(notice.header(u"Reply-To"_s).isEmpty());
 
         QSqlDatabase db = openStore(server.databasePath());
-        QCOMPARE(server::store::scalar(db, u"SELECT COUNT(*) FROM posta_teslim WHERE durum = 'gonderildi'"_s).toInt(), 3);
+        // The relay has the mail before the row is marked sent.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            server::store::scalar(db, u"SELECT COUNT(*) FROM posta_teslim WHERE durum = 'gonderildi'"_s).toInt(), 3, 15000);
         QCOMPARE(runAdmin({u"--database"_s, server.databasePath(), u"posta"_s, u"liste"_s}, &out), 0);
         QVERIFY2(out.contains(u"Gönderilmemiş posta yok."_s), qPrintable(out));
         // One line per mail in the log, and the secrets in none.
+        QTRY_COMPARE_WITH_TIMEOUT(server.log().count(u" gönderildi"_s), 3, 5000);
         const QString log = server.log();
-        QCOMPARE(log.count(u" gönderildi"_s), 3);
         QVERIFY(!log.contains(typed) && !log.contains(u"röle şifresi"_s));
     }
 

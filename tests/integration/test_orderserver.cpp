@@ -340,6 +340,17 @@ void TestOrderServer::balanceChanges()
     checkStoredTotals();
 
     // Repricing by the type-2 representative: one discount, no campaign.
+    // The distributor lets representatives go far below its price here (the
+    // floor has a test of its own): what is checked is the change itself.
+    {
+        QSqlDatabase setting = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"setting"_s);
+        setting.setDatabaseName(m_server.databasePath());
+        QVERIFY(setting.open());
+        QVERIFY(QSqlQuery(setting).exec(u"INSERT INTO ayar (anahtar, deger) VALUES ('temsilci_azami_indirim', '99')"
+                                         " ON CONFLICT (anahtar) DO UPDATE SET deger = '99'"_s));
+        setting.close();
+    }
+    QSqlDatabase::removeDatabase(u"setting"_s);
     stokhar = integer(open, r, "STOKHAR_NO");
     const double miktar = num(open, r, "MIKTAR");
     const std::unique_ptr<Direct> rep2 = representative(2);

@@ -512,7 +512,7 @@ private slots:
         QCOMPARE(card->KULLANICIADI(), QStringLiteral("DEMO"));
         QStringList sixteen{QStringLiteral("DEMO-1005")};
         for (int i = 1; i < 16; ++i)
-            sixteen << QStringLiteral("alan %1 'ş'").arg(i);
+            sixteen << (i == 14 ? QStringLiteral("alan14.ş@örnek.example") : QStringLiteral("alan %1 'ş'").arg(i));
         QCOMPARE(p.MailGonserCariNormal(sixteen[0], sixteen[1], sixteen[2], sixteen[3], sixteen[4], sixteen[5], sixteen[6],
                                         sixteen[7], sixteen[8], sixteen[9], sixteen[10], sixteen[11], sixteen[12],
                                         sixteen[13], sixteen[14], sixteen[15], QStringLiteral("konu")),

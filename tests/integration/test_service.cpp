@@ -346,6 +346,22 @@ private slots:
         QVERIFY2(got.last().startsWith(u"STOPPING=1"_s), qPrintable(got.join(u'|')));
     }
 
+    // dalmiro-admin works on the database the server's settings name.
+    void adminTakesTheDatabaseFromTheSettings()
+    {
+        ServerFixture s;
+        QVERIFY2(s.start(), qPrintable(s.log()));
+        QTemporaryDir dir;
+        const QString conf = dir.filePath(u"server.conf"_s);
+        write(conf, "[database]\ndatabase = " + s.databasePath().toUtf8() + "\nmail-host = relay.example\n");
+        QVERIFY(queueMail(s.databasePath(), u"Ayarlardan"_s) > 0);
+        QProcess p;
+        p.start(qEnvironmentVariable("DALMIRO_ADMIN_BIN"), {u"--config"_s, conf, u"posta"_s, u"liste"_s});
+        QVERIFY(p.waitForFinished(30000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QVERIFY2(p.exitCode() == 0 && out.contains(u"Ayarlardan"_s), qPrintable(out));
+    }
+
     // /health says 503 when the database is gone, and why.
     void healthWithoutTheDatabase()
     {

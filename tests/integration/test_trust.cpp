@@ -8,18 +8,33 @@
 #include "platform/rpc/connection.h"
 #include "platform/rpc/error.h"
 #include "platform/rpc/frame.h"
+#include "platform/rpc/marshal.h"
 #include "remote/baglantiu.h"
+#include "remote/mobilstokunit.h"
 #include "remote/proxim.h"
+#include "remote/catalogue.h"
+#include "server/rpc/access.h"
+#include "server/rpc/call.h"
+#include "server/store/passwords.h"
 #include "support/direct.h"
+#include "support/network.h"
 #include "support/serverfixture.h"
 
 #include <QCborMap>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTest>
 #include <QtEndian>
 
+#include <QScopeGuard>
+
+#include <cmath>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -58,6 +73,9 @@ public:
     std::unique_ptr<testsupport::Direct> dealerA, dealerB, rep1, rep2, other;
     int lineOfB = 0;     // a basket line of dealer B
     int lineOfOther = 0; // a basket line outside representative 1's portfolio
+    // Numbers of dealer B's own documents, which dealer A names as its own.
+    int orderOfB = 0, invoiceOfB = 0, collectionOfB = 0;
+    int lineOfNoOne = 0; // a basket line whose account is 0
 
     // A fresh copy of a session's record with one thing changed: a forgery.
     static TSonucBilgisi *forged(const testsupport::Direct &s, const std::function<void(TSonucBilgisi &)> &change)
@@ -146,7 +164,9 @@ public:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(server.start(), qPrintable(server.log()));
+        // Guessing has a test of its own (on a server of its own): here the
+        // attacks with wrong passwords must not lock the demo users out.
+        QVERIFY2(server.start({u"--signin-free"_s, u"1000"_s, u"--signin-free-address"_s, u"1000"_s}), qPrintable(server.log()));
         dealerA = std::make_unique<testsupport::Direct>(server, ServerFixture::demoAccount(DealerA));
         dealerB = std::make_unique<testsupport::Direct>(server, ServerFixture::demoAccount(DealerB));
         rep1 = std::make_unique<testsupport::Direct>(server, ServerFixture::demoAccount(Rep1));
@@ -156,6 +176,15 @@ private slots:
         lineOfB = addLine(*dealerB, 7);
         lineOfOther = addLine(*other, 8);
         QVERIFY(lineOfB > 0 && lineOfOther > 0);
+        orderOfB = sql(u"SELECT MIN(siparisno) FROM siparis WHERE carino = %1"_s.arg(DealerB)).toInt();
+        invoiceOfB = sql(u"SELECT MIN(idno) FROM fatura WHERE carino = %1"_s.arg(DealerB)).toInt();
+        collectionOfB = sql(u"SELECT MIN(idno) FROM cari_hareket WHERE carino = %1 AND turadi = 'Tahsilat'"_s.arg(DealerB)).toInt();
+        QVERIFY(orderOfB > 0 && invoiceOfB > 0 && collectionOfB > 0);
+        QVERIFY(sql(u"INSERT INTO sepet (carino, stokno, miktar, kdv, birimfiyat, ind1, ind2, ind3, ind4, k, verenid, sec,"
+                    " tarih) VALUES (0, 9, 1, 18, 10, 0, 0, 0, 0, 0, 0, 0, '2024-01-01T00:00:00')"_s)
+                    .isValid());
+        lineOfNoOne = sql(u"SELECT sirano FROM sepet WHERE carino = 0"_s).toInt();
+        QVERIFY(lineOfNoOne > 0);
     }
 
     void attacksAreRefused_data()
@@ -186,6 +215,22 @@ private slots:
         }) << notMine;
         QTest::newRow("delete another account's line") << Attack([p](TestTrust &t) {
             p(*t.dealerA)->SepetSatirSil(t.dealerA->copy().release(), t.lineOfB, u"x"_s);
+        }) << notMine;
+        // Numbers of another account's documents, as the client passes them.
+        QTest::newRow("footer of another account's order, account 0") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->SiparisAytintisiDip(0, t.orderOfB);
+        }) << notMine;
+        QTest::newRow("totals of another account's invoice") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->FaturaAltGetir(t.invoiceOfB);
+        }) << notMine;
+        QTest::newRow("items of another account's collection") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->Tahsilat(t.collectionOfB);
+        }) << notMine;
+        QTest::newRow("card payment of another account's collection") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->SanalposSiranoVer(t.collectionOfB);
+        }) << notMine;
+        QTest::newRow("a line of no account") << Attack([p](TestTrust &t) {
+            p(*t.dealerA)->SepetSecimGuncelle(t.lineOfNoOne, 1);
         }) << notMine;
         QTest::newRow("empty another basket with a forged record") << Attack([p](TestTrust &t) {
             p(*t.dealerA)->SepetHepsiniSil(forged(*t.dealerA, [](TSonucBilgisi &b) { b.setCARINO(DealerB); }));
@@ -296,7 +341,12 @@ private slots:
             auto c = t.presenting({});
             TServerMethods1Client(c.get()).MailGonserCari(u"DEMO-1005"_s, u"x"_s, u"x"_s, u"x"_s, {}, u"x"_s, u"x"_s, u"x"_s,
                                                           {}, {}, {}, u"x"_s, u"x"_s, u"x"_s, u"x"_s, {});
-        }) << u"bu iş istasyonunun"_s;
+        }) << u"iş istasyonu kimliği taşımıyor"_s;
+        QTest::newRow("workstation only: a request mail") << Attack([](TestTrust &t) {
+            auto c = t.presenting(u"DEMO-1005"_s);
+            TServerMethods1Client(c.get()).MailGonserCari(u"DEMO-1005"_s, u"x"_s, u"x"_s, u"x"_s, {}, u"x"_s, u"x"_s, u"x"_s,
+                                                          {}, {}, {}, u"x"_s, u"x"_s, u"x"_s, u"x"_s, {});
+        }) << signIn;
         QTest::newRow("workstation only: a basket") << Attack([](TestTrust &t) {
             auto c = t.presenting(u"DEMO-1005"_s);
             TServerMethods1Client(c.get()).SepetVer2(DealerA);
@@ -368,6 +418,18 @@ private slots:
         QTest::newRow("mail field of 201 characters") << mail(QString(201, u'f'), u"m"_s) << u"Firma Adı en çok 200"_s;
         QTest::newRow("mail field with a bell") << mail(u"a\u0007"_s, u"m"_s) << u"Firma Adı izin verilmeyen"_s;
         QTest::newRow("mail message of 4001 characters") << mail(u"f"_s, QString(4001, u'm')) << u"Mail en çok 4000"_s;
+        auto header = [](const QString &subject, const QString &address) {
+            return Attack([=](TestTrust &t) {
+                TServerMethods1Client(&t.dealerA->connection())
+                    .MailGonserCariNormal(u"DEMO-1005"_s, subject, u"Firma"_s, u"a"_s, {}, u"b"_s, u"c"_s, u"d"_s, {}, {}, {},
+                                          u"e"_s, u"DEMO"_s, {}, address, {}, u"mesaj"_s);
+            });
+        };
+        QTest::newRow("a recipient added to the address") << header(u"Konu"_s, u"m@x.example\r\nBcc: z@y.example"_s)
+                                                           << u"Mail satır sonu"_s;
+        QTest::newRow("a header added to the subject") << header(u"Konu\nBcc: z@y.example"_s, u"m@x.example"_s)
+                                                       << u"Başlık satır sonu"_s;
+        QTest::newRow("two addresses") << header(u"Konu"_s, u"m@x.example, z@y.example"_s) << u"Mail adresi geçersiz"_s;
         auto repPrice = [](double fiyat) {
             return Attack([fiyat](TestTrust &t) {
                 TServerMethods1Client(&t.rep1->connection())
@@ -510,6 +572,371 @@ private slots:
         QVERIFY(p.BuyukGetir(borclu.ident)); // the sign-in may still ask
         expectRefused([&p](TestTrust &) { p.SepetVer2(1006); }, *this, u"EAccessDenied"_s, u"aktif değil"_s);
         QVERIFY(sql(u"UPDATE musteri SET aktif = 1 WHERE carino = 1006"_s).isValid());
+    }
+
+    // The sign-in record and the customer card carry the account's details
+    // and the password to compare only for a connection whose hello proved
+    // the password; anyone else at the workstation learns what the sign-in
+    // dialog's branches need (registered, active, type, version) and a
+    // password that matches nothing typed.
+    void secretsOnlyForTheProvenPassword_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("proven");
+        QTest::newRow("the workstation alone") << QString() << QString() << true << false;
+        QTest::newRow("a wrong password") << u"DEMO"_s << u"DEMO12"_s << true << false;
+        QTest::newRow("the password in lower case") << u"DEMO"_s << u"demo123"_s << true << false;
+        QTest::newRow("another user's name and password") << u"KAYALAR"_s << u"KAYALAR123"_s << true << false;
+        QTest::newRow("the right password of an inactive account") << u"DEMO"_s << u"DEMO123"_s << false << false;
+        QTest::newRow("the right password") << u"DEMO"_s << u"DEMO123"_s << true << true;
+    }
+
+    void secretsOnlyForTheProvenPassword()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, active);
+        QFETCH(bool, proven);
+        QVERIFY(sql(u"UPDATE musteri SET aktif = %1 WHERE carino = %2"_s.arg(active ? 1 : 0).arg(DealerA)).isValid());
+        const auto restore = qScopeGuard([this] { sql(u"UPDATE musteri SET aktif = 1 WHERE carino = %1"_s.arg(DealerA)); });
+        auto c = presenting(u"DEMO-1005"_s, user, password);
+        TServerMethods1Client p(c.get());
+        TSonucBilgisi *b = p.BuyukGetir(u"DEMO-1005"_s);
+        QVERIFY(b);
+        QVERIFY(b->Varmi());
+        QCOMPARE(b->AKTIF(), active ? 1 : 0);
+        QCOMPARE(b->MusteriTipi(), 5);
+        QCOMPARE(b->Version(), 14);
+        TMobilCariBilgisi *card = p.MobilCariBilgisiGetir(0, u"DEMO-1005"_s);
+        QVERIFY(card);
+        if (proven) {
+            QCOMPARE(b->SIFRE(), u"DEMO123"_s);
+            QCOMPARE(b->ADI(), u"DEMO"_s);
+            QCOMPARE(b->CARINO(), DealerA);
+            QCOMPARE(card->SIFRE(), u"DEMO123"_s);
+            QVERIFY(!card->VERGINO().isEmpty());
+            QVERIFY(card->TLBORC() > 0);
+            return;
+        }
+        // Nothing typed equals it, and the stored one is not given either.
+        QVERIFY(b->SIFRE() != password && b->SIFRE() != u"DEMO123"_s && !b->SIFRE().isEmpty());
+        QVERIFY(b->ADI().isEmpty() && b->CariAdi().isEmpty() && b->carikod().isEmpty() && b->Kullanicimail().isEmpty());
+        QCOMPARE(b->CARINO(), 0);
+        QCOMPARE(b->Sirano(), 0);
+        QVERIFY(card->SIFRE().isEmpty() && card->VERGINO().isEmpty() && card->ADRES1().isEmpty() && card->CARIADI().isEmpty());
+        QCOMPARE(card->TLBORC(), 0.0);
+        QCOMPARE(card->TLBAKIYE(), 0.0);
+        // And the connection is nobody's: no account, no role.
+        expectRefused([&p](TestTrust &) { p.SepetVer2(DealerA); }, *this, u"EAccessDenied"_s, QString());
+    }
+
+    // Passwords at rest are hashes; one a tool wrote as typed is taken once
+    // and hashed; a requested password reaches the outbox as its hash only.
+    void passwordsAtRest()
+    {
+        QVariant clear = sql(u"SELECT COUNT(*) FROM kullanici WHERE sifre NOT LIKE '$argon2id$%'"_s);
+        QCOMPARE(clear.toInt(), 0);
+        QVERIFY(sql(u"UPDATE kullanici SET sifre = 'DUZ123' WHERE adi = 'YORDAM'"_s).isValid());
+        const ServerFixture::Account yordam = ServerFixture::demoAccount(OtherPortfolio);
+        {
+            auto c = presenting(yordam.ident, yordam.user, u"DUZ123"_s);
+            ds::DataSet rows;
+            QVERIFY(rows.loadPacket(TServerMethods1Client(c.get()).SepetVer2(OtherPortfolio)));
+        }
+        const QString stored = sql(u"SELECT sifre FROM kullanici WHERE adi = 'YORDAM'"_s).toString();
+        QVERIFY2(server::passwords::isHash(stored), qPrintable(stored));
+        QVERIFY(server::passwords::verify(stored, u"DUZ123"_s));
+        QVERIFY(sql(u"UPDATE kullanici SET sifre = '%1' WHERE adi = 'YORDAM'"_s.arg(server::passwords::hash(yordam.password)))
+                    .isValid());
+
+        TServerMethods1Client p(&dealerA->connection());
+        p.MailGonserCari(u"DEMO-1005"_s, u"Şifre Değiştirme İsteği"_s, u"DEMO OTO"_s, u"a"_s, {}, u"b"_s, u"c"_s, u"d"_s, {},
+                         {}, {}, u"Kemal"_s, u"DEMO"_s, u"YENI-SIFRE-42"_s, u"kemal@demo.example"_s, {});
+        p.MailGonserCariNormal(u"DEMO-1005"_s, u"Konu"_s, u"DEMO OTO"_s, u"a"_s, {}, u"b"_s, u"c"_s, u"d"_s, {}, {}, {},
+                               u"Kemal"_s, u"DEMO"_s, u"DEMO123"_s, u"kemal@demo.example"_s, {}, u"mesaj"_s);
+        const auto fields = [this](const QString &title) {
+            return QJsonDocument::fromJson(
+                       sql(u"SELECT alanlar FROM giden_posta WHERE baslik = '%1' ORDER BY id DESC LIMIT 1"_s.arg(title))
+                           .toString()
+                           .toUtf8())
+                .object();
+        };
+        const QString requested = fields(u"Şifre Değiştirme İsteği"_s).value(u"sifre"_s).toString();
+        QVERIFY2(server::passwords::verify(requested, u"YENI-SIFRE-42"_s), qPrintable(requested));
+        QCOMPARE(fields(u"Konu"_s).value(u"sifre"_s).toString(), QString());
+        QVERIFY(!sql(u"SELECT COUNT(*) FROM giden_posta WHERE alanlar LIKE '%YENI-SIFRE-42%' OR alanlar LIKE '%DEMO123%'"_s)
+                     .toBool());
+    }
+
+    // What the connection proved ends with the user's row: a new password,
+    // a deactivated or other account, a raised stamp, another registration.
+    void identityEndsWhenTheUserChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("undo");
+        const QString user = u"(SELECT sirano FROM kullanici WHERE adi = 'KAYALAR')"_s;
+        QTest::newRow("a new password") << u"UPDATE kullanici SET sifre = '%1' WHERE sirano = %2"_s.arg(
+            server::passwords::hash(u"BASKA"_s), user)
+                                        << u"UPDATE kullanici SET sifre = '%1' WHERE sirano = %2"_s.arg(
+                                               server::passwords::hash(u"KAYALAR123"_s), user);
+        QTest::newRow("the account deactivated") << u"UPDATE musteri SET aktif = 0 WHERE carino = 1003"_s
+                                                 << u"UPDATE musteri SET aktif = 1 WHERE carino = 1003"_s;
+        QTest::newRow("the user moved to another account") << u"UPDATE kullanici SET carino = 1004 WHERE sirano = %1"_s.arg(user)
+                                                           << u"UPDATE kullanici SET carino = 1003 WHERE sirano = %1"_s.arg(user);
+        QTest::newRow("the stamp raised") << u"UPDATE kullanici SET surum = surum + 1 WHERE sirano = %1"_s.arg(user)
+                                          << u"SELECT 1"_s;
+        QTest::newRow("the workstation given to another user")
+            << u"UPDATE istasyon SET kullanici = (SELECT sirano FROM kullanici WHERE adi = 'YORDAM') WHERE bilgisayarid = 'DEMO-1003'"_s
+            << u"UPDATE istasyon SET kullanici = %1 WHERE bilgisayarid = 'DEMO-1003'"_s.arg(user);
+    }
+
+    void identityEndsWhenTheUserChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, undo);
+        auto c = server.connectionAs(ServerFixture::demoAccount(DealerB));
+        c->open();
+        TServerMethods1Client p(c.get());
+        ds::DataSet rows;
+        QVERIFY(rows.loadPacket(p.SepetVer2(DealerB)));
+        QVERIFY(sql(change).isValid());
+        const auto restore = qScopeGuard([&] { sql(undo); });
+        expectRefused([&p](TestTrust &) { p.SepetVer2(DealerB); }, *this, u"EAccessDenied"_s, u"değişti"_s);
+        // For good, on this connection: changing it back does not bring it back.
+        sql(undo);
+        expectRefused([&p](TestTrust &) { p.SepetVer2(DealerB); }, *this, u"EAccessDenied"_s, u"değişti"_s);
+    }
+
+    // A handler reads the caller's identity from the connection, whatever
+    // the sign-in record says.
+    void handlersSeeTheConnectionsIdentity()
+    {
+        server::Caller caller;
+        caller.workstation = u"WS-7"_s;
+        caller.user = 7;
+        caller.userName = u"BAYI"_s;
+        caller.account = DealerA;
+        caller.customerType = 5;
+        caller.accountRepresentative = 1;
+        caller.signedIn = true;
+        TSonucBilgisi forged;
+        forged.setCARINO(DealerA);
+        forged.setBILGISAYARID(u"BASKA"_s);
+        forged.setSirano(99);
+        forged.setADI(u"PAZARLAMA2"_s);
+        forged.setMusteriTipi(2);
+        forged.setSaticiNo(2);
+        forged.setAKTIF(1);
+        forged.setSIFRE(u"x"_s);
+        const rpc::MethodDef *method = remote::catalogue().find(u"SepetHepsiniSil"_s);
+        QVERIFY(method);
+        server::Call call(*method, QCborArray{rpc::marshalRecord(&forged)}, QSqlDatabase(), caller);
+        const TSonucBilgisi *seen = call.signIn(0);
+        QVERIFY(seen);
+        QCOMPARE(seen->CARINO(), DealerA);
+        QCOMPARE(seen->BILGISAYARID(), u"WS-7"_s);
+        QCOMPARE(seen->Sirano(), 7);
+        QCOMPARE(seen->ADI(), u"BAYI"_s);
+        QCOMPARE(seen->MusteriTipi(), 5);
+        QCOMPARE(seen->SaticiNo(), 1);
+        QVERIFY(seen->SIFRE().isEmpty());
+    }
+
+    // A representative's repricing is judged as it is stored, and held to
+    // the floor a basket price has: at most the representatives' largest
+    // discount below the account's price.
+    void repricingKeepsTheFloor_data()
+    {
+        QTest::addColumn<double>("factor"); // of the item's net price for the account
+        QTest::addColumn<double>("price");  // used when factor is 0
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("a price that rounds to 0") << 0.0 << 0.004 << 0.0 << u"Fiyat sıfırdan büyük olmalıdır."_s;
+        QTest::newRow("a price above the limit") << 0.0 << 2e9 << 0.0 << u"Fiyat en çok 1.000.000.000,00"_s;
+        QTest::newRow("a discount of 100 %") << 1.0 << 0.0 << 100.0 << u"en düşük"_s;
+        QTest::newRow("31 % below the account's price") << 0.69 << 0.0 << 0.0 << u"en fazla %30 altında"_s;
+        QTest::newRow("the price kept, 35 % off it") << 1.0 << 0.0 << 35.0 << u"en düşük"_s;
+    }
+
+    void repricingKeepsTheFloor()
+    {
+        QFETCH(double, factor);
+        QFETCH(double, price);
+        QFETCH(double, discount);
+        QFETCH(QString, needle);
+        auto forDealer = forged(*rep2, [](TSonucBilgisi &b) { b.setCARINO(DealerA); });
+        TServerMethods1Client r(&rep2->connection());
+        ds::DataSet open;
+        open.copyFrom(*r.BakiyelerVer2(DealerA));
+        QVERIFY(open.recordCount() > 0);
+        const int line = open.FieldByName(u"SIRANO"_s).AsInteger();
+        const int stokno = open.FieldByName(u"STOK_STOKNO"_s).AsInteger();
+        // The account's net price for the item today, as the search gives it.
+        ds::DataSet item;
+        QVERIFY(item.loadPacket(r.StokAraGetir(open.FieldByName(u"BARKOD"_s).AsString(),
+                                               forged(*rep2, [](TSonucBilgisi &b) { b.setCARINO(DealerA); }))));
+        QVERIFY(item.locate(u"STOK_STOKNO"_s, stokno));
+        const double net = item.FieldByName(u"NETFIYAT"_s).AsFloat();
+        QVERIFY(net > 1);
+        const double sent = factor > 0 ? std::round(net * factor * 100) / 100 : price;
+        const double miktar = open.FieldByName(u"MIKTAR"_s).AsFloat();
+        const QString before = sql(u"SELECT birimfiyat || '/' || ind1 || '/' || stokhar_no FROM siparis_satir WHERE idno = %1"_s
+                                       .arg(line))
+                                   .toString();
+        expectRefused(
+            [&](TestTrust &) {
+                r.BakiyeFiyatDegistir(forDealer, 0, line, open.FieldByName(u"STOKHAR_NO"_s).AsInteger(), miktar, miktar, {},
+                                      sent, discount);
+            },
+            *this, u"EBadRequest"_s, needle);
+        QCOMPARE(sql(u"SELECT birimfiyat || '/' || ind1 || '/' || stokhar_no FROM siparis_satir WHERE idno = %1"_s.arg(line))
+                     .toString(),
+                 before);
+    }
+
+    // The request mails: a few an hour and a day per workstation; then a
+    // refusal that says so, nothing stored.
+    void requestMailsAreLimited()
+    {
+        TServerMethods1Client p(&dealerA->connection());
+        const int sentAlready = sql(u"SELECT COUNT(*) FROM giden_posta WHERE idsi = 'DEMO-1005'"_s).toInt();
+        auto send = [&p] {
+            p.MailGonserCariNormal(u"DEMO-1005"_s, u"Sipariş"_s, u"DEMO OTO"_s, u"a"_s, {}, u"b"_s, u"c"_s, u"d"_s, {}, {}, {},
+                                   u"Kemal"_s, u"DEMO"_s, {}, u"kemal@demo.example"_s, {}, u"mesaj"_s);
+        };
+        for (int i = sentAlready; i < 10; ++i)
+            send();
+        const QString before = serverState();
+        expectRefused([&](TestTrust &) { send(); }, *this, u"ETooManyRequests"_s, u"bir saat içinde en çok 10"_s);
+        QCOMPARE(serverState(), before);
+    }
+
+    // The payment page records a payment only for a form the server issued
+    // over https for that account, within what the account owes.
+    void paymentPageAttacks_data()
+    {
+        QTest::addColumn<QString>("attack");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("needle");
+        QTest::newRow("a made-up form key") << u"made-up"_s << 400 << u"bu sunucudan alınmamış"_s;
+        QTest::newRow("over plain http") << u"http"_s << 403 << u"güvenli bağlantı"_s;
+        QTest::newRow("a key issued for another account") << u"other account"_s << 400 << u"bu sunucudan alınmamış"_s;
+        QTest::newRow("more than the account owes") << u"too much"_s << 422 << u"en çok"_s;
+        QTest::newRow("an expired key") << u"expired"_s << 400 << u"süresi dolmuş"_s;
+    }
+
+    void paymentPageAttacks()
+    {
+        QFETCH(QString, attack);
+        const auto page = [this](int carino, bool tls) {
+            return testsupport::httpCall(QUrl(u"%1://127.0.0.1:%2/pomika.html?carino=%3&sube=MERKEZ&firmasi=FIRMA&bakiye=1,00"_s
+                                                  .arg(tls ? u"https"_s : u"http"_s)
+                                                  .arg(tls ? server.webTlsPort() : server.webPort())
+                                                  .arg(carino)));
+        };
+        static const QRegularExpression keyShape(u"name=\"anahtar\" value=\"([0-9a-f]{32})\""_s);
+        const int issuedFor = attack == u"other account"_s ? DealerB : DealerA;
+        QString key = keyShape.match(page(issuedFor, true).body).captured(1);
+        QVERIFY(!key.isEmpty());
+        if (attack == u"made-up"_s)
+            key = u"0123456789abcdef0123456789abcdef"_s;
+        if (attack == u"expired"_s)
+            QVERIFY(sql(u"UPDATE odeme_formu SET bitis = '2000-01-01T00:00:00' WHERE anahtar = '%1'"_s.arg(key)).isValid());
+        const double owed = sql(u"SELECT SUM(borc) - SUM(alacak) FROM cari_hareket WHERE carino = %1"_s.arg(DealerA)).toDouble();
+        const QString amount = attack == u"too much"_s ? QString::number(owed + 1, 'f', 2) : u"10.00"_s;
+        const bool tls = attack != u"http"_s;
+        const QString movements = sql(u"SELECT COUNT(*) || '/' || SUM(alacak) FROM cari_hareket"_s).toString();
+        const testsupport::HttpResult paid = testsupport::httpCall(
+            QUrl(u"%1://127.0.0.1:%2/pomika.html"_s.arg(tls ? u"https"_s : u"http"_s).arg(tls ? server.webTlsPort() : server.webPort())),
+            testsupport::formBody({{u"carino"_s, QString::number(DealerA)}, {u"sube"_s, u"MERKEZ"_s}, {u"firmasi"_s, u"FIRMA"_s},
+                                   {u"bakiye"_s, u"1,00"_s}, {u"anahtar"_s, key}, {u"tutar"_s, amount},
+                                   {u"sahibi"_s, u"KEMAL"_s}, {u"kartno"_s, u"4111111111111111"_s},
+                                   {u"skt"_s, u"12/%1"_s.arg(QDate::currentDate().year() % 100 + 2)}, {u"cvc"_s, u"123"_s}}));
+        QTEST(paid.status, "status");
+        QFETCH(QString, needle);
+        QVERIFY2(paid.body.contains(needle), qPrintable(paid.body.left(2000)));
+        QCOMPARE(sql(u"SELECT COUNT(*) || '/' || SUM(alacak) FROM cari_hareket"_s).toString(), movements);
+        // Plain http issues no key at all, and nothing owed gives no form.
+        const testsupport::HttpResult plain = page(DealerA, false);
+        QCOMPARE(plain.status, 403);
+        QVERIFY(!keyShape.match(plain.body).hasMatch());
+        sql(u"UPDATE cari_hareket SET alacak = alacak + 1000000 WHERE idno = (SELECT MIN(idno) FROM cari_hareket WHERE carino = %1)"_s
+                .arg(OtherPortfolio));
+        const testsupport::HttpResult nothingOwed = page(OtherPortfolio, true);
+        QVERIFY2(nothingOwed.body.contains(u"ödenecek açık bakiye bulunmuyor"_s), qPrintable(nothingOwed.body.left(2000)));
+        QVERIFY(!keyShape.match(nothingOwed.body).hasMatch());
+    }
+
+    // Guessing: a dealer who mistypes twice does not notice; a guesser's
+    // tries are refused unchecked for a while after a few, longer after each
+    // failure, whoever the user and from one address whatever the users; a
+    // made-up workstation identifier counts too. Each failure is logged.
+    void guessingIsThrottled()
+    {
+        // One server counting users, another counting the address (here
+        // 6 failures are free), so each count starts at nothing.
+        ServerFixture byUser, byAddress;
+        QVERIFY2(byUser.start({u"--signin-delay"_s, u"400"_s, u"--signin-free-address"_s, u"1000"_s}), qPrintable(byUser.log()));
+        QVERIFY2(byAddress.start({u"--signin-delay"_s, u"400"_s, u"--signin-free"_s, u"1000"_s, u"--signin-free-address"_s, u"6"_s}),
+                 qPrintable(byAddress.log()));
+        ServerFixture *guarded = &byUser;
+        const auto attempt = [&guarded](const ServerFixture::Account &a, const QString &password) -> QString {
+            auto c = guarded->connection();
+            c->setParam(u"Workstation"_s, a.ident);
+            c->setParam(u"UserName"_s, a.user);
+            c->setParam(u"Password"_s, password);
+            try {
+                c->open();
+                TSonucBilgisi *b = TServerMethods1Client(c.get()).BuyukGetir(a.ident);
+                return !b->Varmi() ? u"unknown"_s : b->SIFRE() == password ? u"in"_s : u"wrong"_s;
+            } catch (const rpc::Error &e) {
+                return e.message().contains(u"Çok fazla hatalı giriş"_s) ? u"wait"_s : e.message();
+            }
+        };
+        const ServerFixture::Account kayalar = ServerFixture::demoAccount(DealerB);
+        QCOMPARE(attempt(kayalar, u"KAYALAR12"_s), u"wrong"_s);
+        QCOMPARE(attempt(kayalar, u"KAYALAR1234"_s), u"wrong"_s);
+        QCOMPARE(attempt(kayalar, kayalar.password), u"in"_s);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(attempt(kayalar, u"TAHMIN%1"_s.arg(i)), u"wrong"_s);
+        QCOMPARE(attempt(kayalar, kayalar.password), u"wait"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(attempt(kayalar, kayalar.password), u"in"_s, 5000);
+
+        // A guesser at full speed for a second has a handful of its tries checked.
+        for (int i = 0; i < 4; ++i)
+            attempt(kayalar, u"TAHMIN%1"_s.arg(i));
+        int tries = 0, checked = 0;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1000) {
+            ++tries;
+            checked += attempt(kayalar, u"HIZLI%1"_s.arg(tries)) == u"wrong"_s ? 1 : 0;
+        }
+        QVERIFY2(checked <= 3 && tries > 10 * checked, qPrintable(u"%1 of %2 tries checked"_s.arg(checked).arg(tries)));
+        QTRY_COMPARE_WITH_TIMEOUT(attempt(kayalar, kayalar.password), u"in"_s, 5000);
+
+        QVERIFY(byUser.log().contains(u"127.0.0.1: failed sign-in for user"_s) && byUser.log().contains(u"\"DEMO-1003\""_s));
+
+        // From one address, whatever the users.
+        guarded = &byAddress;
+        const ServerFixture::Account others[] = {ServerFixture::demoAccount(OtherPortfolio), ServerFixture::demoAccount(1006),
+                                                 ServerFixture::demoAccount(DealerA)};
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(attempt(others[i % 3], u"YANLIS"_s), u"wrong"_s);
+        QCOMPARE(attempt(others[0], u"YANLIS"_s), u"wrong"_s);
+        QCOMPARE(attempt(kayalar, kayalar.password), u"wait"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(attempt(kayalar, kayalar.password), u"in"_s, 5000);
+
+        // Made-up workstation identifiers: twenty are free, then even a
+        // registered one learns nothing for a while.
+        for (int i = 0; i < 21; ++i)
+            QCOMPARE(attempt({u"UYDURMA-%1"_s.arg(i), u"X"_s, u"Y"_s, 0, 0}, u"Y"_s), u"unknown"_s);
+        QCOMPARE(attempt(kayalar, kayalar.password), u"wait"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(attempt(kayalar, kayalar.password), u"in"_s, 5000);
+
+        QVERIFY(byAddress.log().contains(u"127.0.0.1: unknown workstation \"UYDURMA-0\""_s));
     }
 
     // A client of the previous protocol is told to update, in Turkish.

@@ -5,6 +5,7 @@
 #include "platform/rpc/connection.h"
 #include "remote/proxim.h"
 #include "remote/signinidentity.h"
+#include "support/serverfixture.h"
 
 #include <QTest>
 
@@ -14,10 +15,12 @@ std::unique_ptr<TForm1> newWindowSignedInAs(const QString &ident, const std::fun
                                             int result)
 {
     TForm1::setSignInRunner([ident, tweak, result](rpc::Connection &bagim, TSonucBilgisi &Bilgim) {
-        // What the sign-in dialog does: ask as the workstation, then present
-        // the signed-in user on bagim.
+        // What the sign-in dialog does: ask as the workstation with the user
+        // name and password typed, then present the signed-in user on bagim.
         PresentWorkstation(bagim, ident);
+        const ServerFixture::Account account = ServerFixture::knownAccount(ident);
         auto con = bagim.clone();
+        PresentCredentials(*con, ident, account.user, account.password);
         con->open();
         TServerMethods1Client proxy(con.get());
         if (TSonucBilgisi *found = proxy.BuyukGetir(ident)) {

@@ -5,6 +5,8 @@
 #include "platform/rpc/connection.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
+#include <QMutex>
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -276,6 +278,13 @@ ServerFixture::Account ServerFixture::registerWorkstation(const QString &ident, 
     return Account{};
 }
 
+namespace {
+
+QMutex g_registeredMutex;
+QHash<QString, ServerFixture::Account> g_registered;
+
+} // namespace
+
 ServerFixture::Account ServerFixture::registerWorkstationFor(const QString &ident, int carino, const QString &user,
                                                              const QString &password)
 {
@@ -287,7 +296,22 @@ ServerFixture::Account ServerFixture::registerWorkstationFor(const QString &iden
     a.user = user;
     a.password = password;
     a.carino = carino;
+    QMutexLocker lock(&g_registeredMutex);
+    g_registered.insert(ident, a);
     return a;
+}
+
+ServerFixture::Account ServerFixture::knownAccount(const QString &ident)
+{
+    {
+        QMutexLocker lock(&g_registeredMutex);
+        const auto it = g_registered.constFind(ident);
+        if (it != g_registered.cend())
+            return *it;
+    }
+    if (ident.startsWith(QLatin1StringView("DEMO-")))
+        return demoAccount(ident.mid(5).toInt());
+    return Account{ident, {}, {}, 0, 0};
 }
 
 bool ServerFixture::runAdmin(const QStringList &args, QString *output)

@@ -94,6 +94,9 @@ public:
     Account registerWorkstation(const QString &ident, int customerType = 5);
     /// Registers a workstation for a given account, user and password.
     Account registerWorkstationFor(const QString &ident, int carino, const QString &user, const QString &password);
+    /// How a workstation signs in: the last registration this process made
+    /// for it, else a demo workstation's published user and password.
+    static Account knownAccount(const QString &ident);
 
 private:
     bool runAdmin(const QStringList &args, QString *output = nullptr);

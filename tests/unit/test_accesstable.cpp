@@ -46,7 +46,8 @@ private slots:
         }
     }
 
-    // Before sign-in only the sign-in, request and start-up methods answer.
+    // Before sign-in only the sign-in and start-up methods answer (the
+    // request mails come from signed-in users).
     void openMethodsAreTheSignInSet()
     {
         QStringList open;
@@ -55,8 +56,7 @@ private slots:
             if (server::accessWho(cat.at(i).name) == QLatin1StringView("open"))
                 open << cat.at(i).name;
         }
-        QCOMPARE(open, (QStringList{u"BuyukGetir"_qs, u"SifremiUnuttum"_qs, u"MobilCariBilgisiGetir"_qs,
-                                    u"MailGonserCari"_qs, u"MailGonserCariNormal"_qs, u"KayanYaziGetir"_qs,
+        QCOMPARE(open, (QStringList{u"BuyukGetir"_qs, u"SifremiUnuttum"_qs, u"MobilCariBilgisiGetir"_qs, u"KayanYaziGetir"_qs,
                                     u"BannerResimVer"_qs, u"AcilisReklamAdet"_qs, u"AcilisREklamVer"_qs,
                                     u"AcilisEkranlarVer"_qs, u"AcilisEkranlarVer2"_qs, u"AcilisEkranlariVerData"_qs,
                                     u"EchoString"_qs, u"ReverseString"_qs}));

@@ -33,6 +33,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <cmath>
+
 using testsupport::Direct;
 using namespace Qt::StringLiterals;
 
@@ -400,12 +402,15 @@ void TestBalances::repriceAsRepresentative()
     const int row = b->cxGridDBTableView1->focusedRow();
     const double shownPrice = num(*b->bakiyesepet, row, "BIRIMFIYAT");
     double offered = 0;
+    // A whole price above the one shown, less 10 %: within what a
+    // representative may give off the item.
+    const double price = std::ceil(shownPrice) + 1;
     m_modals->setHandler([&](QDialog *d) -> std::optional<int> {
         auto *dialog = qobject_cast<Tfiyatdegistir *>(d);
         if (!dialog)
             return QDialog::Rejected;
         offered = dialog->_fiyat()->value();
-        dialog->_fiyat()->setValue(250);
+        dialog->_fiyat()->setValue(price);
         dialog->_iskonto()->setValue(10);
         return QDialog::Accepted;
     });
@@ -417,10 +422,10 @@ void TestBalances::repriceAsRepresentative()
     ds::DataSet server;
     serverBalances(server);
     const int r = rowOf(server, sirano);
-    QCOMPARE(num(server, r, "BIRIMFIYAT"), 250.0);
+    QCOMPARE(num(server, r, "BIRIMFIYAT"), price);
     QCOMPARE(num(server, r, "INDIRIMORANI1"), 10.0);
-    QCOMPARE(num(server, r, "NETBIRIMFIYAT"), 225.0);
-    QCOMPARE(num(*b->bakiyesepet, rowOf(*b->bakiyesepet, sirano), "BIRIMFIYAT"), 250.0);
+    QCOMPARE(num(server, r, "NETBIRIMFIYAT"), price * 9 / 10);
+    QCOMPARE(num(*b->bakiyesepet, rowOf(*b->bakiyesepet, sirano), "BIRIMFIYAT"), price);
 }
 
 void TestBalances::changedMeanwhile()
@@ -435,8 +440,9 @@ void TestBalances::changedMeanwhile()
     Direct rep(m_server, ServerFixture::demoAccount(1002));
     auto k = rep.copy();
     k->setCARINO(m_direct->carino());
+    const double repriced = std::ceil(num(set, row, "BIRIMFIYAT")) + 1;
     QCOMPARE(rep.proxy()->BakiyeFiyatDegistir(k.release(), 0, sirano, integer(set, row, "STOKHAR_NO"),
-                                              num(set, row, "MIKTAR"), num(set, row, "MIKTAR"), QString(), 77.5, 0),
+                                              num(set, row, "MIKTAR"), num(set, row, "MIKTAR"), QString(), repriced, 0),
              1);
     m_modals->setHandler([](QDialog *d) -> std::optional<int> {
         if (auto *dialog = qobject_cast<Tbakiyedegistir *>(d))
@@ -449,7 +455,7 @@ void TestBalances::changedMeanwhile()
     QCOMPARE(m_answers->count(), 2);
     QCOMPARE(m_answers->last().style, ui::MessageStyle::ErrorReport);
     QVERIFY(m_answers->last().text.contains(u"siz bakarken değiştirilmiş"_s));
-    QCOMPARE(num(set, rowOf(set, sirano), "BIRIMFIYAT"), 77.5);
+    QCOMPARE(num(set, rowOf(set, sirano), "BIRIMFIYAT"), repriced);
     QVERIFY(num(set, rowOf(set, sirano), "KALAN") > 1);
 }
 

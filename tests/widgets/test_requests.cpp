@@ -303,7 +303,9 @@ void TestRequests::passwordRequestWithEmptyOptionalBoxes()
     QCOMPARE(m.alanlar.value(u"firmaadi"_s).toString(), m_record.CariAdi());
     QCOMPARE(m.alanlar.value(u"adres1"_s).toString(), m_card.ADRES1());
     QCOMPARE(m.alanlar.value(u"kullaniciadi"_s).toString(), u"DEMO"_s);
-    QCOMPARE(m.alanlar.value(u"sifre"_s).toString(), u"YENI123"_s);
+    // The password asked for is kept as its hash only (test_trust checks that it verifies).
+    QVERIFY(m.alanlar.value(u"sifre"_s).toString().startsWith(u"$argon2id$"_s));
+    QVERIFY(!m.alanlar.value(u"sifre"_s).toString().contains(u"YENI123"_s));
     QCOMPARE(m.alanlar.value(u"mail"_s).toString(), u"kemal@demo.example"_s);
 
     child<QPushButton>(w.get(), u"Button1"_s)->click();

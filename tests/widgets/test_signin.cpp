@@ -139,6 +139,7 @@ private slots:
     void selectionThatCannotBePreparedOffersSignInAgain();
     void serverDownOffersSignInAgain();
     void accountQueryErrorShowsItsText();
+    void guessingMakesTheUserWait();
     void addressServiceDownKeepsRetryingAndVazgecEnds();
 
 private:
@@ -742,6 +743,36 @@ void TestSignin::accountQueryErrorShowsItsText()
     QCOMPARE(messages.at(1).text, u"Bağlantı Kurulamadı !"_s);
     QVERIFY(child<QPushButton>(form.get(), "Button1")->isEnabled());
     QVERIFY(form->result() != QDialog::Accepted);
+}
+
+void TestSignin::guessingMakesTheUserWait()
+{
+    // A server of its own: one mistake is free, then a try waits 30 s.
+    ServerFixture guarded;
+    QVERIFY2(guarded.start({u"--signin-free"_s, u"1"_s, u"--signin-delay"_s, u"30000"_s}), qPrintable(guarded.log()));
+    guarded.applyToDeployment();
+    guarded.configure(*m_bag);
+    const QString ident = os::workstationId();
+    QVERIFY(!guarded.registerWorkstationFor(ident, ServerFixture::DealerAccount, u"DEMO"_s, u"DEMO123"_s).ident.isEmpty());
+    auto form = newForm();
+    for (const QString &guess : {u"TAHMIN1"_s, u"TAHMIN2"_s}) {
+        m_dialogs->clear();
+        startSignIn(*form, u"DEMO"_s, guess);
+        QVERIFY(waitForOutcome(*form));
+        QCOMPARE(m_dialogs->texts(), QStringList{u"Kullanıcı Adı ve Şifre Hatalı Lütfen Tekrar Deneyiniz !"_s});
+    }
+    // Even the right password now waits, and the user is told why.
+    m_dialogs->clear();
+    startSignIn(*form, u"DEMO"_s, u"DEMO123"_s);
+    QVERIFY(QTest::qWaitFor([&] { return m_dialogs->count() >= 2; }, 30000));
+    const QList<ui::MessageRecord> messages = m_dialogs->messages();
+    QCOMPARE(messages.at(0).style, ui::MessageStyle::Plain);
+    QVERIFY2(messages.at(0).text.startsWith(u"Çok fazla hatalı giriş denemesi yapıldı. Lütfen "_s), qPrintable(messages.at(0).text));
+    QCOMPARE(messages.at(1).text, u"Bağlantı Kurulamadı !"_s);
+    QVERIFY(form->result() != QDialog::Accepted);
+    QVERIFY(child<QPushButton>(form.get(), "Button1")->isEnabled());
+    QVERIFY(!QFile::exists(Tgirisform::RememberFilePath()));
+    m_server.applyToDeployment();
 }
 
 void TestSignin::addressServiceDownKeepsRetryingAndVazgecEnds()

@@ -36,6 +36,8 @@ TSonucBilgisi demoRecord(const ui::ScreenshotContext &context)
         return record;
     rpc::Connection con;
     pointAt(con, context);
+    // Signed in as the dialog does it, with the demo dealer's published password.
+    PresentCredentials(con, DemoWorkstation, QStringLiteral("DEMO"), QStringLiteral("DEMO123"));
     try {
         con.open();
         TServerMethods1Client proxy(&con);

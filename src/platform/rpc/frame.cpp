@@ -21,6 +21,16 @@ namespace {
 
 } // namespace
 
+bool FrameBudget::take(qint64 n)
+{
+    qint64 left = m_left.load();
+    while (left >= n) {
+        if (m_left.compare_exchange_weak(left, left - n))
+            return true;
+    }
+    return false;
+}
+
 FrameChannel::FrameChannel(QTcpSocket *socket, qint64 maxFrameSize, int readTimeoutMs)
     : m_socket(socket)
     , m_maxFrameSize(maxFrameSize)
@@ -78,14 +88,39 @@ QByteArray FrameChannel::readBody(QDeadlineTimer deadline)
     // until its bytes are actually sent.
     constexpr qsizetype FirstReserve = 64 * 1024;
     QByteArray body;
-    body.reserve(std::min<qsizetype>(qsizetype(length), FirstReserve));
+    // What this frame holds of the budget, given back when it is whole or
+    // the read fails.
+    qint64 held = 0;
+    struct Holding
+    {
+        FrameBudget *budget;
+        qint64 &held;
+        ~Holding()
+        {
+            if (budget)
+                budget->give(held);
+        }
+    } holding{m_budget, held};
+    const auto grow = [&](qsizetype capacity) {
+        const qint64 more = qint64(capacity) - held;
+        if (m_budget && more > 0) {
+            if (!m_budget->take(more)) {
+                m_socket->abort();
+                throw Error(QString::fromUtf16(ProtocolErrorClass),
+                            QStringLiteral("Sunucu şu anda çok meşgul; ileti alınamadı (%1 bayt).").arg(length));
+            }
+            held += more;
+        }
+        body.reserve(capacity);
+    };
+    grow(std::min<qsizetype>(qsizetype(length), FirstReserve));
     while (body.size() < qsizetype(length)) {
         if (m_socket->bytesAvailable() == 0)
             waitForBytes(deadline);
         const qsizetype have = body.size();
         const qsizetype take = qsizetype(std::min<qint64>(m_socket->bytesAvailable(), qint64(length) - have));
         if (have + take > body.capacity())
-            body.reserve(std::min<qsizetype>(qsizetype(length), std::max(have + take, 2 * body.capacity())));
+            grow(std::min<qsizetype>(qsizetype(length), std::max(have + take, 2 * body.capacity())));
         body.resize(have + take);
         const qint64 got = m_socket->read(body.data() + have, take);
         if (got < 0)

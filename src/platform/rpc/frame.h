@@ -6,6 +6,8 @@
 #include <QCborValue>
 #include <QDeadlineTimer>
 
+#include <atomic>
+
 class QTcpSocket;
 
 namespace rpc {
@@ -15,6 +17,22 @@ namespace rpc {
 inline constexpr int ProtocolVersion = 2;
 /// Bytes per chunk frame of a stream.
 inline constexpr qint64 StreamChunkSize = 64 * 1024;
+
+/// Bytes that the frames being received on many channels may hold together
+/// (a server's: each connection's partly received request counts until it
+/// is whole). Thread-safe.
+class FrameBudget
+{
+public:
+    explicit FrameBudget(qint64 bytes) : m_left(bytes) {}
+    /// False when n more bytes would exceed the budget.
+    bool take(qint64 n);
+    void give(qint64 n) { m_left.fetch_add(n); }
+    qint64 left() const { return m_left.load(); }
+
+private:
+    std::atomic<qint64> m_left;
+};
 
 /// Frames over a blocking TCP (or TLS) socket: a 4-byte big-endian length,
 /// then a CBOR body. Reads wait at most readTimeoutMs for each arrival of
@@ -32,6 +50,10 @@ public:
     QTcpSocket *socket() const { return m_socket; }
     void setReadTimeout(int ms) { m_readTimeoutMs = ms; }
     void setMaxFrameSize(qint64 bytes) { m_maxFrameSize = bytes; }
+    /// The buffer of a frame being received is taken from \a budget as it
+    /// grows and given back once the frame is whole (or the read fails); a
+    /// frame the budget cannot hold fails with rpc.ProtocolError.
+    void setBudget(FrameBudget *budget) { m_budget = budget; }
 
     /// The raw body of the next frame, complete before \a deadline.
     QByteArray readBody(QDeadlineTimer deadline = QDeadlineTimer::Forever);
@@ -54,6 +76,7 @@ private:
     QTcpSocket *m_socket;
     qint64 m_maxFrameSize;
     int m_readTimeoutMs;
+    FrameBudget *m_budget = nullptr;
 };
 
 /// Decodes one CBOR value that must fill the whole of bytes; throws
