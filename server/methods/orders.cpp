@@ -624,6 +624,9 @@ void BakiyeDegistir(Call &c)
         throw ServerError(QStringLiteral("Yeni bakiye sıfırdan büyük olmalıdır. Bakiyeyi kaldırmak için"
                                          " \"Bakiyeyi Sil\" komutunu kullanınız."),
                           kBadRequest);
+    // Quantities are whole pieces, as the basket's are and the dialog offers.
+    if (yeni != std::floor(yeni))
+        throw ServerError(QStringLiteral("Yeni bakiye tam sayı olmalıdır."), kBadRequest);
     store::Transaction t(db);
     const BalanceLine line = openBalanceLine(db, k->CARINO(), c.intArg(2), c.intArg(3), c.intArg(1));
     if (yeni > line.kalan + 1e-9)
@@ -638,7 +641,8 @@ void BakiyeDegistir(Call &c)
 }
 
 // BakiyeFiyatDegistir: a type-2 representative gives an open line a new unit
-// price and one discount rate; the campaign mark goes.
+// price and its first discount rate; the line's other discounts stay (the
+// dialog edits only the first) and the campaign mark goes.
 void BakiyeFiyatDegistir(Call &c)
 {
     const TSonucBilgisi *k = c.signIn(0);
@@ -656,7 +660,7 @@ void BakiyeFiyatDegistir(Call &c)
         throw ServerError(QStringLiteral("İndirim oranı 0 ile 100 arasında olmalıdır."), kBadRequest);
     store::Transaction t(db);
     const BalanceLine line = openBalanceLine(db, k->CARINO(), c.intArg(2), c.intArg(3), 0);
-    const double rates[4] = {ind, 0, 0, 0};
+    const double rates[4] = {ind, line.ind[1], line.ind[2], line.ind[3]};
     storeBalanceChange(db, line, line.kalan, RoundMoney(fiyat), rates, 0, QStringLiteral("Fiyat değiştirildi"),
                        who);
     t.commit();
