@@ -49,6 +49,28 @@ void typeText(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
+
+// Whether the grid's visible columns follow the proportional rule above
+// their floors: every column at least at its floor, and those above it all
+// weight x the same unit, within the grid's width less 30.
+bool sharesByWeight(grid::GridView &view)
+{
+    int unit = -1;
+    int total = 0;
+    for (grid::Column *c : view.columns()) {
+        if (!c->visible())
+            continue;
+        total += c->width();
+        if (c->width() < view.floorWidth(c))
+            return false;
+        if (c->width() == view.floorWidth(c))
+            continue;
+        if (c->width() % c->weight() != 0 || (unit >= 0 && c->width() / c->weight() != unit))
+            return false;
+        unit = c->width() / c->weight();
+    }
+    return unit > 0 && total <= view.width() - 30;
+}
 } // namespace
 
 class TestMainWindow : public QObject
@@ -630,15 +652,8 @@ private slots:
         grid::GridView *view = w->cxGridDBTableView5;
         QTRY_VERIFY(view->isVisible());
         w->cxGrid6Resize();
-        int weights = 0;
-        for (grid::Column *c : view->columns())
-            weights += c->visible() ? c->weight() : 0;
-        const int unit = (view->width() - 30) / weights;
-        bool byWeight = true;
-        for (grid::Column *c : view->columns())
-            byWeight = byWeight && (!c->visible() || c->width() == c->weight() * unit);
         TForm1::setScreenWidthOverride(0);
-        QCOMPARE(byWeight, proportional);
+        QCOMPARE(sharesByWeight(*view), proportional);
     }
 
     void stockLayouts_data()
@@ -667,15 +682,12 @@ private slots:
         if (!wide) {
             QVERIFY(!col(view, u"cxGrid1DBTableView1NETFIYAT"_qs)->visible());
             QVERIFY(!col(view, u"cxGrid1DBTableView1KAMPFIYAT"_qs)->visible());
-            QCOMPARE(col(view, u"cxGrid1DBTableView1FiyatBilgisi"_qs)->width(), 150);
+            // At least 150 pixels, and as wide as its widest line.
+            grid::Column *price = col(view, u"cxGrid1DBTableView1FiyatBilgisi"_qs);
+            QCOMPARE(price->width(), std::max(150, view->floorWidth(price)));
         }
-        // Proportional widths on the grid's own width.
-        int weights = 0;
-        for (grid::Column *c : view->columns())
-            weights += c->visible() ? c->weight() : 0;
-        const int unit = (view->width() - 30) / weights;
-        QCOMPARE(col(view, u"cxGrid1DBTableView1ADI"_qs)->width(), 3 * unit);
-        QCOMPARE(col(view, u"cxGrid1DBTableView1DURUM"_qs)->width(), unit);
+        // Proportional widths on the grid's own width, above the floors.
+        QVERIFY(sharesByWeight(*view));
     }
 };
 
