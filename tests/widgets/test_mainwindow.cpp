@@ -13,11 +13,13 @@
 #include "platform/ui/scrollingtext.h"
 #include "remote/proxim.h"
 #include "remote/signinidentity.h"
+#include "signin/girisformu.h"
 #include "support/dialogs.h"
 #include "support/mainwindow.h"
 #include "support/serverfixture.h"
 
 #include <QAction>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include <QTableView>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -175,6 +178,65 @@ private slots:
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[0].caption, QStringLiteral("Zelvar Otomotiv B2B"));
         QCOMPARE(shown[1].caption, QStringLiteral("Zelvar Otomotiv B2B"));
+    }
+
+    void signsInThroughItsOwnDialog()
+    {
+        // The path a dealer takes: the window asks its own sign-in dialog on
+        // its own connection, the dealer types name and password and presses
+        // "Giriş", and the start-up runs on what that dialog found.
+        os::FakeFacts facts;
+        facts.diskSerial = m_dealer.ident;
+        facts.computerName = QStringLiteral("BAYI-PC");
+        facts.userName = QStringLiteral("muhasebe");
+        facts.localAddress = QStringLiteral("192.168.1.20");
+        os::setFakeFacts(facts);
+        QFile::remove(Tgirisform::RememberFilePath());
+        const ServerFixture::Account dealer = m_dealer;
+        int signInDialogs = 0;
+        m_modals->setHandler([&](QDialog *dialog) -> std::optional<int> {
+            auto *form = qobject_cast<Tgirisform *>(dialog);
+            if (!form)
+                return ui::mrCancel; // the opening announcements
+            ++signInDialogs;
+            QTimer::singleShot(0, form, [form, dealer] {
+                auto *name = form->findChild<QLineEdit *>(QStringLiteral("adi"));
+                auto *password = form->findChild<QLineEdit *>(QStringLiteral("sifre"));
+                name->clear();
+                password->clear();
+                typeText(name, dealer.user);
+                typeText(password, dealer.password);
+                form->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+            });
+            return std::nullopt; // runs for real
+        });
+
+        TForm1 w;
+        os::setFakeFacts(std::nullopt);
+        QFile::remove(Tgirisform::RememberFilePath());
+        QCOMPARE(signInDialogs, 1);
+        QVERIFY2(w.signedIn(), qPrintable(m_answers->texts().join(u'|')));
+        QCOMPARE(m_actions->processEnds(), 0);
+        QCOMPARE(w.sbilgi->BILGISAYARID(), m_dealer.ident);
+        QCOMPARE(w.sbilgi->CARINO(), m_dealer.carino);
+        QVERIFY(!w.sbilgi->Disip().trimmed().isEmpty());
+        testsupport::showAndWaitForStartup(w);
+        QVERIFY(w.startupDone());
+        QCOMPARE(m_answers->count(), 0);
+        QCOMPARE(w.kullanicilbl->text(), w.sbilgi->ADI());
+        // The counts come over the window's own connection, which must carry
+        // the signed-in user: the server answers them only to a proven caller.
+        Direct direct(m_server, m_dealer);
+        TServerMethods1Client proxy(direct.con.get());
+        auto *copy = new TSonucBilgisi;
+        copy->Kopyala(*w.sbilgi);
+        ds::DataSet *counts = proxy.BalonGetir(copy);
+        QVERIFY(counts && counts->recordCount() > 0);
+        QCOMPARE(w.TabCaption(w.ssepet),
+                 QString::number(counts->field(0)->asInteger(counts->recordCount() - 1)) + u"=Sepet"_qs);
+        // And a search from the window works as the dealer.
+        QVERIFY(search(w, QStringLiteral("FİLTRE")));
+        QVERIFY(w.stok->recordCount() > 0);
     }
 
     void roleRules_data()
