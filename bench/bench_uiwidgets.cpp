@@ -1,7 +1,10 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 // Frame cost of the scrolling text band (one timer tick at full HD width must
-// stay far below the 16 ms frame) and the price of formatting money boxes.
+// stay far below the 16 ms frame), the price of formatting money boxes, and
+// what the grid's column floors cost a large result.
 #include "benchenv.h"
+#include "platform/dataset/dataset.h"
+#include "platform/grid/gridview.h"
 #include "platform/ui/moneybox.h"
 #include "platform/ui/scrollingtext.h"
 
@@ -96,6 +99,52 @@ void BM_MoneyFormat(benchmark::State &state)
     }
 }
 BENCHMARK(BM_MoneyFormat);
+
+// What the column floors cost a large result: a search of `rows` items with
+// eight amounts, a date and two short codes is shown, and the grid works out
+// every floor (the widest value of each column) and shares out the width.
+// Includes the model reset the load causes, not the load itself.
+void BM_GridWidthsAfterLoad(benchmark::State &state)
+{
+    ds::DataSet set;
+    for (const char *name : {"BARKOD", "INDIRIMYAZI"})
+        set.addField(QLatin1StringView(name), ds::FieldType::Text);
+    set.addField(QStringLiteral("TARIH"), ds::FieldType::DateTime);
+    const char *const amounts[] = {"FIYAT", "LISTEFIYAT1", "KAMPFIYAT", "NETFIYAT", "KDVDAHIL", "KALAN",
+                                   "ALINANSIPARIS", "VERILENSIPARIS"};
+    for (const char *name : amounts)
+        set.addField(QLatin1StringView(name), ds::FieldType::Float);
+    for (int r = 0; r < int(state.range(0)); ++r) {
+        const int row = set.appendRow();
+        set.setValue(row, 0, QStringLiteral("869%1").arg(1000000000 + r));
+        set.setValue(row, 1, QStringLiteral("40+10+5"));
+        set.setValue(row, 2, QDateTime(QDate(2026, 1, 1 + r % 28), QTime(10, 0)));
+        for (int a = 0; a < 8; ++a)
+            set.setValue(row, 3 + a, double((r * 7919 + a * 31) % 250000) / 100.0);
+    }
+    set.open();
+    for (int f = 3; f < set.fieldCount(); ++f)
+        set.field(f)->setDisplayFormat(QStringLiteral("#,###,##0.00"));
+    QList<grid::ColumnSpec> columns;
+    for (int f = 0; f < set.fieldCount(); ++f) {
+        grid::ColumnSpec c;
+        c.field = set.field(f)->name();
+        c.objectName = QStringLiteral("grid") + c.field;
+        c.caption = c.field;
+        columns << c;
+    }
+    grid::GridView view;
+    view.setColumns(columns);
+    view.resize(1366, 700);
+    view.applyProportionalWidths(1366);
+    for (auto _ : state) {
+        view.setDataSet(&set); // a reset: the floors are worked out again
+        view.applyProportionalWidths(1366);
+        view.setDataSet(nullptr);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_GridWidthsAfterLoad)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

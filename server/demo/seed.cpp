@@ -267,6 +267,8 @@ void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)>
         const QString adi = QString::fromUtf8(Parts[part][0]);
         const QString model = QLatin1StringView(Models[pick(int(std::size(Models)))]);
         const double list = double(10 + pick(2400)) + double(pick(100)) / 100.0;
+        // A campaign price is a real offer: below what even the dealer with
+        // the deepest discounts (40+10+5, 51,3 % of the list price) pays.
         const bool campaign = i % 11 == 0;
         const bool hasPicture = i % 5 == 0 && i <= 400;
         const QVariantList values = {
@@ -276,7 +278,7 @@ void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)>
             QString::fromUtf8(Parts[part][1]), QString::fromUtf8(Parts[part][2]),
             i % 7 == 0 ? QStringLiteral("OEM") : QStringLiteral("YAN SANAYİ"), QStringLiteral("P%1").arg(i % 97),
             QStringLiteral("D%1").arg(i % 89), QStringLiteral("ADET"), i % 13 == 0 ? 8.0 : 18.0, list, campaign ? 1 : 0,
-            campaign ? std::round(list * 85.0) / 100.0 : 0.0, i % 6, double(pick(250)), double(pick(20)), double(pick(15)),
+            campaign ? std::round(list * 45.0) / 100.0 : 0.0, i % 6, double(pick(250)), double(pick(20)), double(pick(15)),
             i % 17 == 0 ? 1 : 0, hasPicture ? 1 : 0};
         for (int v = 0; v < values.size(); ++v)
             item.bindValue(v, values[v].typeId() == QMetaType::QString && values[v].toString().isNull() ? QVariant(QStringLiteral("")) : values[v]);

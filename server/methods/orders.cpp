@@ -655,6 +655,9 @@ void BakiyeDegistir(Call &c)
         throw ServerError(QStringLiteral("Yeni bakiye sıfırdan büyük olmalıdır. Bakiyeyi kaldırmak için"
                                          " \"Bakiyeyi Sil\" komutunu kullanınız."),
                           kBadRequest);
+    // Quantities are whole pieces, as the basket's are and the dialog offers.
+    if (yeni != std::floor(yeni))
+        throw ServerError(QStringLiteral("Yeni bakiye tam sayı olmalıdır."), kBadRequest);
     store::Transaction t(db);
     const BalanceLine line = openBalanceLine(db, k->CARINO(), c.intArg(2), c.intArg(3), c.intArg(1));
     if (yeni > line.kalan + 1e-9)
@@ -669,9 +672,10 @@ void BakiyeDegistir(Call &c)
 }
 
 // BakiyeFiyatDegistir: a type-2 representative gives an open line a new unit
-// price and one discount rate; the campaign mark goes. The price is judged as
-// it will be stored (rounded to the kuruş), and the net price it gives is held
-// to the floor a representative's basket price has: at most
+// price and its first discount rate; the line's other discounts stay (the
+// dialog edits only the first) and the campaign mark goes. The price is
+// judged as it will be stored (rounded to the kuruş), and the net price it
+// gives is held to the floor a representative's basket price has: at most
 // temsilci_azami_indirim percent below what the server charges the account
 // for the item.
 void BakiyeFiyatDegistir(Call &c)
@@ -692,10 +696,10 @@ void BakiyeFiyatDegistir(Call &c)
         throw ServerError(QStringLiteral("Fiyat en çok %1 olabilir.").arg(moneyText(MaxUnitPrice)), kBadRequest);
     if (ind < 0 || ind > 100)
         throw ServerError(QStringLiteral("İndirim oranı 0 ile 100 arasında olmalıdır."), kBadRequest);
-    const double rates[4] = {ind, 0, 0, 0};
-    const double net = netOf(fiyat, rates);
     store::Transaction t(db);
     const BalanceLine line = openBalanceLine(db, k->CARINO(), c.intArg(2), c.intArg(3), 0);
+    const double rates[4] = {ind, line.ind[1], line.ind[2], line.ind[3]};
+    const double net = netOf(fiyat, rates);
     const double lowest = lowestNetPrice(db, line);
     if (net <= 0 || net < lowest)
         throw ServerError(QStringLiteral("İndirimli fiyat (%1) satış fiyatının en fazla %%2 altında olabilir (en düşük %3).")

@@ -44,12 +44,8 @@ QString discountText(const double rate[4])
 
 double netOf(double price, const double rate[4])
 {
-    // Formed in extended precision, like every money product, so that a net
-    // price on a half kuruş is decided on its own digits.
-    long double net = price;
-    for (int i = 0; i < 4; ++i)
-        net *= 1.0L - rate[i] / 100.0L;
-    return RoundMoney(net);
+    // The client forms a typed price's net with the same routine.
+    return NetPrice(price, rate);
 }
 
 ItemPrice priceOf(double listPrice, int campaign, double campaignPrice, const Discounts &d)

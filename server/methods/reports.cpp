@@ -23,6 +23,15 @@
 
 namespace server {
 
+QString dayAfterText(const QDate &day)
+{
+    // Year 10000 has no ISO text; the dates are stored as ISO texts, and
+    // every text of 31.12.9999 sorts below this one.
+    const QString next = day.addDays(1).toString(Qt::ISODate);
+    return next.isEmpty() ? QStringLiteral("9999-12-32") : next;
+}
+
+
 using store::exec;
 
 namespace {
@@ -101,7 +110,7 @@ QStringList headerLines(const Caller &caller, const QString &first, const QStrin
 ReportDocument accountSummary(QSqlDatabase db, const Caller &caller, int carino, const QString &satici, const QDate &day)
 {
     const Account a = accountOf(db, carino);
-    const QString until = day.addDays(1).toString(Qt::ISODate);
+    const QString until = dayAfterText(day);
     ReportDocument doc;
     doc.title = QStringLiteral("CARİ ÖZETİ");
     doc.subtitle = headerLines(caller, a.carikod + QStringLiteral("  ") + a.cariadi,
@@ -188,7 +197,7 @@ QString narrowedTo(const QString &satici)
 
 ReportDocument bulkReceivables(QSqlDatabase db, const Caller &caller, const QString &satici, const QDate &day)
 {
-    const QString until = day.addDays(1).toString(Qt::ISODate);
+    const QString until = dayAfterText(day);
     QVariantList binds{until, caller.representative};
     const QString condition = portfolioCondition(satici, binds);
     QSqlQuery q = exec(db,
@@ -295,7 +304,7 @@ ReportDocument salesTable(QSqlDatabase db, const Caller &caller, int carino, con
                           const QDate &last)
 {
     const QString from = first.toString(Qt::ISODate);
-    const QString until = last.addDays(1).toString(Qt::ISODate);
+    const QString until = dayAfterText(last);
     const QString range = dayText(first) + QStringLiteral(" - ") + dayText(last);
     ReportDocument doc;
     doc.title = QStringLiteral("CARİ ALIŞ SATIŞ TABLOSU (SATICILI)");

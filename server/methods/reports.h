@@ -12,6 +12,11 @@ namespace server {
 class Dispatcher;
 struct Caller;
 
+/// The stored-date text every date of \a day sorts below, for a range that
+/// ends on that day ("< day after"): the next day's ISO text, or past the
+/// last day ISO dates can write when \a day is 31.12.9999.
+QString dayAfterText(const QDate &day);
+
 /// Adds RaporGetir: the representatives' account reports as PDF.
 void registerReportMethods(Dispatcher &dispatcher);
 

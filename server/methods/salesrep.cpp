@@ -9,6 +9,7 @@
 #include "remote/catalogue.h"
 #include "server/methods/methods.h"
 #include "server/methods/pricing.h"
+#include "server/methods/reports.h"
 #include "server/rpc/access.h"
 #include "server/rpc/call.h"
 #include "server/rpc/dispatcher.h"
@@ -280,7 +281,7 @@ DayRange dayRange(double first, double last)
     const QDate to = rpc::dateOfDayNumber(last);
     if (!from.isValid() || !to.isValid())
         throw ServerError(QStringLiteral("Tarih geçersiz."), kBadRequest);
-    return {from.toString(Qt::ISODate), to.addDays(1).toString(Qt::ISODate)};
+    return {from.toString(Qt::ISODate), dayAfterText(to)};
 }
 
 int representativeOf(const Call &c)

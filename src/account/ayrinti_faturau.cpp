@@ -111,6 +111,7 @@ Tayrinti_fatura::Tayrinti_fatura(QWidget *parent)
          {QStringLiteral("cxGridDBTableView1STOKHAR_MIKTAR"), grid::SummarySpec::Sum, {},
           QString::fromUtf16(kFloatDisplayFormat)}});
     cxGridDBTableView1->setAutoWidth(true);
+    cxGridDBTableView1->setFrozenFields({QStringLiteral("OEMNO"), QStringLiteral("STOKADI")});
     cxGridDBTableView1->setDataSet(fatura);
 
     connect(ui->Kapat, &QPushButton::clicked, this, &Tayrinti_fatura::KapatClick);

@@ -93,7 +93,7 @@ void Tayrinti_tahsilat::belgeyazClick()
     }
     con->close();
     if (QFile::exists(path))
-        os::shellOpen(path);
+        OpenWrittenFile(path);
 }
 
 QPushButton *Tayrinti_tahsilat::belgeyaz() const

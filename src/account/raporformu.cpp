@@ -55,21 +55,26 @@ grid::GridView *newReportGrid(QWidget *page, const QString &name, const QList<gr
     return view;
 }
 
+// Turkish captions, as the order list and the stock list word them, rather
+// than the server's field names.
 QList<grid::ColumnSpec> orderColumns(const QString &view)
 {
     const stockcolumns::ColumnMaker col(view, grid::CellKind::Text);
     QList<grid::ColumnSpec> c;
     // The representative each group stands for: its name heads the group, on
     // a line that starts in the first column, which is therefore a shown one.
-    grid::ColumnSpec group = col("SATICIADI", {}, 1, false, false);
+    grid::ColumnSpec group = col("SATICIADI", u"Temsilci"_s, 1, false, false);
     group.groupIndex = 0;
-    c << col("TARIH", {}, 1, true, true) << group;
-    for (const char *field : {"VERGI", "NETTUTAR", "TUTAR"})
-        c << col(field, {}, 1, true, true, grid::CellKind::Text, kPrice);
-    for (const char *field : {"KARGO", "TESLIM", "VEREN", "CARIKOD", "CARIADI", "DURUM", "KARGOADI"})
-        c << col(field, {}, field == QByteArrayView("CARIADI") ? 3 : 1, true, true);
-    for (const char *field : {"IDNO", "CARINO", "KUR", "KURTL", "VERENIDNO"})
-        c << col(field, {}, 1, false, true);
+    c << col("TARIH", u"Tarih"_s, 1, true, true) << group
+      << col("VERGI", u"Vergi Tutarı"_s, 1, true, true, grid::CellKind::Text, kPrice)
+      << col("NETTUTAR", u"Net Tutar"_s, 1, true, true, grid::CellKind::Text, kPrice)
+      << col("TUTAR", u"Tutar"_s, 1, true, true, grid::CellKind::Text, kPrice)
+      << col("KARGO", u"Kargo Türü"_s, 1, true, true) << col("TESLIM", u"Teslim"_s, 1, true, true)
+      << col("VEREN", u"Veren"_s, 1, true, true) << col("CARIKOD", u"Cari Kod"_s, 1, true, true)
+      << col("CARIADI", u"Cari Adı"_s, 3, true, true) << col("DURUM", u"Durum"_s, 1, true, true)
+      << col("KARGOADI", u"Kargo Adı"_s, 1, true, true) << col("IDNO", u"Sipariş No"_s, 1, false, true)
+      << col("CARINO", u"Cari No"_s, 1, false, true) << col("KUR", u"Kur"_s, 1, false, true)
+      << col("KURTL", u"Kur TL"_s, 1, false, true) << col("VERENIDNO", u"Veren No"_s, 1, false, true);
     return c;
 }
 
@@ -77,10 +82,12 @@ QList<grid::ColumnSpec> stockColumns(const QString &view)
 {
     const stockcolumns::ColumnMaker col(view, grid::CellKind::Text);
     QList<grid::ColumnSpec> c;
-    for (const char *field : {"BARKOD", "KOD", "ADI", "DEPARTMAN"})
-        c << col(field, {}, field == QByteArrayView("ADI") ? 3 : 1, true, true);
-    for (const char *field : {"MIKTAR", "NETTUTAR", "TLVERGI", "TUTAR"})
-        c << col(field, {}, 1, true, true, grid::CellKind::Text, kPrice);
+    c << col("BARKOD", u"Barkod"_s, 1, true, true) << col("KOD", u"Stok Kodu"_s, 1, true, true)
+      << col("ADI", u"Açıklama"_s, 3, true, true) << col("DEPARTMAN", u"Departman"_s, 1, true, true)
+      << col("MIKTAR", u"Miktar"_s, 1, true, true, grid::CellKind::Text, kPrice)
+      << col("NETTUTAR", u"Net Tutar"_s, 1, true, true, grid::CellKind::Text, kPrice)
+      << col("TLVERGI", u"Vergi"_s, 1, true, true, grid::CellKind::Text, kPrice)
+      << col("TUTAR", u"Tutar"_s, 1, true, true, grid::CellKind::Text, kPrice);
     return c;
 }
 

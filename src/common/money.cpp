@@ -61,3 +61,11 @@ double VatOn(double net, double vatRate)
 {
     return RoundMoney(static_cast<long double>(net) * vatRate / 100.0L);
 }
+
+double NetPrice(double price, const double rates[4])
+{
+    long double net = price;
+    for (int i = 0; i < 4; ++i)
+        net *= 1.0L - rates[i] / 100.0L;
+    return RoundMoney(net);
+}

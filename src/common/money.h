@@ -20,3 +20,9 @@ double PriceWithVat(double net, double vatRate);
 /// precision: 10,25 at 18 % gives 1,85, so a line's net amount and its VAT
 /// add up to the price including VAT that the lists and dialogs show.
 double VatOn(double net, double vatRate);
+
+/// A price less each of four discounts (percent) in turn, R(price x (1 -
+/// r1/100) x ... x (1 - r4/100)), formed in extended precision so that a net
+/// price on a half kuruş is decided on its own digits: 19,98 less 40+10+5
+/// gives 10,25.
+double NetPrice(double price, const double rates[4]);

@@ -8,6 +8,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QUrl>
 #include <QtGlobal>
 
@@ -51,6 +53,21 @@ void prepareProcess()
 #endif
 }
 
+bool loadQtTranslations()
+{
+    static QTranslator *translator = nullptr;
+    if (translator)
+        return true;
+    auto *loaded = new QTranslator(QCoreApplication::instance());
+    if (!loaded->load(QStringLiteral("qtbase_tr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete loaded;
+        return false;
+    }
+    QCoreApplication::installTranslator(loaded);
+    translator = loaded;
+    return true;
+}
+
 void setupApplication(QApplication &app)
 {
     QCoreApplication::setApplicationName(QStringLiteral("dalmiro"));
@@ -68,6 +85,7 @@ void setupApplication(QApplication &app)
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
 
+    loadQtTranslations();
     os::setDefaultHandlerOpener(openWithDefaultHandler);
     os::setBeepHandler([](int) { QApplication::beep(); });
 

@@ -17,6 +17,10 @@ void SaveGridToExcel(QWidget *owner, const grid::GridView &view)
     if (ui::execModal(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     QString error;
-    if (!view.exportToXlsx(dialog.selectedFiles().constFirst(), nullptr, &error))
+    QString written;
+    if (!view.exportToXlsx(dialog.selectedFiles().constFirst(), &written, &error)) {
         MessageDialog(error, ui::Error, ui::OkOnly, ui::Ok);
+        return;
+    }
+    OpenWrittenFile(written);
 }

@@ -6,6 +6,11 @@
 
 using namespace Qt::StringLiterals;
 
+double LineVat(double tutar, double indirimTutar, double kdv)
+{
+    return VatOn(RoundMoney(tutar - indirimTutar), kdv);
+}
+
 OrderTotals SumOrderLines(ds::DataSet &set, bool tickedOnly)
 {
     OrderTotals t;
@@ -14,16 +19,19 @@ OrderTotals SumOrderLines(ds::DataSet &set, bool tickedOnly)
         const ds::Field *sec = set.findField(u"SEC"_s);
         const ds::Field *tutar = set.findField(u"TUTAR"_s);
         const ds::Field *indirim = set.findField(u"INDIRIMTUTAR"_s);
+        const ds::Field *kdv = set.findField(u"KDV"_s);
         for (int row = 0; row < set.recordCount(); ++row) {
             if (tickedOnly && (!sec || sec->asInteger(row) != 1))
                 continue;
-            t.T = RoundMoney(t.T + (tutar ? tutar->asFloat(row) : 0.0));
-            t.I = RoundMoney(t.I + (indirim ? indirim->asFloat(row) : 0.0));
+            const double lineTutar = tutar ? tutar->asFloat(row) : 0.0;
+            const double lineIndirim = indirim ? indirim->asFloat(row) : 0.0;
+            t.T = RoundMoney(t.T + lineTutar);
+            t.I = RoundMoney(t.I + lineIndirim);
+            t.V = RoundMoney(t.V + LineVat(lineTutar, lineIndirim, kdv ? kdv->asFloat(row) : 0.0));
         }
     }
+    // Sums in double, as the server sums an order's stored totals.
     t.N = RoundMoney(t.T - t.I);
-    const double K = RoundMoney(1.18L * t.N);
-    t.V = K - t.N;
     t.G = RoundMoney(t.N + t.V);
     set.enableControls();
     return t;

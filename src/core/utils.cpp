@@ -6,6 +6,7 @@
 #include "platform/rpc/stream.h"
 #include "platform/ui/pictures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLocale>
@@ -213,4 +214,17 @@ QString UrlEncode(const QString &url)
             out += QLatin1Char(ch);
     }
     return out;
+}
+
+void OpenWrittenFile(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!os::shellOpen(path)) {
+        MessageDialog(QStringLiteral("Dosya kaydedildi, ancak açılamadı:\r\n%1\r\nLütfen dosyayı kendiniz açınız.").arg(shown),
+                      ui::Warning, ui::OkOnly, ui::Ok);
+        return;
+    }
+    const QString saved = QStringLiteral("Dosya kaydedildi: %1").arg(shown);
+    if (!ui::showStatus(saved))
+        MessageDialog(saved, ui::Information, ui::OkOnly, ui::Ok);
 }

@@ -57,6 +57,12 @@ bool ReadAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, QByteArray &
 bool SaveAnnouncedStream(rpc::Stream *stream, qint64 announcedSize, const QString &path,
                          const std::function<bool(qint64 written)> &progress = {}, QString *writeError = nullptr);
 
+/// After the program has written a file the user asked for (a PDF, a
+/// document, a spreadsheet): opens it with the desktop's handler and tells
+/// where it is, in the status line (or a message when there is none), or in
+/// a warning with the path when nothing could open it.
+void OpenWrittenFile(const QString &path);
+
 /// The hexadecimal picture decoding: two hexadecimal digits per byte, either
 /// case; a last single digit is a byte of its own ("ABC" gives AB 0C). Throws
 /// rpc::Error on a pair that is not hexadecimal.

@@ -38,6 +38,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -192,6 +194,23 @@ void TForm1::buildWindow()
 
     setCentralWidget(central);
     connect(sPageControl1, &QTabWidget::currentChanged, this, &TForm1::onPageChanged);
+
+    // The status line shows for a while when there is something to say
+    // (where a saved file is) and takes no room otherwise.
+    QStatusBar *status = statusBar();
+    status->setObjectName(QStringLiteral("durumsatiri"));
+    status->hide();
+    connect(status, &QStatusBar::messageChanged, status, [status](const QString &text) { status->setVisible(!text.isEmpty()); });
+    // The note goes to the status line of the main window on screen.
+    ui::setStatusHandler([](const QString &text) {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<TForm1 *>(top); window && window->isVisible()) {
+                window->statusBar()->showMessage(text, 20000);
+                return true;
+            }
+        }
+        return false;
+    });
     araedit->setFocus();
 }
 
@@ -315,10 +334,10 @@ void TForm1::buildSearchBar(QWidget *parent)
     row->addWidget(musteritus);
 
     const char *spinners[] = {"gifstokara", "gifyeniler", "gifkampanyali", "gifduyuru",
-                              "gifoncekiler", "gifdosyalar", "gifekstre"};
+                              "gifoncekiler", "gifdosyalar", "gifekstre", "gifsepet"};
     ui::GifAnimator **targets[] = {&gifstokara, &gifyeniler, &gifkampanyali, &gifduyuru,
-                                   &gifoncekiler, &gifdosyalar, &gifekstre};
-    for (int i = 0; i < 7; ++i) {
+                                   &gifoncekiler, &gifdosyalar, &gifekstre, &gifsepet};
+    for (int i = 0; i < 8; ++i) {
         auto *spinner = new ui::GifAnimator(panel2);
         spinner->setObjectName(QLatin1StringView(spinners[i]));
         spinner->setFixedSize(28, 28);
@@ -789,6 +808,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
             araeditKeyPress(enter);
             return true;
         }
+        if (key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier && EnterPageGrid())
+            return true;
         const QString text = key->text();
         if (text.size() == 1 && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             QChar typed = text.at(0);
@@ -802,6 +823,23 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TForm1::EnterPageGrid()
+{
+    const std::pair<QWidget *, grid::GridView *> grids[] = {
+        {sstoklistesi, cxGrid1DBTableView1}, {syeniler, cxGridDBTableView5}, {skampanyali, cxGridDBTableViewkampanyali},
+        {ssepet, cxGridDBTableView1}, {sonceki, cxGridDBTableView2}};
+    for (const auto &[page, view] : grids) {
+        if (page != sPageControl1->currentWidget() || !view || !view->isEnabled() || view->rowCount() == 0)
+            continue;
+        // The row in focus stays (the first one when none is), shown and selected.
+        const int row = view->focusedRow() >= 0 ? view->focusedRow() : view->dataSetRow(0);
+        view->view()->setFocus(Qt::TabFocusReason);
+        view->setFocusedRow(row);
+        return true;
+    }
+    return false;
 }
 
 void TForm1::onPageChanged(int index)

@@ -1,13 +1,17 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QCloseEvent;
@@ -20,6 +24,7 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class QFrame;
+class QFontMetrics;
 
 class TSonucBilgisi;
 class TSiparisDipAyrinti;
@@ -152,6 +157,10 @@ public:
     // --- general menu and search bar (Unit1.cpp)
     void SpeedButton1Click();
     void SpeedButton2Click();
+    /// Down in the search box: the keyboard goes to the shown page's grid,
+    /// on its focused row (the first when none is). False when the page has
+    /// no rows to go to.
+    bool EnterPageGrid();
     void WebSitesi1Click();
     void G1Click();
     void M1Click();
@@ -191,6 +200,8 @@ public:
     void StokAraBitti(bool basarili, int adet);
     bool searchRunning() const { return m_searchRunning; }
     static QString FiyatBilgisiText(ds::DataSet &set, int row);
+    /// The price cell's width that shows its widest line whole.
+    static int FiyatBilgisiWidth(ds::DataSet &set, const QFontMetrics &metrics);
     void cxGrid1DBTableView1FiyatBilgisiCustomDrawCell(QPainter *painter, const grid::CellPaint &cell, bool &ADone);
     void S2Click();
     void S3Click();
@@ -259,17 +270,63 @@ public:
     QPushButton *Button1 = nullptr; ///< "Gönder"
     QPushButton *Button2 = nullptr; ///< "Excel Kaydet"
 
+    ui::GifAnimator *gifsepet = nullptr; ///< turns while the basket waits for the server
+
     void setupBasketPage();
     void ssepetShow();
-    /// False when the connection would not open (the user has been told).
-    bool LoadBasket();
+
+    /// What a basket job brings back from its worker: whether its write
+    /// reached the server and what the server answered, the basket as the
+    /// server then holds it, the delivery types, an error of a call.
+    struct BasketJob
+    {
+        bool reached = false;   ///< the write's connection opened and the call returned
+        int result = 0;         ///< the write's answer (1: done), or the number of ticks stored
+        bool saved = false;     ///< SiparisKaydet's answer
+        bool reloaded = false;  ///< packet holds the basket (SepetVer2)
+        QByteArray packet;
+        bool deliveriesLoaded = false;
+        QList<std::pair<int, QString>> deliveries; ///< TeslimVer: id and name
+        QString error;          ///< a remote error of a call, for the general error report
+    };
+    using BasketWork = std::function<void(rpc::Connection &connection, BasketJob &job)>;
+    /// Runs \a work on a worker over a clone of bagc (the open-with-retry
+    /// messages shown through this thread), then, here, shows the basket it
+    /// fetched, reports its error and calls \a done. Jobs run one at a time in
+    /// the order asked; meanwhile the basket grid and buttons wait and
+    /// gifsepet turns, and the window goes on painting and answering.
+    void RunBasketJob(BasketWork work, std::function<void(const BasketJob &)> done = {});
+    /// True while a basket job runs or waits.
+    bool basketBusy() const;
+    /// A basket job has ended and its result is on screen.
+    Q_SIGNAL void basketJobFinished();
+
+    /// Reloads the basket in the background, then \a then (with whether it
+    /// loaded) here.
+    void LoadBasket(std::function<void(bool loaded)> then = {});
+    /// Worker side: fetches the basket of \a carino into \a job (SepetVer2,
+    /// open-with-retry, message on); false when the connection did not open.
+    static bool FetchBasket(rpc::Connection &connection, int carino, BasketJob &job);
+    /// Shows a fetched basket: the rows, their formats, the tab caption and
+    /// the totals.
+    void ShowBasket(const QByteArray &packet);
     void ComputeBasketTotals();
-    void LoadDeliveryOptions();
-    bool SetBasketLineSelection(int sirano, int secim);
-    /// Ticks (1) or unticks (0) the current basket line and stores it; when
-    /// the server did not store it the line goes back to what it was. False then.
-    bool TickCurrentBasketLine(int secim);
-    bool SaveOrder(int teslim);
+    /// Worker side: the delivery types into \a job (TeslimVer).
+    static bool LoadDeliveryOptions(rpc::Connection &connection, BasketJob &job);
+    /// Fills teslimbox from a job's delivery types, the second one chosen.
+    void ShowDeliveryOptions(const BasketJob &job);
+    /// Worker side: stores one line's tick; false when the connection did
+    /// not open or the call failed (the error then in \a error).
+    static bool SetBasketLineSelection(rpc::Connection &connection, int sirano, int secim, QString *error = nullptr);
+    /// Ticks (1) or unticks (0) the current basket line at once and stores
+    /// it in the background; when the server did not store it the line goes
+    /// back to what it was.
+    void TickCurrentBasketLine(int secim);
+    /// Ticks or unticks every line and stores them in turn, stopping at the
+    /// first the server could not store; the lines not stored go back.
+    void SelectAllBasketLines(int secim);
+    /// Worker side: sends the order of the ticked lines; the server's answer.
+    static bool SaveOrder(rpc::Connection &connection, const TSonucBilgisi &bilgi, int teslim, const QString &note);
     /// Asks the server over \a connection (opened and closed here, on the
     /// calling worker) whether orders of \a carino are accepted; the text
     /// for lblbakiyebilgi, empty when they are or when the server is out of reach.
@@ -291,6 +348,19 @@ public:
     /// Runs when a showing's acceptance check has set lblbakiyebilgi.
     Q_SIGNAL void orderAcceptanceChecked(const QString &text);
 
+    /// A stock item as a new basket line is sent: the values of its list row.
+    struct NewBasketLine
+    {
+        int stokno = 0;
+        QString barkod, adi;
+        double kdv = 0;
+        double fiyat = 0;
+        double ind[4] = {0, 0, 0, 0};
+        int k = 0;
+        /// The focused row of a stock, new-item or campaign list.
+        static NewBasketLine FromRow(ds::DataSet &source);
+    };
+
     void cxGrid1DBTableView1DblClick();
     void cxGridDBTableView5DblClick();
     void cxGridDBTableViewkampanyaliDblClick();
@@ -298,7 +368,13 @@ public:
     void ShowStockDetailForNewItem(int stokno);
     void ShowStockDetailForCampaignItem(int stokno);
     void ShowStockDetailForBasketLine(int sirano);
+    /// Sends a new line (SepetEkle2) of \a q at \a price in the background and
+    /// shows the basket after it; \a then hears whether the server took it.
+    /// What the detail dialog does on OK, for any caller that adds an item.
+    void AddToBasket(const NewBasketLine &line, double q, double price, std::function<void(bool added)> then = {});
     void AddToBasket(ds::DataSet &source, double q, double price);
+    /// Sends a changed line (SepetGuncelle2) in the background and shows the
+    /// basket after it.
     void UpdateBasketLine(int sirano, double q, double price);
     // --- end of basket page section
 
@@ -382,6 +458,8 @@ signals:
     void pageLoadFinished(QWidget *page);
     /// A document download has ended, whatever its outcome.
     void downloadFinished(int sirano);
+    /// The card-payment page was handed to a browser (or none would start).
+    void paymentPageOpened(bool started);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -434,4 +512,14 @@ private:
     bool m_signedIn = false;
     bool m_startupDone = false;
     bool m_searchRunning = false;
+    // Basket jobs waiting behind the one running (the front).
+    struct QueuedBasketJob
+    {
+        BasketWork work;
+        std::function<void(const BasketJob &)> done;
+    };
+    std::deque<QueuedBasketJob> m_basketJobs;
+    bool m_basketJobRunning = false;
+    void StartNextBasketJob();
+    void SetBasketWaiting(bool waiting);
 };

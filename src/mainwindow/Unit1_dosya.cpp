@@ -230,10 +230,10 @@ void TForm1::DownloadDocument(int sirano)
                 return;
             if (!writeError.isEmpty())
                 throw rpc::Error(FileErrorClass, QStringLiteral("\"%1\" dosyası yazılamadı: %2").arg(path, writeError));
-            if (whole) {
-                os::beep(os::AsteriskSound);
-                os::shellOpen(path);
-            }
+            if (!whole)
+                throw rpc::Error(FileErrorClass, QStringLiteral("Belge eksik geldi, kaydedilmedi. Lütfen tekrar deneyiniz."));
+            os::beep(os::AsteriskSound);
+            OpenWrittenFile(path);
         }
     } catch (...) {
         failure = QStringLiteral("Hata: ") + CurrentErrorClassAndText();

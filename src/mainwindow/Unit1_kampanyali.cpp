@@ -49,6 +49,8 @@ void TForm1::buildCampaignPage()
     connect(cxGridDBTableViewkampanyali, &grid::GridView::resized, this, &TForm1::cxkampanyaliResize);
     connect(cxGridDBTableViewkampanyali, &grid::GridView::doubleClicked, this,
             [this] { cxGridDBTableViewkampanyaliDblClick(); });
+    connect(cxGridDBTableViewkampanyali, &grid::GridView::enterPressed, this,
+            [this] { cxGridDBTableViewkampanyaliDblClick(); });
 }
 
 void TForm1::cxkampanyaliResize()

@@ -80,6 +80,7 @@ void TForm1::setupPreviousOrdersPage()
     cxGridDBTableView2->setContextMenu(poponceki);
     cxGridDBTableView2->setDataSet(ONCEKILER);
     connect(cxGridDBTableView2, &grid::GridView::doubleClicked, this, [this] { cxGridDBTableView2DblClick(); });
+    connect(cxGridDBTableView2, &grid::GridView::enterPressed, this, [this] { cxGridDBTableView2DblClick(); });
     layout->addWidget(cxGridDBTableView2);
 }
 

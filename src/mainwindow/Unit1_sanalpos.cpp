@@ -21,13 +21,17 @@ void TForm1::sanaltabShow()
         return;
     }
     const QString adres = SanalPosAdresi(sbilgi->CARINO(), sbilgi->CariAdi(), bakiye);
-    const QString tarayici = BrowserPath();
-    if (tarayici.trimmed().isEmpty()) {
-        MessageDialog(QStringLiteral("Sisteminiz Güvenli Değil\r\nÖdeme Alamıyoruz !\r\nLütfen Windows'u güncelleyiniz"),
-                      ui::Warning, ui::OkOnly, ui::Ok);
-        return;
-    }
-    os::shellOpen(tarayici, {UrlEncode(adres)});
+    // Chrome, then Chromium, then the desktop's default browser: a browser
+    // that will not start (Chromium refuses to run as root) must not leave
+    // the dealer waiting for a page that never comes.
+    const QPointer<TForm1> self(this);
+    os::startBrowser(UrlEncode(adres), [self](bool started) {
+        if (!started)
+            MessageDialog(QStringLiteral("Sisteminiz Güvenli Değil\r\nÖdeme Alamıyoruz !\r\nLütfen Windows'u güncelleyiniz"),
+                          ui::Warning, ui::OkOnly, ui::Ok);
+        if (self)
+            emit self->paymentPageOpened(started);
+    });
 }
 
 QString TForm1::CariDurumAl()

@@ -15,6 +15,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/grid/gridview.h"
 #include "platform/rpc/connection.h"
+#include "platform/ui/gifanimator.h"
 #include "platform/ui/messagedialog.h"
 #include "platform/ui/pictures.h"
 #include "remote/baglantiu.h"
@@ -152,6 +153,7 @@ void TForm1::setupBasketPage()
     cxGridDBTableView1->setGridStyle(style);
     cxGridDBTableView1->setColumns(basketColumns());
     stockcolumns::setPictureColumns(cxGridDBTableView1);
+    cxGridDBTableView1->setFrozenFields({QStringLiteral("BARKOD"), QStringLiteral("STOKADI")});
     cxGridDBTableView1->setSummaries({
         {QStringLiteral("cxGridDBTableView1VERILISTARIHI"), grid::SummarySpec::Count, {}, {}},
         {QStringLiteral("cxGridDBTableView1MIKTAR"), grid::SummarySpec::Sum, {}, kMoneyFormat},
@@ -163,6 +165,24 @@ void TForm1::setupBasketPage()
         if (column)
             cxGridDBTableView1->setFocusedColumn(column);
         cxGridDBTableView1DblClick();
+    });
+    // The keyboard does what the mouse does: Enter opens the line's change
+    // dialog, the space bar ticks or unticks it.
+    connect(cxGridDBTableView1, &grid::GridView::enterPressed, this, [this](int row) {
+        reportingErrors([this, row] {
+            if (row < 0 || !sepet->active() || basketBusy())
+                return;
+            const int sirano = sepet->FieldByName(QStringLiteral("SIRANO")).field()->asInteger(row);
+            if (sepet->locate(QStringLiteral("SIRANO"), sirano))
+                ShowStockDetailForBasketLine(sirano);
+        });
+    });
+    connect(cxGridDBTableView1, &grid::GridView::spacePressed, this, [this](int row) {
+        if (row < 0 || !sepet->active() || basketBusy())
+            return;
+        const int sirano = sepet->FieldByName(QStringLiteral("SIRANO")).field()->asInteger(row);
+        if (sepet->locate(QStringLiteral("SIRANO"), sirano))
+            TickCurrentBasketLine(sepet->FieldByName(QStringLiteral("SEC")).AsInteger() == 0 ? 1 : 0);
     });
     connect(cxGridDBTableView1, &grid::GridView::resized, this, &TForm1::cxGrid2Resize);
     page->addWidget(cxGridDBTableView1, 1);
@@ -211,6 +231,8 @@ void TForm1::setupBasketPage()
     mesajRow->setContentsMargins(6, 2, 6, 4);
     aciklamagir = new QPlainTextEdit(mesaj);
     aciklamagir->setObjectName(QStringLiteral("aciklamagir"));
+    // Tab goes on to the buttons rather than into the note.
+    aciklamagir->setTabChangesFocus(true);
     QFont noteFont = aciklamagir->font();
     noteFont.setBold(true);
     aciklamagir->setFont(noteFont);
@@ -246,23 +268,93 @@ void TForm1::setupBasketPage()
 
 void TForm1::cxGrid2Resize()
 {
-    if (cxGridDBTableView1->isEnabled())
+    if (!basketBusy())
         FitListGrid(cxGridDBTableView1);
+}
+
+// ---------------------------------------------------------------- basket jobs
+
+bool TForm1::basketBusy() const
+{
+    return m_basketJobRunning || !m_basketJobs.empty();
+}
+
+void TForm1::SetBasketWaiting(bool waiting)
+{
+    // The grid and the buttons act on the rows on screen; while the server is
+    // asked they wait, the rest of the window does not.
+    for (QWidget *control : {static_cast<QWidget *>(cxGridDBTableView1), static_cast<QWidget *>(Button1),
+                             static_cast<QWidget *>(Button4), static_cast<QWidget *>(Button5)})
+        control->setEnabled(!waiting);
+    if (waiting) {
+        gifsepet->start();
+    } else {
+        gifsepet->stop();
+        // A resize while the grid waited is caught up with now.
+        FitListGrid(cxGridDBTableView1);
+    }
+}
+
+void TForm1::RunBasketJob(BasketWork work, std::function<void(const BasketJob &)> done)
+{
+    m_basketJobs.push_back({std::move(work), std::move(done)});
+    if (!m_basketJobRunning)
+        StartNextBasketJob();
+}
+
+void TForm1::StartNextBasketJob()
+{
+    m_basketJobRunning = true;
+    SetBasketWaiting(true);
+    std::shared_ptr<rpc::Connection> clone = bagc->clone();
+    auto job = std::make_shared<BasketJob>();
+    BasketWork work = m_basketJobs.front().work;
+    const QPointer<TForm1> self(this);
+    RunInBackground([clone, job, work] {
+        try {
+            work(*clone, *job);
+        } catch (...) {
+            job->error = CurrentErrorText();
+            clone->close();
+        }
+    })->Await([self, job] {
+        if (!self)
+            return;
+        self->m_basketJobRunning = false;
+        std::function<void(const BasketJob &)> done = std::move(self->m_basketJobs.front().done);
+        self->m_basketJobs.pop_front();
+        if (self->m_basketJobs.empty())
+            self->SetBasketWaiting(false);
+        if (job->reloaded)
+            self->ShowBasket(job->packet);
+        if (!job->error.isEmpty())
+            ui::reportError(job->error);
+        if (done)
+            done(*job);
+        if (!self)
+            return;
+        // What the continuation asked for may have started already.
+        if (!self->m_basketJobRunning && !self->m_basketJobs.empty())
+            self->StartNextBasketJob();
+        emit self->basketJobFinished();
+    });
 }
 
 // ---------------------------------------------------------------- loading
 
 void TForm1::ssepetShow()
 {
-    reportingErrors([this] {
-        LoadBasket();
-        LoadDeliveryOptions();
-    });
+    const int carino = sbilgi->CARINO();
+    RunBasketJob(
+        [carino](rpc::Connection &connection, BasketJob &job) {
+            FetchBasket(connection, carino, job);
+            LoadDeliveryOptions(connection, job);
+        },
+        [this](const BasketJob &job) { ShowDeliveryOptions(job); });
 
     // Whether orders are accepted is asked on a thread of its own, over a
     // clone made here; only the label is touched, back on this thread.
     std::shared_ptr<rpc::Connection> clone = bagc->clone();
-    const int carino = sbilgi->CARINO();
     QPointer<TForm1> self(this);
     QThread *worker = QThread::create([clone, carino, self] {
         const QString text = CheckOrderAcceptance(*clone, carino);
@@ -277,25 +369,39 @@ void TForm1::ssepetShow()
     worker->start();
 }
 
-bool TForm1::LoadBasket()
+void TForm1::LoadBasket(std::function<void(bool loaded)> then)
 {
-    std::unique_ptr<rpc::Connection> clone = bagc->clone();
-    const bool called = callRemote(*clone, [this](TServerMethods1Client &proxy) {
-        const QByteArray packet = proxy.SepetVer2(sbilgi->CARINO());
-        if (!sepet->loadPacket(packet))
-            throw rpc::Error(QStringLiteral("Sepet bilgisi okunamadı."));
-        sepet->disableControls();
-        FloatFormatUygula(*sepet);
-        // The order date alone fits its column; the time is under "Saat".
-        if (ds::Field *date = sepet->findField(QStringLiteral("VERILISTARIHI")))
-            date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        sepet->enableControls();
+    const int carino = sbilgi->CARINO();
+    RunBasketJob([carino](rpc::Connection &connection, BasketJob &job) { FetchBasket(connection, carino, job); },
+                 [then = std::move(then)](const BasketJob &job) {
+                     if (then)
+                         then(job.reloaded);
+                 });
+}
+
+bool TForm1::FetchBasket(rpc::Connection &connection, int carino, BasketJob &job)
+{
+    return callRemote(connection, [&](TServerMethods1Client &proxy) {
+        job.packet = proxy.SepetVer2(carino);
+        job.reloaded = true;
     });
-    if (!called)
-        return false;
+}
+
+void TForm1::ShowBasket(const QByteArray &packet)
+{
+    if (!sepet->loadPacket(packet)) {
+        ui::reportError(QStringLiteral("Sepet bilgisi okunamadı."));
+        return;
+    }
+    sepet->disableControls();
+    FloatFormatUygula(*sepet);
+    // The order date alone fits its column; the time is under "Saat".
+    if (ds::Field *date = sepet->findField(QStringLiteral("VERILISTARIHI")))
+        date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    sepet->enableControls();
     SetTabCaption(ssepet, CountCaption(sepet->recordCount(), QStringLiteral("Sepet")));
     ComputeBasketTotals();
-    return true;
+    FitListGrid(cxGridDBTableView1);
 }
 
 void TForm1::ComputeBasketTotals()
@@ -303,19 +409,25 @@ void TForm1::ComputeBasketTotals()
     toplampanel->Show(SumOrderLines(*sepet, true), kMoneyFormat);
 }
 
-void TForm1::LoadDeliveryOptions()
+bool TForm1::LoadDeliveryOptions(rpc::Connection &connection, BasketJob &job)
 {
-    std::unique_ptr<rpc::Connection> clone = bagc->clone();
-    callRemote(*clone, [this](TServerMethods1Client &proxy) {
+    return callRemote(connection, [&](TServerMethods1Client &proxy) {
         ds::DataSet *result = proxy.TeslimVer();
-        teslimbox->Clear();
-        if (result) {
-            kargo->copyFrom(*result);
-            for (int row = 0; kargo->fieldCount() >= 2 && row < kargo->recordCount(); ++row)
-                teslimbox->AddItem(kargo->field(1)->asString(row), kargo->field(0)->asInteger(row));
-        }
-        teslimbox->SetItemIndex(teslimbox->Count() > 1 ? 1 : 0);
+        job.deliveries.clear();
+        for (int row = 0; result && result->fieldCount() >= 2 && row < result->recordCount(); ++row)
+            job.deliveries.append({result->field(0)->asInteger(row), result->field(1)->asString(row)});
+        job.deliveriesLoaded = true;
     });
+}
+
+void TForm1::ShowDeliveryOptions(const BasketJob &job)
+{
+    if (!job.deliveriesLoaded)
+        return;
+    teslimbox->Clear();
+    for (const auto &[id, name] : job.deliveries)
+        teslimbox->AddItem(name, id);
+    teslimbox->SetItemIndex(teslimbox->Count() > 1 ? 1 : 0);
 }
 
 // ---------------------------------------------------------------- acceptance
@@ -352,71 +464,92 @@ QString TForm1::CheckOrderAcceptance(rpc::Connection &connection, int carino)
 
 // ---------------------------------------------------------------- selection
 
-bool TForm1::SetBasketLineSelection(int sirano, int secim)
+bool TForm1::SetBasketLineSelection(rpc::Connection &connection, int sirano, int secim, QString *error)
 {
-    std::unique_ptr<rpc::Connection> clone = bagc->clone();
     try {
-        return callRemote(*clone, [&](TServerMethods1Client &proxy) { proxy.SepetSecimGuncelle(sirano, secim); });
+        return callRemote(connection, [&](TServerMethods1Client &proxy) { proxy.SepetSecimGuncelle(sirano, secim); });
     } catch (...) {
         // A connection that would not open has told the user already; an
-        // error of the call itself is told here.
-        ui::reportError(CurrentErrorText());
+        // error of the call itself is told by the job.
+        if (error)
+            *error = CurrentErrorText();
         return false;
     }
 }
 
-bool TForm1::TickCurrentBasketLine(int secim)
-{
-    ds::FieldRef sec = sepet->FieldByName(QStringLiteral("SEC"));
-    const int before = sec.AsInteger();
-    sepet->edit();
-    sec.setValue(secim);
-    sepet->post();
-    if (SetBasketLineSelection(sepet->FieldByName(QStringLiteral("SIRANO")).AsInteger(), secim))
-        return true;
-    // The order is made of the ticks the server holds: a tick it did not
-    // store must not show, or the totals would count a line it will not order.
-    sepet->edit();
-    sec.setValue(before);
-    sepet->post();
-    return false;
-}
-
 namespace {
 
-// Ticks or unticks every line, storing each tick on the server in turn; stops
-// at the first line the server could not store (the rest would fail alike).
-void selectAll(TForm1 &form, int secim)
+// Sets the SEC of the basket line \a sirano on screen.
+void showTick(ds::DataSet &sepet, int sirano, int secim)
 {
-    ds::DataSet &sepet = *form.sepet;
-    if (!sepet.active())
+    if (!sepet.active() || !sepet.locate(QStringLiteral("SIRANO"), sirano))
         return;
-    for (sepet.first(); !sepet.eof(); sepet.next()) {
-        if (!form.TickCurrentBasketLine(secim))
-            return;
-    }
+    sepet.edit();
+    sepet.FieldByName(QStringLiteral("SEC")).setValue(secim);
+    sepet.post();
 }
 
 } // namespace
 
+void TForm1::TickCurrentBasketLine(int secim)
+{
+    const int sirano = sepet->FieldByName(QStringLiteral("SIRANO")).AsInteger();
+    const int before = sepet->FieldByName(QStringLiteral("SEC")).AsInteger();
+    showTick(*sepet, sirano, secim);
+    ComputeBasketTotals();
+    RunBasketJob(
+        [sirano, secim](rpc::Connection &connection, BasketJob &job) {
+            job.result = SetBasketLineSelection(connection, sirano, secim, &job.error) ? 1 : 0;
+        },
+        [this, sirano, before](const BasketJob &job) {
+            if (job.result == 1)
+                return;
+            // The order is made of the ticks the server holds: a tick it did
+            // not store must not show, or the totals would count a line it
+            // will not order.
+            showTick(*sepet, sirano, before);
+            ComputeBasketTotals();
+        });
+}
+
+void TForm1::SelectAllBasketLines(int secim)
+{
+    QList<std::pair<int, int>> lines; // key and tick before
+    const ds::Field *sec = sepet->findField(QStringLiteral("SEC"));
+    const ds::Field *key = sepet->findField(QStringLiteral("SIRANO"));
+    for (int row = 0; sepet->active() && sec && key && row < sepet->recordCount(); ++row)
+        lines.append({key->asInteger(row), sec->asInteger(row)});
+    for (const auto &line : std::as_const(lines))
+        showTick(*sepet, line.first, secim);
+    ComputeBasketTotals();
+    RunBasketJob(
+        [lines, secim](rpc::Connection &connection, BasketJob &job) {
+            // The rest would fail alike: stop at the first line not stored.
+            for (const auto &line : lines) {
+                if (!SetBasketLineSelection(connection, line.first, secim, &job.error))
+                    return;
+                ++job.result;
+            }
+        },
+        [this, lines](const BasketJob &job) {
+            for (qsizetype i = job.result; i < lines.size(); ++i)
+                showTick(*sepet, lines[i].first, lines[i].second);
+            ComputeBasketTotals();
+            if (araedit->isEnabled()) {
+                araedit->selectAll();
+                araedit->setFocus();
+            }
+        });
+}
+
 void TForm1::Button4Click()
 {
-    selectAll(*this, 1);
-    ComputeBasketTotals();
-    if (araedit->isEnabled()) {
-        araedit->selectAll();
-        araedit->setFocus();
-    }
+    SelectAllBasketLines(1);
 }
 
 void TForm1::Button5Click()
 {
-    selectAll(*this, 0);
-    ComputeBasketTotals();
-    if (araedit->isEnabled()) {
-        araedit->selectAll();
-        araedit->setFocus();
-    }
+    SelectAllBasketLines(0);
 }
 
 void TForm1::cxGridDBTableView1DblClick()
@@ -428,7 +561,7 @@ void TForm1::Deitir1Click()
 {
     reportingErrors([this] {
         const int row = cxGridDBTableView1->focusedRow();
-        if (row < 0 || !sepet->active())
+        if (row < 0 || !sepet->active() || basketBusy())
             return;
         const int sirano = sepet->FieldByName(QStringLiteral("SIRANO")).field()->asInteger(row);
         if (!sepet->locate(QStringLiteral("SIRANO"), sirano))
@@ -439,7 +572,6 @@ void TForm1::Deitir1Click()
             return;
         }
         TickCurrentBasketLine(sepet->FieldByName(QStringLiteral("SEC")).AsInteger() == 0 ? 1 : 0);
-        ComputeBasketTotals();
     });
 }
 
@@ -449,42 +581,56 @@ void TForm1::SatrSil1Click()
 {
     reportingErrors([this] {
         const int row = cxGridDBTableView1->focusedRow();
-        if (row < 0 || !sepet->active())
+        if (row < 0 || !sepet->active() || basketBusy())
             return;
         const int sirano = sepet->FieldByName(QStringLiteral("SIRANO")).field()->asInteger(row);
         sepet->locate(QStringLiteral("SIRANO"), sirano);
         if (!confirmed(QStringLiteral("Satırı silmek istiyor musunuz ")))
             return;
-        const bool called = callRemote(*bagc, [this, sirano](TServerMethods1Client &proxy) {
-            auto bilgi = std::make_unique<TSonucBilgisi>();
-            bilgi->Kopyala(*sbilgi);
-            const QString description = sepet->FieldByName(QStringLiteral("BARKOD")).AsString() + QLatin1Char('-')
-                                        + sepet->FieldByName(QStringLiteral("STOKADI")).AsString();
-            proxy.SepetSatirSil(bilgi.release(), sirano, description);
-        });
-        if (!called)
-            return;
-        LoadBasket();
-        inform(QStringLiteral("Satır silindi !"));
+        auto bilgi = std::make_shared<TSonucBilgisi>();
+        bilgi->Kopyala(*sbilgi);
+        const QString description = sepet->FieldByName(QStringLiteral("BARKOD")).AsString() + QLatin1Char('-')
+                                    + sepet->FieldByName(QStringLiteral("STOKADI")).AsString();
+        RunBasketJob(
+            [bilgi, sirano, description](rpc::Connection &connection, BasketJob &job) {
+                job.reached = callRemote(connection, [&](TServerMethods1Client &proxy) {
+                    auto copy = std::make_unique<TSonucBilgisi>();
+                    copy->Kopyala(*bilgi);
+                    proxy.SepetSatirSil(copy.release(), sirano, description);
+                });
+                if (job.reached)
+                    FetchBasket(connection, bilgi->CARINO(), job);
+            },
+            [](const BasketJob &job) {
+                if (job.reached)
+                    inform(QStringLiteral("Satır silindi !"));
+            });
     });
 }
 
 void TForm1::HepsiniSil1Click()
 {
     reportingErrors([this] {
-        if (!HasRows(*sepet))
+        if (!HasRows(*sepet) || basketBusy())
             return;
         if (!confirmed(QStringLiteral("Tüm Sepeti Silmek İstiyor musunuz ")))
             return;
-        auto bilgi = std::make_unique<TSonucBilgisi>();
+        auto bilgi = std::make_shared<TSonucBilgisi>();
         bilgi->Kopyala(*sbilgi);
-        const bool called = callRemote(*bagc, [&bilgi](TServerMethods1Client &proxy) {
-            proxy.SepetHepsiniSil(bilgi.release());
-            inform(QStringLiteral("Sepet Silindi !"));
-        });
-        if (!called)
-            return;
-        LoadBasket();
+        RunBasketJob(
+            [bilgi](rpc::Connection &connection, BasketJob &job) {
+                job.reached = callRemote(connection, [&](TServerMethods1Client &proxy) {
+                    auto copy = std::make_unique<TSonucBilgisi>();
+                    copy->Kopyala(*bilgi);
+                    proxy.SepetHepsiniSil(copy.release());
+                });
+                if (job.reached)
+                    FetchBasket(connection, bilgi->CARINO(), job);
+            },
+            [](const BasketJob &job) {
+                if (job.reached)
+                    inform(QStringLiteral("Sepet Silindi !"));
+            });
     });
 }
 
@@ -514,16 +660,23 @@ QList<int> tickedLines(ds::DataSet &sepet)
     return lines;
 }
 
+void sendFailed()
+{
+    MessageDialog(QStringLiteral("Sipariş Göndermede Hata"), ui::Error, ui::OkOnly, ui::Ok);
+}
+
 } // namespace
 
 void TForm1::Button1Click()
 {
-    reportingErrors([this] {
-        // The server orders the lines it holds as ticked: reload them, so that
-        // the summary's amount is that of the lines that will be ordered.
-        const QList<int> shown = tickedLines(*sepet);
-        if (!LoadBasket()) {
-            MessageDialog(QStringLiteral("Sipariş Göndermede Hata"), ui::Error, ui::OkOnly, ui::Ok);
+    if (basketBusy())
+        return;
+    // The server orders the lines it holds as ticked: reload them first, so
+    // that the summary's amount is that of the lines that will be ordered.
+    const QList<int> shown = tickedLines(*sepet);
+    LoadBasket([this, shown](bool loaded) {
+        if (!loaded) {
+            sendFailed();
             return;
         }
         if (tickedLines(*sepet) != shown) {
@@ -540,29 +693,40 @@ void TForm1::Button1Click()
             return;
         }
         const int teslim = teslimbox->ItemId(teslimbox->ItemIndex());
-        TONAYSIP confirmation(this);
-        confirmation.Label2()->setText(OrderSummary());
-        if (ui::execModal(&confirmation) != QDialog::Accepted)
-            return;
-        if (SaveOrder(teslim)) {
-            inform(QStringLiteral("Siparişiniz Gönderildi !"));
-            LoadBasket();
-            aciklamagir->clear();
-        } else {
-            MessageDialog(QStringLiteral("Sipariş Göndermede Hata"), ui::Error, ui::OkOnly, ui::Ok);
+        {
+            TONAYSIP confirmation(this);
+            confirmation.SetSummary(OrderSummary());
+            if (ui::execModal(&confirmation) != QDialog::Accepted)
+                return;
         }
+        auto bilgi = std::make_shared<TSonucBilgisi>();
+        bilgi->Kopyala(*sbilgi);
+        const QString note = aciklamagir->toPlainText();
+        RunBasketJob(
+            [bilgi, teslim, note](rpc::Connection &connection, BasketJob &job) {
+                job.saved = SaveOrder(connection, *bilgi, teslim, note);
+                if (job.saved)
+                    FetchBasket(connection, bilgi->CARINO(), job);
+            },
+            [this](const BasketJob &job) {
+                if (!job.saved) {
+                    sendFailed();
+                    return;
+                }
+                inform(QStringLiteral("Siparişiniz Gönderildi !"));
+                aciklamagir->clear();
+            });
     });
 }
 
-bool TForm1::SaveOrder(int teslim)
+bool TForm1::SaveOrder(rpc::Connection &connection, const TSonucBilgisi &bilgi, int teslim, const QString &note)
 {
-    auto bb = std::make_unique<TSonucBilgisi>();
-    bb->Kopyala(*sbilgi);
     bool saved = false;
-    callRemote(*bagc, [&](TServerMethods1Client &proxy) {
+    callRemote(connection, [&](TServerMethods1Client &proxy) {
+        auto bb = std::make_unique<TSonucBilgisi>();
+        bb->Kopyala(bilgi);
         // The page offers no cargo choice: both cargo arguments are fixed.
-        saved = proxy.SiparisKaydet(bb.release(), sbilgi->CARINO(), teslim, 3, aciklamagir->toPlainText(),
-                                    sbilgi->Sirano(), 3);
+        saved = proxy.SiparisKaydet(bb.release(), bilgi.CARINO(), teslim, 3, note, bilgi.Sirano(), 3);
     });
     return saved;
 }

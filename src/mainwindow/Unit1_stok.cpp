@@ -16,11 +16,13 @@
 #include "platform/ui/messagedialog.h"
 #include "remote/proxim.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPainter>
 #include <QTabWidget>
+#include <QTableView>
 
 #include <atomic>
 
@@ -82,6 +84,11 @@ void TForm1::buildStockPage()
     cxGrid1DBTableView1->setDataSet(stok);
     connect(cxGrid1DBTableView1, &grid::GridView::doubleClicked, this, [this] {
         // While a search refills the set the grid shows nothing to act on.
+        if (!m_searchRunning)
+            cxGrid1DBTableView1DblClick();
+    });
+    // Enter on a row opens it as a double-click does.
+    connect(cxGrid1DBTableView1, &grid::GridView::enterPressed, this, [this] {
         if (!m_searchRunning)
             cxGrid1DBTableView1DblClick();
     });
@@ -184,9 +191,36 @@ void TForm1::StokAraBitti(bool basarili, int adet)
         MessageDialog(ConnectionFailedText(), ui::Error, ui::OkOnly, ui::Ok);
         SetTabCaption(sstoklistesi, QStringLiteral("Stok Listesi"));
     }
+    // The price cell is as wide as its widest line, so no price is cut in
+    // the narrow layout.
+    if (grid::Column *price = cxGrid1DBTableView1->column(QStringLiteral("cxGrid1DBTableView1FiyatBilgisi")))
+        price->setMinimumWidth(FiyatBilgisiWidth(*stok, QFontMetrics(cxGrid1DBTableView1->view()->font())));
     // The layout waits while a search runs; catch up with the window now.
     cxGrid1Resize();
     emit searchFinished(basarili);
+}
+
+int TForm1::FiyatBilgisiWidth(ds::DataSet &set, const QFontMetrics &metrics)
+{
+    // Every value shows with two decimals: the largest of each column makes
+    // its line's widest text.
+    const struct
+    {
+        const char16_t *label;
+        const char *field;
+    } lines[] = {{u"Liste Fiyatı: ", "LISTEFIYAT1"}, {u"Kampanyalı Fiyat: ", "KAMPFIYAT"}, {u"NetFiyat: ", "NETFIYAT"},
+                 {u"KDV li Fiyat: ", "KDVDAHIL"}};
+    int widest = 0;
+    for (const auto &line : lines) {
+        const ds::Field *f = set.active() ? set.findField(QLatin1StringView(line.field)) : nullptr;
+        double largest = 0;
+        for (int r = 0; f && r < set.recordCount(); ++r)
+            largest = std::max(largest, f->asFloat(r));
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf16(line.label)
+                                                            + ds::formatNumber(largest, QStringLiteral("#,###,##0.00"))));
+    }
+    // The cell is drawn 10 pixels in from either side.
+    return widest + 2 * 10 + 2;
 }
 
 void TForm1::ClearStockFilter()
@@ -263,7 +297,7 @@ void TForm1::cxGrid1Resize()
         column("OEM1")->setWidth(80);
         column("OEM2")->setWidth(80);
         column("OEM3")->setWidth(80);
-        column("FiyatBilgisi")->setWidth(150);
+        column("FiyatBilgisi")->setWidth(std::max(150, view->floorWidth(column("FiyatBilgisi"))));
     }
     view->endUpdate();
 }

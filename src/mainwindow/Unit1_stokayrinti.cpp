@@ -64,12 +64,22 @@ void TForm1::OpenStockDetail(grid::GridView *view, ds::DataSet *set, void (TForm
         if (stokno < 0)
             return;
         set->locate(QStringLiteral("STOK_STOKNO"), stokno);
-        if (!sepet->active())
-            LoadBasket();
-        if (sepet->locate(QStringLiteral("STOKNO"), stokno))
-            ShowStockDetailForBasketLine(sepet->FieldByName(QStringLiteral("SIRANO")).AsInteger());
+        const auto open = [=, this] {
+            reportingErrors([=, this] {
+                if (sepet->active() && sepet->locate(QStringLiteral("STOKNO"), stokno)) {
+                    ShowStockDetailForBasketLine(sepet->FieldByName(QStringLiteral("SIRANO")).AsInteger());
+                    return;
+                }
+                // The list may have been refilled meanwhile: its row again.
+                if (set->locate(QStringLiteral("STOK_STOKNO"), stokno))
+                    (this->*showForListRow)(stokno);
+            });
+        };
+        // A basket job under way may change the lines: look once it is done.
+        if (!sepet->active() || basketBusy())
+            LoadBasket([open](bool) { open(); });
         else
-            (this->*showForListRow)(stokno);
+            open();
     });
 }
 
@@ -107,47 +117,78 @@ void TForm1::ShowStockDetailForBasketLine(int sirano)
     Tstokayarinti dialog(this);
     StokResimYukle(sepet->FieldByName(QStringLiteral("STOKNO")).AsInteger(), dialog.Image1());
     dialog.FillFromBasketLine(*sepet);
-    if (ui::execModal(&dialog) == QDialog::Accepted) {
+    // The change reloads the basket after it, whatever the server answered.
+    if (ui::execModal(&dialog) == QDialog::Accepted)
         UpdateBasketLine(sirano, dialog.Quantity(), dialog.UnitPrice());
-        LoadBasket();
-    }
 }
 
 // ---------------------------------------------------------------- sending
 
+TForm1::NewBasketLine TForm1::NewBasketLine::FromRow(ds::DataSet &source)
+{
+    const auto f = [&source](const char *name) { return source.FieldByName(QLatin1StringView(name)); };
+    NewBasketLine line;
+    line.stokno = f("STOK_STOKNO").AsInteger();
+    line.barkod = f("BARKOD").AsString();
+    line.adi = f("ADI").AsString();
+    line.kdv = double(wholeNumber(f("KDV")));
+    line.fiyat = f("FIYAT").AsFloat();
+    line.ind[0] = f("IND1").AsFloat();
+    line.ind[1] = f("IND2").AsFloat();
+    line.ind[2] = f("IND3").AsFloat();
+    line.ind[3] = f("IND4").AsFloat();
+    line.k = f("K").AsInteger();
+    return line;
+}
+
+void TForm1::AddToBasket(ds::DataSet &source, double q, double price)
+{
+    AddToBasket(NewBasketLine::FromRow(source), q, price);
+}
+
 // The price sent is the dialog's unit price: the row's list price, unless a
 // representative typed another one, which the server then honours within
 // its limits (and ignores from anyone else).
-void TForm1::AddToBasket(ds::DataSet &source, double q, double price)
+void TForm1::AddToBasket(const NewBasketLine &line, double q, double price, std::function<void(bool added)> then)
 {
     // The proxy frees the record it is given, so it gets a copy.
-    auto bilgim = std::make_unique<TSonucBilgisi>();
-    bilgim->Kopyala(*sbilgi);
-    qint32 result = 0;
-    const auto f = [&source](const char *name) { return source.FieldByName(QLatin1StringView(name)); };
-    callRemote(*bagc, [&](TServerMethods1Client &proxy) {
-        result = proxy.SepetEkle2(bilgim.release(), sbilgi->CARINO(), f("STOK_STOKNO").AsInteger(),
-                                  f("BARKOD").AsString(), f("ADI").AsString(), q, double(wholeNumber(f("KDV"))),
-                                  price, f("IND1").AsFloat(), sbilgi->Sirano(), f("K").AsInteger(),
-                                  f("IND2").AsFloat(), f("IND3").AsFloat(), f("IND4").AsFloat());
-    });
-    if (result == 1)
-        LoadBasket();
+    auto bilgi = std::make_shared<TSonucBilgisi>();
+    bilgi->Kopyala(*sbilgi);
+    RunBasketJob(
+        [bilgi, line, q, price](rpc::Connection &connection, BasketJob &job) {
+            callRemote(connection, [&](TServerMethods1Client &proxy) {
+                auto bilgim = std::make_unique<TSonucBilgisi>();
+                bilgim->Kopyala(*bilgi);
+                job.result = proxy.SepetEkle2(bilgim.release(), bilgi->CARINO(), line.stokno, line.barkod, line.adi, q,
+                                              line.kdv, price, line.ind[0], bilgi->Sirano(), line.k, line.ind[1],
+                                              line.ind[2], line.ind[3]);
+            });
+            if (job.result == 1)
+                FetchBasket(connection, bilgi->CARINO(), job);
+        },
+        [then = std::move(then)](const BasketJob &job) {
+            if (then)
+                then(job.result == 1);
+        });
 }
 
 void TForm1::UpdateBasketLine(int sirano, double q, double price)
 {
-    auto bilgim = std::make_unique<TSonucBilgisi>();
-    bilgim->Kopyala(*sbilgi);
-    qint32 result = 0;
+    auto bilgi = std::make_shared<TSonucBilgisi>();
+    bilgi->Kopyala(*sbilgi);
     const auto f = [this](const char *name) { return sepet->FieldByName(QLatin1StringView(name)); };
-    callRemote(*bagc, [&](TServerMethods1Client &proxy) {
-        result = proxy.SepetGuncelle2(bilgim.release(), sbilgi->CARINO(), 0, f("BARKOD").DisplayText(),
-                                      f("STOKADI").DisplayText(), q, double(wholeNumber(f("KDV"))), price,
-                                      f("INDIRIMORANI1").AsFloat(), sbilgi->Sirano(), sirano,
-                                      f("INDIRIMORANI2").AsFloat(), f("INDIRIMORANI3").AsFloat(),
-                                      f("INDIRIMORANI4").AsFloat());
+    const QString barkod = f("BARKOD").DisplayText();
+    const QString stokadi = f("STOKADI").DisplayText();
+    const double kdv = double(wholeNumber(f("KDV")));
+    const double ind[4] = {f("INDIRIMORANI1").AsFloat(), f("INDIRIMORANI2").AsFloat(), f("INDIRIMORANI3").AsFloat(),
+                           f("INDIRIMORANI4").AsFloat()};
+    RunBasketJob([=](rpc::Connection &connection, BasketJob &job) {
+        callRemote(connection, [&](TServerMethods1Client &proxy) {
+            auto bilgim = std::make_unique<TSonucBilgisi>();
+            bilgim->Kopyala(*bilgi);
+            job.result = proxy.SepetGuncelle2(bilgim.release(), bilgi->CARINO(), 0, barkod, stokadi, q, kdv, price,
+                                              ind[0], bilgi->Sirano(), sirano, ind[1], ind[2], ind[3]);
+        });
+        FetchBasket(connection, bilgi->CARINO(), job);
     });
-    if (result == 1)
-        LoadBasket();
 }

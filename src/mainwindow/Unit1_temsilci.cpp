@@ -19,7 +19,7 @@ void TForm1::musteritusClick()
 {
     bool shown = false;
     reportingErrors([this, &shown] {
-        Tseccari::Ac(this, *bagc, *sbilgi);
+        Tseccari::Ac(this, *bagc, *sbilgi, Tseccari::Opener::Switch);
         shown = true;
     });
     // The window closed, whether a customer was chosen or not; a window

@@ -45,6 +45,7 @@ void TForm1::buildNewStockPage()
     cxGridDBTableView5->setDataSet(YENILER);
     connect(cxGridDBTableView5, &grid::GridView::resized, this, &TForm1::cxGrid6Resize);
     connect(cxGridDBTableView5, &grid::GridView::doubleClicked, this, [this] { cxGridDBTableView5DblClick(); });
+    connect(cxGridDBTableView5, &grid::GridView::enterPressed, this, [this] { cxGridDBTableView5DblClick(); });
 }
 
 void TForm1::cxGrid6Resize()

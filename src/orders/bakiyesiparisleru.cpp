@@ -322,8 +322,11 @@ void Tbakiyesiparisler::F1Click()
         if (!focusedLine(*cxGridDBTableView1, *bakiyesepet, line, row))
             return;
         Tfiyatdegistir dialog(this);
-        dialog._fiyat()->setValue(floatOf(*bakiyesepet, u"BIRIMFIYAT"_s, row));
-        dialog._iskonto()->setValue(floatOf(*bakiyesepet, u"INDIRIMORANI1"_s, row));
+        const double discounts[4] = {floatOf(*bakiyesepet, u"INDIRIMORANI1"_s, row),
+                                     floatOf(*bakiyesepet, u"INDIRIMORANI2"_s, row),
+                                     floatOf(*bakiyesepet, u"INDIRIMORANI3"_s, row),
+                                     floatOf(*bakiyesepet, u"INDIRIMORANI4"_s, row)};
+        dialog.SetLine(floatOf(*bakiyesepet, u"BIRIMFIYAT"_s, row), discounts, floatOf(*bakiyesepet, u"KDV"_s, row));
         if (ui::execModal(&dialog) != QDialog::Accepted)
             return;
         const double p = dialog._fiyat()->value();

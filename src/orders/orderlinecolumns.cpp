@@ -63,8 +63,8 @@ QList<ColumnSpec> columns(const QString &viewName, Grid which)
     // Columns only some users see: an opener shows and offers them.
     if (which != Grid::Detail)
         c << number("ILKFIYAT", QStringLiteral("İlk Fiyat"), false, false)
-          << number("ELDEKI", QStringLiteral("Eldeki"), false, false) << number("ALINANSIPARIS", QString(), false, false)
-          << number("VERILENSIPARIS", QString(), false, false);
+          << number("ELDEKI", QStringLiteral("Eldeki"), false, false) << number("ALINANSIPARIS", QStringLiteral("Alınan Sipariş"), false, false)
+          << number("VERILENSIPARIS", QStringLiteral("Verilen Sipariş"), false, false);
     c << hidden("SIRANO");
     if (which != Grid::Detail)
         c << hidden("SIPARISNO", QStringLiteral("Sipariş No"));
@@ -104,6 +104,8 @@ grid::GridView *newGrid(QWidget *parent, Grid which, ds::DataSet *set)
     view->setColumns(columns(view->objectName(), which));
     view->setSummaries(summaries(view->objectName()));
     setPictureColumns(view);
+    // Scrolled sideways, the line's code and description stay in view.
+    view->setFrozenFields({QStringLiteral("BARKOD"), QStringLiteral("STOKADI")});
     view->setDataSet(set);
     return view;
 }

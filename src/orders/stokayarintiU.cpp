@@ -35,6 +35,12 @@ Tstokayarinti::Tstokayarinti(QWidget *parent)
         connect(box, &ui::MoneyBox::keyReleased, this, &Tstokayarinti::birimfiyatKeyUp);
     }
     ui->birimfiyat->installEventFilter(this);
+    // Before the total: a typed price gives the net and VAT-inclusive price.
+    disconnect(ui->birimfiyat, &ui::MoneyBox::keyReleased, this, &Tstokayarinti::birimfiyatKeyUp);
+    connect(ui->birimfiyat, &ui::MoneyBox::keyReleased, this, [this] {
+        PricesFromTypedPrice();
+        birimfiyatKeyUp();
+    });
     ui->adet->installEventFilter(this);
     ui->adet->setFocus();
 
@@ -65,9 +71,33 @@ void Tstokayarinti::FillTexts(ds::DataSet &source, const QString &nameColumn)
     ui->model->setText(source.FieldByName(QStringLiteral("MODEL")).DisplayText());
 }
 
+void Tstokayarinti::KeepPricing(ds::DataSet &source)
+{
+    for (int i = 0; i < 4; ++i)
+        m_discounts[i] = source.FieldByName(QStringLiteral("IND%1").arg(i + 1)).AsFloat();
+    m_kdv = source.FieldByName(QStringLiteral("KDV")).AsFloat();
+}
+
+void Tstokayarinti::PricesFromTypedPrice()
+{
+    if (ui->birimfiyat->isReadOnly())
+        return;
+    bool read = false;
+    const double typed = ui->birimfiyat->value(&read);
+    if (!read)
+        return;
+    // The server prices a representative's own unit price as any other: less
+    // the row's discounts (none for a campaign price), VAT at the item's rate.
+    const double net = NetPrice(typed, m_discounts);
+    ui->indtutar->setValue(net);
+    ui->kdvdahiltutar->setValue(PriceWithVat(net, m_kdv));
+    m_kdvlifiyat = ui->kdvdahiltutar->value();
+}
+
 void Tstokayarinti::FillFromStock(ds::DataSet &stok, int musteriTipi)
 {
     FillTexts(stok, QStringLiteral("ADI"));
+    KeepPricing(stok);
     if (musteriTipi == 1 || musteriTipi == 2)
         ui->birimfiyat->setReadOnly(false);
     const int k = stok.FieldByName(QStringLiteral("K")).AsInteger();
@@ -96,6 +126,7 @@ void Tstokayarinti::FillFromStock(ds::DataSet &stok, int musteriTipi)
 void Tstokayarinti::FillFromNewItem(ds::DataSet &yeniler, int musteriTipi)
 {
     FillTexts(yeniler, QStringLiteral("ADI"));
+    KeepPricing(yeniler);
     if (musteriTipi == 1 || musteriTipi == 2)
         ui->birimfiyat->setReadOnly(false);
     const int k = yeniler.FieldByName(QStringLiteral("K")).AsInteger();

@@ -68,10 +68,17 @@ private:
     void ParcaliTus2Click();
 
     void FillTexts(ds::DataSet &source, const QString &nameColumn);
+    /// The discounts and VAT rate a typed price is priced with, from a list row.
+    void KeepPricing(ds::DataSet &source);
+    /// A representative's typed unit price: its net, VAT-inclusive price and
+    /// total, formed as the server will store the line.
+    void PricesFromTypedPrice();
     void TotalFromStoredPrice();
     void TotalFromShownPrice();
     int QuantityOrOne() const;
 
     std::unique_ptr<Ui::Tstokayarinti> ui;
     double m_kdvlifiyat = 0.0;
+    double m_discounts[4] = {0, 0, 0, 0};
+    double m_kdv = 0.0;
 };

@@ -103,17 +103,55 @@ QString valueLabelName(const CardLine &line)
 
 QList<grid::ColumnSpec> customerColumns(const QString &view)
 {
+    // Turkish captions in the style of the other lists, rather than the
+    // server's field names.
     const stockcolumns::ColumnMaker col(view, grid::CellKind::Text);
     QList<grid::ColumnSpec> c;
-    for (const char *field : {"CARIKOD", "CARIADI", "SATICISI"})
-        c << col(field, {}, 2, true, true);
-    c << col("TLBAKIYE", {}, 1, true, true, grid::CellKind::Text, stockcolumns::kPrice) << col("DURUM", {}, 1, true, true);
-    for (const char *field : {"SEPET", "ALINDI", "ONAYLANDI", "GORULDU", "HAZIRLANDI", "PARCALIHAZIRLANDI"})
-        c << col(field, {}, 1, true, true, grid::CellKind::Text, stockcolumns::kPrice);
-    for (const char *field : {"CARINO", "OZELKOD", "KOD1", "KOD2", "KOD3", "KOD4", "KOD5", "TEL1", "TEL2", "ILCE", "IL",
-                              "GSM", "YETKILI", "INDIRIM", "VADE", "VADEKONTROLGUN", "VADEKONTROLAY", "VERGIDAIRESI",
-                              "VERGINO", "ADRES1", "ADRES2", "ANAGRUP", "ALTGRUP", "FAX1", "FAX2", "EMAIL", "SEVKEDILDI"})
-        c << col(field, {}, 1, false, true);
+    c << col("CARIKOD", u"Cari Kod"_s, 2, true, true) << col("CARIADI", u"Cari Adı"_s, 2, true, true)
+      << col("SATICISI", u"Satıcısı"_s, 2, true, true)
+      << col("TLBAKIYE", u"Bakiye"_s, 1, true, true, grid::CellKind::Text, stockcolumns::kPrice)
+      << col("DURUM", u"Durum"_s, 1, true, true);
+    const struct
+    {
+        const char *field;
+        const char16_t *caption;
+    } counts[] = {{"SEPET", u"Sepet"},           {"ALINDI", u"Alındı"},         {"ONAYLANDI", u"Onaylandı"},
+                  {"GORULDU", u"Görüldü"},       {"HAZIRLANDI", u"Hazırlandı"}, {"PARCALIHAZIRLANDI", u"Parçalı Hazırlandı"}};
+    for (const auto &count : counts)
+        c << col(count.field, QString::fromUtf16(count.caption), 1, true, true, grid::CellKind::Text, stockcolumns::kPrice);
+    const struct
+    {
+        const char *field;
+        const char16_t *caption;
+    } hidden[] = {{"CARINO", u"Cari No"},
+                  {"OZELKOD", u"Özel Kod"},
+                  {"KOD1", u"Kod 1"},
+                  {"KOD2", u"Kod 2"},
+                  {"KOD3", u"Kod 3"},
+                  {"KOD4", u"Kod 4"},
+                  {"KOD5", u"Kod 5"},
+                  {"TEL1", u"Telefon 1"},
+                  {"TEL2", u"Telefon 2"},
+                  {"ILCE", u"İlçe"},
+                  {"IL", u"İl"},
+                  {"GSM", u"Gsm"},
+                  {"YETKILI", u"Yetkili"},
+                  {"INDIRIM", u"İndirim %"},
+                  {"VADE", u"Vade (Gün)"},
+                  {"VADEKONTROLGUN", u"Vade Kontrol Gün"},
+                  {"VADEKONTROLAY", u"Vade Kontrol Ay"},
+                  {"VERGIDAIRESI", u"Vergi Dairesi"},
+                  {"VERGINO", u"Vergi No"},
+                  {"ADRES1", u"Adres 1"},
+                  {"ADRES2", u"Adres 2"},
+                  {"ANAGRUP", u"Ana Grup"},
+                  {"ALTGRUP", u"Alt Grup"},
+                  {"FAX1", u"Fax 1"},
+                  {"FAX2", u"Fax 2"},
+                  {"EMAIL", u"E-mail"},
+                  {"SEVKEDILDI", u"Sevk Edildi"}};
+    for (const auto &h : hidden)
+        c << col(h.field, QString::fromUtf16(h.caption), 1, false, true);
     return c;
 }
 
@@ -157,6 +195,7 @@ Tseccari::Tseccari(QWidget *AOwner)
     style.font = tahoma(13, false);
     cxGrid1DBTableView1->setGridStyle(style);
     cxGrid1DBTableView1->setColumns(customerColumns(cxGrid1DBTableView1->objectName()));
+    cxGrid1DBTableView1->setFrozenFields({u"CARIKOD"_s, u"CARIADI"_s});
     cxGrid1DBTableView1->setSummaries({{cxGrid1DBTableView1->objectName() + u"CARIKOD"_s, grid::SummarySpec::Count, {}, {}}});
     cxGrid1DBTableView1->setDataSet(CARILER);
     auto *cardPanel = new QWidget(splitter);
@@ -326,7 +365,13 @@ void Tseccari::buildCard(QWidget *panel)
 
 int Tseccari::Ac(QWidget *owner, rpc::Connection &bag, TSonucBilgisi &bilgim)
 {
+    return Ac(owner, bag, bilgim, Opener::SignIn);
+}
+
+int Tseccari::Ac(QWidget *owner, rpc::Connection &bag, TSonucBilgisi &bilgim, Opener opener)
+{
     Tseccari window(owner);
+    window.opener = opener;
     window.bag = &bag;
     window.bilgim = &bilgim;
     window.SepetSayisiYaz();
@@ -522,6 +567,12 @@ void Tseccari::Button1Click()
 
 void Tseccari::Button2Click()
 {
+    // Ending the program when the representative only meant to keep working
+    // for the current customer would lose the session for nothing.
+    if (opener == Opener::Switch) {
+        reject();
+        return;
+    }
     os::endProcess();
     // Only under a test's action log does the process go on: the window
     // closes as the end of the program would have closed it.
@@ -620,6 +671,6 @@ bool Tseccari::RaporIndir(int raporno, int carino, const QString &saticiadi, con
         MessageDialog(u"Rapor kaydedilemedi: %1"_s.arg(QDir::toNativeSeparators(path)), ui::Error, ui::OkOnly, ui::Ok);
         return false;
     }
-    os::shellOpen(path);
+    OpenWrittenFile(path);
     return true;
 }

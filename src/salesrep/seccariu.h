@@ -32,7 +32,9 @@ class Connection;
 // the customer list and the focused customer's card, the account reports
 // (PDF, into the Documents folder) and the customer's open order balances.
 // Choosing a customer writes its number, code and name into the sign-in
-// record and closes the window with OK; "Vazgeç" ends the program.
+// record and closes the window with OK; "Vazgeç" ends the program at
+// sign-in, and keeps the current customer when the window was opened to
+// switch customers.
 //
 // Every call opens `bag` once, without retries, on the user-interface
 // thread; a connection or server error reaches the general error report and
@@ -48,6 +50,12 @@ public:
     /// count and status counts read, shown modally; the modal result. Errors
     /// of the counts reach the caller, before anything is shown.
     static int Ac(QWidget *owner, rpc::Connection &bag, TSonucBilgisi &bilgim);
+    /// Who opened the window: at sign-in there is no customer to go back
+    /// to, so "Vazgeç" ends the program; from "Başka Cari Seç" it closes
+    /// the window and the current customer stays.
+    enum class Opener { SignIn, Switch };
+    static int Ac(QWidget *owner, rpc::Connection &bag, TSonucBilgisi &bilgim, Opener opener);
+    Opener opener = Opener::SignIn;
 
     rpc::Connection *bag = nullptr;   ///< the opener's connection
     TSonucBilgisi *bilgim = nullptr;  ///< the opener's sign-in record itself

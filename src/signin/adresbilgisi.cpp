@@ -7,6 +7,7 @@ QString DistributorAddressText()
         "Zelvar Otomotiv Yedek Parça San. ve Tic. A.Ş.\n"
         "Oto Sanayi Sitesi 14. Blok No: 27\n"
         "Nilüfer / BURSA\n"
-        "Tel: 0 (224) 443 57 00  Faks: 0 (224) 443 57 09\n"
+        "Tel: 0 (224) 443 57 00\n"
+        "Faks: 0 (224) 443 57 09\n"
         "b2b@zelvarotomotiv.com.tr");
 }

@@ -66,7 +66,9 @@ Tgirisform::Tgirisform(QWidget *AOwner)
 
     auto *address = new ui::ShadowLabel(this);
     address->setObjectName(QStringLiteral("RxLabel1"));
-    address->setGeometry(24, 411, 336, 139);
+    // Inside the picture's light band, with room on either side, so no line
+    // runs past it.
+    address->setGeometry(16, 413, 336, 134);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(15);
     font.setBold(true);
@@ -327,6 +329,8 @@ void Tgirisform::SignInDecision(QueryResult &result)
 void Tgirisform::OfferSignInAgain()
 {
     m_signingIn = false;
+    // The caption the query showed ("Giriş!") goes back with the button.
+    ui->Button1->setText(QStringLiteral("Giriş"));
     ui->Button1->setEnabled(true);
     ui->adi->selectAll();
     ui->adi->setFocus();

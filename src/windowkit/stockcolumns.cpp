@@ -88,13 +88,15 @@ QList<ColumnSpec> ColumnMaker::quantities(const char *remainingName, const char 
 {
     const ColumnMaker &col = *this;
     QList<ColumnSpec> c;
-    c << renamed(col("KALAN", QString(), 1, false, false, CellKind::Text, kPrice), remainingName);
+    // Turkish captions for what the representatives see, rather than the
+    // server's field names.
+    c << renamed(col("KALAN", QStringLiteral("Kalan"), 1, false, false, CellKind::Text, kPrice), remainingName);
     ColumnSpec pkod = col("PKOD", QString(), 1, false, false, CellKind::Text);
     pkod.captionHidden = true;
     c << pkod
       << col("KDV", QString(), 1, false, true, CellKind::Text, kPrice)
-      << renamed(col("ALINANSIPARIS", QString(), 1, false, false, CellKind::Text, kPrice), receivedName)
-      << renamed(col("VERILENSIPARIS", QString(), 1, false, false, CellKind::Text, kPrice), givenName);
+      << renamed(col("ALINANSIPARIS", QStringLiteral("Alınan Sipariş"), 1, false, false, CellKind::Text, kPrice), receivedName)
+      << renamed(col("VERILENSIPARIS", QStringLiteral("Verilen Sipariş"), 1, false, false, CellKind::Text, kPrice), givenName);
     return c;
 }
 
@@ -169,6 +171,8 @@ grid::GridView *newListGrid(QWidget *page, const QString &name, const grid::Grid
 {
     grid::GridView *view = grid::GridView::filling(page, name, style, columns);
     view->setSummaries({{name + QStringLiteral("OEM1"), grid::SummarySpec::Count, {}, {}}});
+    // Scrolled sideways, the item's code and description stay in view.
+    view->setFrozenFields({QStringLiteral("BARKOD"), QStringLiteral("ADI")});
     return view;
 }
 

@@ -503,10 +503,15 @@ private slots:
         QCOMPARE(::kill(pid_t(stopped.pid()), SIGSTOP), 0);
         const auto resume = qScopeGuard([&] { ::kill(pid_t(stopped.pid()), SIGCONT); });
 
+        // The first attempt gives a busy server a few seconds to greet; the
+        // attempts after one that was not greeted wait only briefly.
         QElapsedTimer t;
         t.start();
         QVERIFY_THROWS_EXCEPTION(rpc::Error, c->open());
-        QVERIFY2(t.elapsed() < 1000, qPrintable(u"one attempt took %1 ms"_s.arg(t.elapsed())));
+        QVERIFY2(t.elapsed() < 4000, qPrintable(u"the first attempt took %1 ms"_s.arg(t.elapsed())));
+        t.start();
+        QVERIFY_THROWS_EXCEPTION(rpc::Error, c->open());
+        QVERIFY2(t.elapsed() < 1000, qPrintable(u"an attempt after it took %1 ms"_s.arg(t.elapsed())));
 
         // The open-with-retry routine's eleven attempts, without its waits:
         // each costs less than the 500 ms wait that follows it.

@@ -11,6 +11,7 @@
 #include "platform/rpc/connection.h"
 #include "platform/rpc/error.h"
 #include "remote/proxim.h"
+#include "remote/signinidentity.h"
 #include "server/store/passwords.h"
 #include "support/direct.h"
 #include "support/serverfixture.h"
@@ -598,15 +599,16 @@ void TestAdmin::requestsAndWorkstations()
     const QString notice = value(server.databasePath(), u"SELECT konu FROM giden_posta WHERE tur = 'onay' AND alici = 'kuzey@bayi.example'"_s).toString();
     QVERIFY2(notice.contains(u"KUZEY"_s) && !notice.contains(password), qPrintable(notice));
     QCOMPARE(value(server.databasePath(), u"SELECT COUNT(*) FROM giden_posta WHERE konu LIKE '%"_s + password + u"%'"_s).toInt(), 0);
-    // The server knows the workstation now.
+    // The dealer signs in from that workstation with the password it was given.
     {
         auto c = server.connection();
-        c->setParam(u"Workstation"_s, u"YENI-PC-1"_s);
+        PresentCredentials(*c, u"YENI-PC-1"_s, u"KUZEY"_s, password);
         c->open();
         TServerMethods1Client p(c.get());
         const TSonucBilgisi *b = p.BuyukGetir(u"YENI-PC-1"_s);
         QVERIFY(b && b->Varmi());
         QCOMPARE(b->ADI(), u"KUZEY"_s);
+        QCOMPARE(b->SIFRE(), password);
         QCOMPARE(b->CARINO(), 1005);
     }
     // Decided once.

@@ -11,6 +11,7 @@
 #include "remote/proxim.h"
 #include "support/direct.h"
 #include "support/serverfixture.h"
+#include "support/vatcases.h"
 
 #include <QProcess>
 #include <QSet>
@@ -102,6 +103,9 @@ private:
             QCOMPARE(num(list, o, "TUTAR"), tutar);
             QCOMPARE(num(list, o, "NETTUTAR"), RoundMoney(tutar - indirim));
             QCOMPARE(num(list, o, "VERGI"), vergi);
+            const QList<QVariantList> stored = testsupport::sqlBeside(
+                m_server, u"SELECT net FROM siparis WHERE siparisno = ?"_s, {integer(list, o, "IDNO")});
+            QCOMPARE(stored.value(0).value(0).toDouble(), RoundMoney(tutar - indirim + vergi));
         }
     }
 
@@ -147,6 +151,10 @@ private slots:
     void balanceChanges();
     void refusals_data();
     void refusals();
+    void campaignPricesAreOffers();
+    void invoiceLinesAtTheirOwnRate();
+    void storedAmounts_data();
+    void storedAmounts();
     void upgradesOlderDatabase();
 };
 
@@ -339,7 +347,8 @@ void TestOrderServer::balanceChanges()
     QVERIFY(integer(open, r, "STOKHAR_NO") != stokhar);
     checkStoredTotals();
 
-    // Repricing by the type-2 representative: one discount, no campaign.
+    // Repricing by the type-2 representative: the first discount and the
+    // price change, the other discounts stay, no campaign.
     // The distributor lets representatives go far below its price here (the
     // floor has a test of its own): what is checked is the change itself.
     {
@@ -353,6 +362,7 @@ void TestOrderServer::balanceChanges()
     QSqlDatabase::removeDatabase(u"setting"_s);
     stokhar = integer(open, r, "STOKHAR_NO");
     const double miktar = num(open, r, "MIKTAR");
+    const double kept[3] = {num(open, r, "INDIRIMORANI2"), num(open, r, "INDIRIMORANI3"), num(open, r, "INDIRIMORANI4")};
     const std::unique_ptr<Direct> rep2 = representative(2);
     QCOMPARE(rep2->proxy()->BakiyeFiyatDegistir(forDealer(*rep2).release(), 0, sirano, stokhar, miktar, miktar, barkod,
                                                 123.45, 12.5),
@@ -361,9 +371,17 @@ void TestOrderServer::balanceChanges()
     r = rowOf(open, sirano);
     QCOMPARE(num(open, r, "BIRIMFIYAT"), 123.45);
     QCOMPARE(num(open, r, "INDIRIMORANI1"), 12.5);
-    QCOMPARE(num(open, r, "INDIRIMORANI2"), 0.0);
-    QCOMPARE(num(open, r, "NETBIRIMFIYAT"), 108.02); // 123,45 less 12,5 % = 108,01875
-    QCOMPARE(text(open, r, "INDIRIMYAZI"), u"12.5"_s);
+    QStringList rates{u"12.5"_s};
+    double net = 123.45 * 0.875;
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(num(open, r, i == 0 ? "INDIRIMORANI2" : i == 1 ? "INDIRIMORANI3" : "INDIRIMORANI4"), kept[i]);
+        net *= 1 - kept[i] / 100;
+        if (kept[i] > 0)
+            rates << QString::number(kept[i]);
+    }
+    // 123,45 less 12,5 % is 108,01875, less 10 and 5 % more 92,356...
+    QCOMPARE(num(open, r, "NETBIRIMFIYAT"), std::round(net * 100) / 100);
+    QCOMPARE(text(open, r, "INDIRIMYAZI"), rates.join(u'+'));
     QCOMPARE(num(open, r, "ILKFIYAT"), firstPrice);
     checkStoredTotals();
 
@@ -428,6 +446,7 @@ void TestOrderServer::refusals_data()
     QTest::newRow("balance 0") << 0 << 0 << 0.0 << 0.0 << 0.0 << false << bad << u"sıfırdan büyük"_s;
     QTest::newRow("negative balance") << 0 << 0 << -2.0 << 0.0 << 0.0 << false << bad << u"sıfırdan büyük"_s;
     QTest::newRow("balance not a number") << 0 << 0 << nan << 0.0 << 0.0 << false << bad << u"geçerli bir sayı değil"_s;
+    QTest::newRow("fractional balance") << 0 << 0 << 2.5 << 0.0 << 0.0 << false << bad << u"tam sayı"_s;
     QTest::newRow("balance above the open one") << 0 << 0 << 1000.0 << 0.0 << 0.0 << false << bad
                                                 << u"açık bakiyeden"_s;
     QTest::newRow("negative price") << 2 << 1 << 0.0 << -5.0 << 0.0 << false << bad << u"Fiyat sıfırdan büyük"_s;
@@ -520,6 +539,91 @@ void TestOrderServer::refusals()
     for (const char *field : {"MIKTAR", "KALAN", "BIRIMFIYAT", "INDIRIMORANI1", "TUTAR", "STOKHAR_NO"})
         QCOMPARE(num(after, a, field), num(seen, seenRow, field));
     checkStoredTotals();
+}
+
+// The demo data's campaign prices are below what the demo dealer pays for
+// the item otherwise (its list price less 40+10+5 %), so "Kampanya" is an offer.
+void TestOrderServer::campaignPricesAreOffers()
+{
+    ds::DataSet rows;
+    QVERIFY(rows.loadPacket(m_dealer->proxy()->KampanyaliVer2(kDealer, m_dealer->bilgi().MusteriTipi())));
+    QVERIFY(rows.recordCount() > 0);
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        const double regular = num(rows, r, "ESKIFIYAT") * 0.6 * 0.9 * 0.95;
+        QVERIFY2(num(rows, r, "FIYAT") < regular,
+                 qPrintable(u"%1: %2 against %3"_s.arg(integer(rows, r, "STOK_STOKNO")).arg(num(rows, r, "FIYAT")).arg(regular)));
+    }
+}
+
+// The demo dealer's invoices tax each line at the line's own rate (some at
+// 8 %), so an 8 % item ordered reads the same on its invoice.
+void TestOrderServer::invoiceLinesAtTheirOwnRate()
+{
+    ds::DataSet statement;
+    statement.copyFrom(*m_dealer->proxy()->CariEkstreVer(kDealer));
+    QSet<double> rates;
+    int lines = 0;
+    for (int r = 0; r < statement.recordCount(); ++r) {
+        if (!text(statement, r, "TURADI").contains(u"Fatura"_s))
+            continue;
+        ds::DataSet invoice;
+        invoice.copyFrom(*m_dealer->proxy()->FaturaGetir(kDealer, integer(statement, r, "IDNO")));
+        for (int l = 0; l < invoice.recordCount(); ++l, ++lines) {
+            const double net = num(invoice, l, "STOKHAR_NETTLTUTAR");
+            const double kdv = num(invoice, l, "KDV");
+            rates.insert(kdv);
+            // In kuruş, halves up: 430,92 at 8 % is 3.447,36 kuruş, 34,47.
+            QCOMPARE(num(invoice, l, "STOKHAR_TLVERGI"), std::round(net * kdv) / 100);
+        }
+    }
+    QVERIFY(lines > 0);
+    QVERIFY2(rates.contains(8.0) && rates.contains(18.0), "the demo invoices hold items at 8 % and at 18 %");
+}
+
+void TestOrderServer::storedAmounts_data()
+{
+    QTest::addColumn<testsupport::VatCase>("lines");
+    for (const testsupport::VatCase &c : testsupport::vatCases())
+        QTest::newRow(qPrintable(c.name)) << c;
+}
+
+// An order sent from a basket stores each line's amounts with the line's own
+// VAT rate, and totals that add the lines: the figures worked out by hand.
+void TestOrderServer::storedAmounts()
+{
+    QFETCH(testsupport::VatCase, lines);
+    QVERIFY(testsupport::fillBasket(m_server, *m_dealer, lines));
+    QVERIFY(m_dealer->proxy()->SiparisKaydet(m_dealer->copy().release(), kDealer, 1, 3, QString(), 0, 3));
+    ds::DataSet list;
+    orders(list);
+    const int order = integer(list, 0, "IDNO");
+    ds::DataSet l;
+    this->lines(order, l);
+    QStringList stored, expected;
+    for (const testsupport::VatLine &line : std::as_const(lines.lines)) {
+        if (!line.ticked)
+            continue;
+        expected << u"%1: %2 %3 %4 %5 %%6"_s.arg(line.stokno).arg(line.tutar, line.indirim, line.net, line.vat)
+                        .arg(line.kdv);
+    }
+    for (int r = 0; r < l.recordCount(); ++r) {
+        stored << u"%1: %2 %3 %4 %5 %%6"_s.arg(integer(l, r, "STOK_STOKNO"))
+                      .arg(testsupport::moneyText(num(l, r, "TUTAR")), testsupport::moneyText(num(l, r, "INDIRIMTUTAR")),
+                           testsupport::moneyText(num(l, r, "NETTUTAR")), testsupport::moneyText(num(l, r, "VERGITUTARI")))
+                      .arg(num(l, r, "KDV"));
+    }
+    QCOMPARE(stored, expected);
+    // The order list and the order's row carry the same totals.
+    const QList<QVariantList> head = testsupport::sqlBeside(
+        m_server, u"SELECT toplam, indirim, toplam - indirim, vergi, net FROM siparis WHERE siparisno = ?"_s, {order});
+    QCOMPARE(head.size(), 1);
+    QStringList totals;
+    for (const QVariant &v : head.value(0))
+        totals << testsupport::moneyText(v.toDouble());
+    QCOMPARE(totals, lines.totals);
+    QCOMPARE((QStringList{testsupport::moneyText(num(list, 0, "TUTAR")),
+                          testsupport::moneyText(num(list, 0, "NETTUTAR")), testsupport::moneyText(num(list, 0, "VERGI"))}),
+             (QStringList{lines.totals[0], lines.totals[2], lines.totals[3]}));
 }
 
 void TestOrderServer::upgradesOlderDatabase()

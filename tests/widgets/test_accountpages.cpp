@@ -25,7 +25,9 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -301,6 +303,17 @@ private slots:
         QCOMPARE(m_actions->shellOpens().size(), 1);
         QCOMPARE(m_actions->shellOpens().first().target, path);
         QCOMPARE(m_answers->count(), 0);
+        // Where it went shows in the main window's status line.
+        QCOMPARE(w.statusBar()->currentMessage(), u"Dosya kaydedildi: %1"_s.arg(QDir::toNativeSeparators(path)));
+        QVERIFY(w.statusBar()->isVisible());
+
+        // Nothing on the desktop opens it: a warning says so, with the path.
+        m_actions->setShellOpenResult(false);
+        openRow(w, card, [&](QDialog *d) { static_cast<Tayrinti_tahsilat *>(d)->belgeyaz()->click(); });
+        QCOMPARE(m_answers->count(), 1);
+        QCOMPARE(m_answers->last().caption, u"Uyarı"_s);
+        QVERIFY(m_answers->last().text.contains(QDir::toNativeSeparators(path)));
+        QVERIFY(m_answers->last().text.contains(u"açılamadı"_s));
     }
 
     // The page opens the browser on the payment page with the account, the
@@ -327,19 +340,81 @@ private slots:
         w.sPageControl1->setCurrentWidget(w.sanaltab);
         QCOMPARE(m_actions->shellOpens().size(), 2);
 
+        // No browser on disk and no desktop browser that opens it: the
+        // warning, the page stays.
         os::FakeFacts none = *os::fakeFacts();
         const os::FakeFacts saved = none;
         none.browserCandidates = QStringList{m_browserDir.filePath(u"chrome-yok"_s)};
         os::setFakeFacts(none);
+        m_actions->setShellOpenResult(false);
         w.sPageControl1->setCurrentWidget(w.sstoklistesi);
         w.sPageControl1->setCurrentWidget(w.sanaltab);
         os::setFakeFacts(saved);
-        QCOMPARE(m_actions->shellOpens().size(), 2);
+        QCOMPARE(m_actions->shellOpens().size(), 3);
+        QCOMPARE(m_actions->shellOpens().constLast().target, call.arguments.first());
         QCOMPARE(m_answers->count(), 1);
         QCOMPARE(m_answers->last().caption, u"Uyarı"_s);
         QCOMPARE(m_answers->last().text,
                  u"Sisteminiz Güvenli Değil\r\nÖdeme Alamıyoruz !\r\nLütfen Windows'u güncelleyiniz"_s);
         QCOMPARE(w.sPageControl1->currentWidget(), w.sanaltab);
+    }
+
+    // Stand-in browsers run for real: Chrome is missing and "Chromium" ends
+    // at once with a failure, as Chromium does when started as root; the
+    // page then goes to the desktop's default browser, and only when that
+    // fails too does the warning come. A browser that starts is the last tried.
+    void browserFallback()
+    {
+        TForm1 &w = window();
+        QTemporaryDir dir;
+        const auto script = [&dir](const QString &name, const QByteArray &body) {
+            const QString path = dir.filePath(name);
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write("#!/bin/sh\n" + body + "\n");
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            return path;
+        };
+        const QString refusing = script(u"chromium"_s, "echo 'Running as root without --no-sandbox is not supported' >&2; exit 1");
+        const QString seen = dir.filePath(u"seen.txt"_s);
+        const QString working = script(u"chrome"_s, "echo \"$1\" > \"$(dirname \"$0\")/seen.txt\"; exit 0");
+        const os::FakeFacts saved = *os::fakeFacts();
+        const auto restore = qScopeGuard([saved] { os::setFakeFacts(saved); });
+        os::FakeFacts facts = saved;
+        m_actions->setRunPrograms(true);
+        const auto show = [&w] {
+            QSignalSpy opened(&w, &TForm1::paymentPageOpened);
+            w.sPageControl1->setCurrentWidget(w.sstoklistesi);
+            w.sPageControl1->setCurrentWidget(w.sanaltab);
+            return opened.wait(20000) ? opened.constFirst().value(0).toBool() : false;
+        };
+
+        facts.browserCandidates = QStringList{dir.filePath(u"google-chrome"_s), refusing};
+        os::setFakeFacts(facts);
+        QVERIFY(show());
+        QCOMPARE(m_actions->shellOpens().size(), 1);
+        const QString address = m_actions->shellOpens().constFirst().target;
+        QVERIFY(address.startsWith(u"https://"_s));
+        QVERIFY(m_actions->shellOpens().constFirst().arguments.isEmpty());
+        QCOMPARE(m_answers->count(), 0);
+
+        m_actions->setShellOpenResult(false);
+        QVERIFY(!show());
+        QCOMPARE(m_answers->texts(),
+                 QStringList{u"Sisteminiz Güvenli Değil\r\nÖdeme Alamıyoruz !\r\nLütfen Windows'u güncelleyiniz"_s});
+
+        m_answers->clear();
+        m_actions->clear();
+        facts.browserCandidates = QStringList{working, refusing};
+        os::setFakeFacts(facts);
+        QVERIFY(show());
+        QTRY_VERIFY(QFile::exists(seen));
+        QFile f(seen);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll().trimmed()), address);
+        QCOMPARE(m_actions->shellOpens().size(), 0);
+        QCOMPARE(m_answers->count(), 0);
     }
 
     // Pay on the page the client opened, then find the payment in the

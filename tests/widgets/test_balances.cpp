@@ -4,7 +4,6 @@
 // opener shows, deleting, lowering and repricing a balance with their
 // dialogs, a line changed meanwhile, the modal openers, and the server
 // going away while the window is open.
-#include "core/ordertotals.h"
 #include "core/utils.h"
 #include "mainwindow/Unit1.h"
 #include "orders/bakiyedegistiru.h"
@@ -23,6 +22,7 @@
 #include "support/mainwindow.h"
 #include "support/network.h"
 #include "support/serverfixture.h"
+#include "support/vatcases.h"
 
 #include <QAction>
 #include <QLabel>
@@ -168,6 +168,8 @@ private slots:
     void changedMeanwhile();
     void modalOpeners();
     void serverGoesAway();
+    void balancesTotals_data();
+    void balancesTotals();
 };
 
 void TestBalances::balancesPage()
@@ -187,10 +189,6 @@ void TestBalances::balancesPage()
     QVERIFY(!b->Panel1->Button1->isVisible());
     QCOMPARE(b->bakiyesepet->recordCount(), server.recordCount());
     QCOMPARE(w->TabCaption(w->sTabbakiyeler), u"%1=Bakiyeler"_s.arg(server.recordCount()));
-    double toplam = 0;
-    for (int r = 0; r < server.recordCount(); ++r)
-        toplam = RoundMoney(toplam + num(server, r, "TUTAR"));
-    QCOMPARE(b->Panel1->aratoplaml->text(), ds::formatNumber(toplam, u"#,###,##0.00"_s));
     QCOMPARE(b->cxGridDBTableView1->footerText(u"cxGridDBTableView1VERILISTARIHI"_s),
              QString::number(server.recordCount()));
 
@@ -357,30 +355,45 @@ void TestBalances::balanceDialogKeys()
 void TestBalances::priceDialog_data()
 {
     QTest::addColumn<double>("price");
-    QTest::addColumn<QString>("discount");
-    QTest::addColumn<QString>("net");
-    QTest::addColumn<QString>("withTax");
-    QTest::newRow("100 less 10 %") << 100.0 << u"10"_s << u"90,00"_s << u"106,20"_s;
-    QTest::newRow("no discount") << 100.0 << u"0"_s << u"100,00"_s << u"118,00"_s;
-    QTest::newRow("two integer digits") << 5.0 << u"0"_s << u"05,00"_s << u"05,90"_s;
-    QTest::newRow("rate unreadable") << 100.0 << u","_s << u"100,00"_s << u"118,00"_s;
+    QTest::addColumn<QList<double>>("discounts");
+    QTest::addColumn<double>("kdv");
+    QTest::addColumn<QStringList>("opened"); // rate, other discounts, net, with tax
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("after");  // net, with tax
+    QTest::newRow("100 less 10 %") << 100.0 << QList<double>{10, 0, 0, 0} << 18.0
+                                   << QStringList{u"%10"_s, u"Yok"_s, u"90,00"_s, u"106,20"_s} << u"0"_s
+                                   << QStringList{u"100,00"_s, u"118,00"_s};
+    // The line's other discounts stay and its own VAT rate applies: 200 less
+    // 40+10+5 is 102,60, at 8 % 110,808; with 20 instead of 40, 136,80 and
+    // 147,744.
+    QTest::newRow("40+10+5 at 8 %") << 200.0 << QList<double>{40, 10, 5, 0} << 8.0
+                                    << QStringList{u"%40"_s, u"%10 + %5"_s, u"102,60"_s, u"110,81"_s} << u"20"_s
+                                    << QStringList{u"136,80"_s, u"147,74"_s};
+    QTest::newRow("two integer digits") << 5.0 << QList<double>{0, 0, 0, 0} << 18.0
+                                        << QStringList{u"%0"_s, u"Yok"_s, u"05,00"_s, u"05,90"_s} << u"0"_s
+                                        << QStringList{u"05,00"_s, u"05,90"_s};
+    QTest::newRow("rate unreadable") << 100.0 << QList<double>{12.5, 0, 0, 0} << 18.0
+                                     << QStringList{u"%12,5"_s, u"Yok"_s, u"87,50"_s, u"103,25"_s} << u","_s
+                                     << QStringList{u"100,00"_s, u"118,00"_s};
 }
 
 void TestBalances::priceDialog()
 {
     QFETCH(double, price);
-    QFETCH(QString, discount);
+    QFETCH(QList<double>, discounts);
+    QFETCH(double, kdv);
+    QFETCH(QString, typed);
     Tfiyatdegistir dialog;
-    dialog._fiyat()->setValue(price);
+    dialog.SetLine(price, discounts.constData(), kdv);
     dialog.show();
-    // Until the first key release the labels show their placeholder.
-    QCOMPARE(dialog.LBLNET()->text(), u"Net Fiyat:"_s);
-    QCOMPARE(dialog.LABELKDV()->text(), u"Net Fiyat:"_s);
+    // The line's figures show from the start, the rate as a percentage.
+    QTEST((QStringList{dialog._iskonto()->text(), dialog.digerindirim()->text(), dialog.LBLNET()->text(),
+                       dialog.LABELKDV()->text()}),
+          "opened");
     dialog._iskonto()->setFocus();
     dialog._iskonto()->selectAll();
-    QTest::keyClicks(dialog._iskonto(), discount);
-    QTEST(dialog.LBLNET()->text(), "net");
-    QTEST(dialog.LABELKDV()->text(), "withTax");
+    QTest::keyClicks(dialog._iskonto(), typed);
+    QTEST((QStringList{dialog.LBLNET()->text(), dialog.LABELKDV()->text()}), "after");
 }
 
 void TestBalances::repriceAsRepresentative()
@@ -401,6 +414,8 @@ void TestBalances::repriceAsRepresentative()
     QVERIFY(sirano > 0);
     const int row = b->cxGridDBTableView1->focusedRow();
     const double shownPrice = num(*b->bakiyesepet, row, "BIRIMFIYAT");
+    const double kept[3] = {num(*b->bakiyesepet, row, "INDIRIMORANI2"), num(*b->bakiyesepet, row, "INDIRIMORANI3"),
+                            num(*b->bakiyesepet, row, "INDIRIMORANI4")};
     double offered = 0;
     // A whole price above the one shown, less 10 %: within what a
     // representative may give off the item.
@@ -424,7 +439,12 @@ void TestBalances::repriceAsRepresentative()
     const int r = rowOf(server, sirano);
     QCOMPARE(num(server, r, "BIRIMFIYAT"), price);
     QCOMPARE(num(server, r, "INDIRIMORANI1"), 10.0);
-    QCOMPARE(num(server, r, "NETBIRIMFIYAT"), price * 9 / 10);
+    // The discounts the dialog does not edit stay on the line.
+    QCOMPARE(num(server, r, "INDIRIMORANI2"), kept[0]);
+    QCOMPARE(num(server, r, "INDIRIMORANI3"), kept[1]);
+    QCOMPARE(num(server, r, "INDIRIMORANI4"), kept[2]);
+    const double net = price * 0.9 * (1 - kept[0] / 100) * (1 - kept[1] / 100) * (1 - kept[2] / 100);
+    QCOMPARE(num(server, r, "NETBIRIMFIYAT"), std::round(net * 100) / 100);
     QCOMPARE(num(*b->bakiyesepet, rowOf(*b->bakiyesepet, sirano), "BIRIMFIYAT"), price);
 }
 
@@ -536,6 +556,48 @@ void TestBalances::serverGoesAway()
     open.show();
     open.Panel1->Button1->click();
     QVERIFY(!open.isVisible());
+}
+
+void TestBalances::balancesTotals_data()
+{
+    QTest::addColumn<testsupport::VatCase>("lines");
+    for (const testsupport::VatCase &c : testsupport::vatCases())
+        QTest::newRow(qPrintable(c.name)) << c;
+}
+
+// The open lines of one order at several VAT rates (every other open line of
+// the account given up beside the server first): the page's totals are the
+// figures worked out for those lines, the same as the server stored for the
+// order.
+void TestBalances::balancesTotals()
+{
+    QFETCH(testsupport::VatCase, lines);
+    bool closed = false;
+    testsupport::sqlBeside(m_server,
+                           u"UPDATE siparis_satir SET kalan = 0 WHERE siparisno IN"
+                           " (SELECT siparisno FROM siparis WHERE carino = ?)"_s,
+                           {m_direct->carino()}, &closed);
+    QVERIFY(closed);
+    QVERIFY(testsupport::fillBasket(m_server, *m_direct, lines));
+    QVERIFY(m_direct->proxy()->SiparisKaydet(m_direct->copy().release(), m_direct->carino(), 1, 3, QString(), 0, 3));
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    Tbakiyesiparisler *b = showPage(*w);
+    QVERIFY(b);
+    const OrderInfoStrip &s = *b->Panel1;
+    QCOMPARE((QStringList{s.aratoplaml->text(), s.indiriml->text(), s.nettutarl->text(), s.vergil->text(),
+                          s.geneltoplaml->text()}),
+             lines.totals);
+    const QList<QVariantList> stored = testsupport::sqlBeside(
+        m_server,
+        u"SELECT toplam, indirim, toplam - indirim, vergi, net FROM siparis WHERE siparisno ="
+        " (SELECT MAX(siparisno) FROM siparis WHERE carino = ?)"_s,
+        {m_direct->carino()});
+    QStringList storedTotals;
+    for (const QVariant &v : stored.value(0))
+        storedTotals << testsupport::moneyText(v.toDouble());
+    QCOMPARE(storedTotals, lines.totals);
+    QCOMPARE(m_answers->count(), 0);
 }
 
 QTEST_MAIN(TestBalances)

@@ -11,6 +11,7 @@
 #include "platform/grid/gridview.h"
 #include "platform/os/system.h"
 #include "platform/rpc/connection.h"
+#include "platform/ui/gifanimator.h"
 #include "platform/ui/messagedialog.h"
 #include "platform/ui/moneybox.h"
 #include "remote/proxim.h"
@@ -18,6 +19,7 @@
 #include "support/direct.h"
 #include "support/mainwindow.h"
 #include "support/serverfixture.h"
+#include "support/vatcases.h"
 #include "windowkit/radiogroup.h"
 
 #include <QElapsedTimer>
@@ -39,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 
@@ -55,28 +58,6 @@ QList<int> column(ds::DataSet &set, const char *field)
     return values;
 }
 
-// A local basket result (SEC, TUTAR, INDIRIMTUTAR, KDV), for the totals.
-QByteArray basketPacket(const QList<std::tuple<int, double, double, double>> &lines)
-{
-    ds::DataSet set;
-    set.addField(QStringLiteral("SIRANO"), ds::FieldType::Integer);
-    set.addField(QStringLiteral("SEC"), ds::FieldType::Integer);
-    set.addField(QStringLiteral("TUTAR"), ds::FieldType::Float);
-    set.addField(QStringLiteral("INDIRIMTUTAR"), ds::FieldType::Float);
-    set.addField(QStringLiteral("KDV"), ds::FieldType::Float);
-    int sirano = 1;
-    for (const auto &[sec, tutar, indirim, kdv] : lines) {
-        const int row = set.appendRow();
-        set.setValue(row, 0, sirano++);
-        set.setValue(row, 1, sec);
-        set.setValue(row, 2, tutar);
-        set.setValue(row, 3, indirim);
-        set.setValue(row, 4, kdv);
-    }
-    set.open();
-    return set.toPacket();
-}
-
 QStringList totals(const TForm1 &w)
 {
     return {w.aratoplaml->text(), w.indiriml->text(), w.nettutarl->text(), w.vergil->text(), w.geneltoplaml->text()};
@@ -85,8 +66,6 @@ QStringList totals(const TForm1 &w)
 } // namespace
 
 using testsupport::Direct;
-using Lines = QList<std::tuple<int, double, double, double>>;
-Q_DECLARE_METATYPE(Lines)
 
 class TestBasket : public QObject
 {
@@ -108,7 +87,13 @@ private:
         return w;
     }
 
-    // Shows the basket page and waits for its acceptance check.
+    // Waits (with a bound) until the basket's jobs are done and on screen.
+    static bool settled(TForm1 &w)
+    {
+        return QTest::qWaitFor([&w] { return !w.basketBusy(); }, 20000);
+    }
+
+    // Shows the basket page and waits for its acceptance check and its load.
     static bool showBasket(TForm1 &w)
     {
         QSignalSpy checked(&w, &TForm1::orderAcceptanceChecked);
@@ -116,7 +101,7 @@ private:
             w.ssepetShow();
         else
             w.sPageControl1->setCurrentWidget(w.ssepet);
-        return checked.count() > 0 || checked.wait(20000);
+        return (checked.count() > 0 || checked.wait(20000)) && settled(w);
     }
 
     // The server offers what its delivery table holds; the test changes it
@@ -247,6 +232,7 @@ private:
         w.cxGridDBTableView1->setFocusedRow(row);
         w.cxGridDBTableView1->setFocusedColumn(w.cxGridDBTableView1->columnByField(QLatin1StringView(field)));
         w.cxGridDBTableView1DblClick();
+        settled(w);
     }
 
 private slots:
@@ -304,6 +290,8 @@ private slots:
     void ticksDuringOutage();
     void ticksChangedElsewhere();
     void typicalRequest();
+    void keyboardPathToAnOrder();
+    void representativesOwnPrice();
 };
 
 void TestBasket::acceptanceText_data()
@@ -330,43 +318,38 @@ void TestBasket::acceptanceText()
 
 void TestBasket::totals_data()
 {
-    QTest::addColumn<Lines>("lines");
-    QTest::addColumn<QStringList>("shown");
-    QTest::newRow("one ticked, one not") << Lines{{1, 100.0, 10.0, 18.0}, {0, 50.0, 0.0, 18.0}}
-                                         << QStringList{u"100,00"_qs, u"10,00"_qs, u"90,00"_qs, u"16,20"_qs, u"106,20"_qs};
-    QTest::newRow("nothing ticked") << Lines{{0, 100.0, 10.0, 18.0}, {2, 50.0, 0.0, 18.0}}
-                                    << QStringList{u"0,00"_qs, u"0,00"_qs, u"0,00"_qs, u"0,00"_qs, u"0,00"_qs};
-    QTest::newRow("empty") << Lines{} << QStringList{u"0,00"_qs, u"0,00"_qs, u"0,00"_qs, u"0,00"_qs, u"0,00"_qs};
-    // The lines' own rates never enter: the tax is 18 % of the subtotal.
-    QTest::newRow("other VAT rates") << Lines{{1, 100.0, 10.0, 8.0}, {1, 50.0, 0.0, 1.0}}
-                                     << QStringList{u"150,00"_qs, u"10,00"_qs, u"140,00"_qs, u"25,20"_qs, u"165,20"_qs};
-    // Rounding after every addition: 0,13 + 0,125 gives 0,26, not 0,25.
-    QTest::newRow("rounded per addition") << Lines{{1, 0.125, 0.0, 18.0}, {1, 0.125, 0.0, 18.0}}
-                                          << QStringList{u"0,26"_qs, u"0,00"_qs, u"0,26"_qs, u"0,05"_qs, u"0,31"_qs};
-    // Decided on the sum's decimal digits: 0,01 + 0,005 is stored just
-    // below 0,015 and stays 0,01, so three such lines total 0,01.
-    QTest::newRow("halves below the cut") << Lines{{1, 0.005, 0.0, 18.0}, {1, 0.005, 0.0, 18.0}, {1, 0.005, 0.0, 18.0}}
-                                          << QStringList{u"0,01"_qs, u"0,00"_qs, u"0,01"_qs, u"0,00"_qs, u"0,01"_qs};
-    // The tax is decided on the extended product: 1,18 × 10,25 = 12,095
-    // exactly in decimal, so 12,10 and not 12,09.
-    QTest::newRow("tax on a half cent") << Lines{{1, 10.0, 0.0, 18.0}, {1, 0.25, 0.0, 18.0}}
-                                        << QStringList{u"10,25"_qs, u"0,00"_qs, u"10,25"_qs, u"1,85"_qs, u"12,10"_qs};
-    QTest::newRow("tax on a half cent, discounted") << Lines{{1, 1100.75, 100.0, 18.0}}
-                                                    << QStringList{u"1.100,75"_qs, u"100,00"_qs, u"1.000,75"_qs,
-                                                                   u"180,14"_qs, u"1.180,89"_qs};
-    QTest::newRow("thousands") << Lines{{1, 1234567.89, 0.0, 18.0}}
-                               << QStringList{u"1.234.567,89"_qs, u"0,00"_qs, u"1.234.567,89"_qs, u"222.222,22"_qs,
-                                              u"1.456.790,11"_qs};
+    QTest::addColumn<testsupport::VatCase>("lines");
+    for (const testsupport::VatCase &c : testsupport::vatCases())
+        QTest::newRow(qPrintable(c.name)) << c;
 }
 
+// The panel shows the ticked lines' totals, each line taxed at its own rate;
+// the confirmation asks for the same grand total and the server stores the
+// same figures for the order it makes of those lines.
 void TestBasket::totals()
 {
-    QFETCH(Lines, lines);
+    QFETCH(testsupport::VatCase, lines);
+    QVERIFY(testsupport::fillBasket(m_server, *m_direct, lines));
     auto w = makeWindow(m_dealer.ident);
     QVERIFY(w->signedIn());
-    QVERIFY(w->sepet->loadPacket(basketPacket(lines)));
-    w->ComputeBasketTotals();
-    QTEST(::totals(*w), "shown");
+    QVERIFY(showBasket(*w));
+    QCOMPARE(::totals(*w), lines.totals);
+
+    QString summary;
+    acceptKeepingSummary(summary);
+    w->Button1Click();
+    QVERIFY(settled(*w));
+    QCOMPARE(m_answers->texts(), QStringList{u"Siparişiniz Gönderildi !"_qs});
+    QCOMPARE(summary.split(u"\r\n"_qs).value(4), u"Tutar    : "_qs + lines.totals[4]);
+    const QList<QVariantList> stored = testsupport::sqlBeside(
+        m_server,
+        u"SELECT toplam, indirim, toplam - indirim, vergi, net FROM siparis WHERE siparisno ="
+        " (SELECT MAX(siparisno) FROM siparis WHERE carino = ?)"_qs,
+        {m_dealer.carino});
+    QStringList storedTotals;
+    for (const QVariant &v : stored.value(0))
+        storedTotals << testsupport::moneyText(v.toDouble());
+    QCOMPARE(storedTotals, lines.totals);
 }
 
 void TestBasket::addThenChangeLine()
@@ -387,6 +370,7 @@ void TestBasket::addThenChangeLine()
     for (int result : {int(QDialog::Rejected), int(ui::mrNone)}) {
         m_modals->setHandler([result](QDialog *) { return std::optional<int>(result); });
         w->cxGrid1DBTableView1DblClick();
+        QVERIFY(settled(*w));
     }
     QCOMPARE(m_modals->seen(), QStringList(2, u"Tstokayarinti"_qs));
     ds::DataSet lines;
@@ -406,6 +390,7 @@ void TestBasket::addThenChangeLine()
         return QDialog::Accepted;
     });
     w->cxGrid1DBTableView1DblClick();
+    QVERIFY(settled(*w));
     QCOMPARE(shownQuantity, 1);
     QCOMPARE(w->stok->recNo(), 1);
     m_direct->basket(lines);
@@ -430,6 +415,7 @@ void TestBasket::addThenChangeLine()
         return QDialog::Accepted;
     });
     w->cxGrid1DBTableView1DblClick();
+    QVERIFY(settled(*w));
     QCOMPARE(shownQuantity, 3);
     QCOMPARE(label2, u"Fiyat:"_qs);
     QVERIFY(priceReadOnly);
@@ -458,6 +444,7 @@ void TestBasket::cancelSendsNothing()
         w->cxGridDBTableView1->setFocusedRow(0);
         w->cxGridDBTableView1->setFocusedColumn(w->cxGridDBTableView1->columnByField(u"MIKTAR"_qs));
         w->Deitir1Click();
+        QVERIFY(settled(*w));
         ds::DataSet lines;
         m_direct->basket(lines);
         QCOMPARE(column(lines, "MIKTAR"), QList<int>{2});
@@ -499,6 +486,7 @@ void TestBasket::ticksAndTotals()
     // Ticks are the server's: a reload shows what it stored.
     doubleClickBasket(*w, 1, "SEC");
     w->LoadBasket();
+    QVERIFY(settled(*w));
     QCOMPARE(column(*w->sepet, "SEC"), (QList<int>{0, 1}));
 }
 
@@ -528,6 +516,7 @@ void TestBasket::selectAllAndNone()
     QVERIFY(showBasket(*w));
 
     w->Button4->click();
+    QVERIFY(settled(*w));
     ds::DataSet lines;
     m_direct->basket(lines);
     QCOMPARE(column(lines, "SEC"), (QList<int>{1, 1, 1, 1}));
@@ -536,6 +525,7 @@ void TestBasket::selectAllAndNone()
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->araedit));
 
     w->Button5->click();
+    QVERIFY(settled(*w));
     m_direct->basket(lines);
     QCOMPARE(column(lines, "SEC"), (QList<int>{0, 0, 0, 0}));
     QCOMPARE(::totals(*w), QStringList(5, u"0,00"_qs));
@@ -572,6 +562,7 @@ void TestBasket::deliveryOptions()
         return std::optional<int>(QDialog::Rejected);
     });
     w->Button1->click();
+    QVERIFY(settled(*w));
     if (names.isEmpty()) {
         QCOMPARE(m_answers->texts(), QStringList{u"Lütfen Teslim Durumu Seçiniz !"_qs});
         QCOMPARE(m_answers->last().caption, u"Uyarı"_qs);
@@ -616,6 +607,7 @@ void TestBasket::orderSummary()
     });
     const int before = orderCount(m_dealer.carino);
     w->Button1->click();
+    QVERIFY(settled(*w));
     QCOMPARE(title, u"Sipariş Onay"_qs);
     QCOMPARE(size, QSize(527, 334));
     QCOMPARE(summary.split(u"\r\n"_qs).constLast(), u"Açıklama : Öğleden sonra"_qs);
@@ -632,9 +624,12 @@ void TestBasket::nothingToSend()
     QVERIFY(showBasket(*w));
     QCOMPARE(tabText(*w, w->ssepet), u"0=Sepet"_qs);
     w->Button1->click();
+    QVERIFY(settled(*w));
     m_direct->add(40, 1);
     w->LoadBasket();
+    QVERIFY(settled(*w));
     w->Button1->click();
+    QVERIFY(settled(*w));
     QCOMPARE(m_answers->texts(), QStringList(2, u"Gönderilecek Parça Yok "_qs));
     QCOMPARE(m_answers->last().caption, u"Uyarı"_qs);
     QVERIFY(m_modals->seen().isEmpty());
@@ -652,6 +647,7 @@ void TestBasket::sendOrder()
     m_modals->setHandler([](QDialog *) { return std::optional<int>(QDialog::Accepted); });
     const int before = orderCount(m_dealer.carino);
     w->Button1->click();
+    QVERIFY(settled(*w));
     QCOMPARE(m_answers->texts(), QStringList{u"Siparişiniz Gönderildi !"_qs});
     QCOMPARE(m_answers->last().caption, u"Bilgi"_qs);
     QCOMPARE(orderCount(m_dealer.carino), before + 1);
@@ -678,6 +674,7 @@ void TestBasket::refusedAccount()
     w->aciklamagir->setPlainText(u"Not"_qs);
     m_modals->setHandler([](QDialog *) { return std::optional<int>(QDialog::Accepted); });
     w->Button1->click();
+    QVERIFY(settled(*w));
     QCOMPARE(m_answers->texts(), QStringList{u"Sipariş Göndermede Hata"_qs});
     QCOMPARE(m_answers->last().caption, u"Hata"_qs);
     ds::DataSet lines;
@@ -699,6 +696,7 @@ void TestBasket::deleteLines()
     // "Hayır" (the focused button) keeps the line.
     w->cxGridDBTableView1->setFocusedRow(1);
     w->SatrSil1Click();
+    QVERIFY(settled(*w));
     QCOMPARE(m_answers->last().text, u"Satırı silmek istiyor musunuz "_qs);
     QCOMPARE(m_answers->last().focusedCaption, u"Hayır"_qs);
     m_direct->basket(lines);
@@ -708,6 +706,7 @@ void TestBasket::deleteLines()
     m_answers->answerNext(ui::mrYes);
     w->cxGridDBTableView1->setFocusedRow(1);
     w->SatrSil1Click();
+    QVERIFY(settled(*w));
     QCOMPARE(m_answers->texts(), (QStringList{u"Satırı silmek istiyor musunuz "_qs, u"Satır silindi !"_qs}));
     m_direct->basket(lines);
     QCOMPARE(column(lines, "STOKNO"), (QList<int>{60, 62}));
@@ -717,6 +716,7 @@ void TestBasket::deleteLines()
     m_answers->clear();
     m_answers->answerNext(ui::mrCancel);
     w->HepsiniSil1Click();
+    QVERIFY(settled(*w));
     QCOMPARE(m_answers->texts(), QStringList{u"Tüm Sepeti Silmek İstiyor musunuz "_qs});
     m_direct->basket(lines);
     QCOMPARE(lines.recordCount(), 2);
@@ -724,6 +724,7 @@ void TestBasket::deleteLines()
     m_answers->clear();
     m_answers->answerNext(ui::mrYes);
     w->HepsiniSil1Click();
+    QVERIFY(settled(*w));
     QCOMPARE(m_answers->texts(), (QStringList{u"Tüm Sepeti Silmek İstiyor musunuz "_qs, u"Sepet Silindi !"_qs}));
     m_direct->basket(lines);
     QCOMPARE(lines.recordCount(), 0);
@@ -732,6 +733,7 @@ void TestBasket::deleteLines()
     // An empty basket asks nothing.
     m_answers->clear();
     w->HepsiniSil1Click();
+    QVERIFY(settled(*w));
     QCOMPARE(m_answers->count(), 0);
 }
 
@@ -807,8 +809,10 @@ void TestBasket::newAndCampaignLists()
     });
     w->cxGridDBTableView5->setFocusedRow(0);
     w->cxGridDBTableView5DblClick();
+    QVERIFY(settled(*w));
     w->cxGridDBTableViewkampanyali->setFocusedRow(1);
     w->cxGridDBTableViewkampanyaliDblClick();
+    QVERIFY(settled(*w));
     ds::DataSet lines;
     m_direct->basket(lines);
     QCOMPARE(column(lines, "STOKNO"), (QList<int>{stokno(w->YENILER, 0), stokno(w->kampstok, 1)}));
@@ -818,6 +822,7 @@ void TestBasket::newAndCampaignLists()
     // The same new item again: the basket line opens, never a second add.
     w->cxGridDBTableView5->setFocusedRow(0);
     w->cxGridDBTableView5DblClick();
+    QVERIFY(settled(*w));
     QCOMPARE(captions.constLast(), u"Fiyat:|İndirim:"_qs);
     m_direct->basket(lines);
     QCOMPARE(lines.recordCount(), 2);
@@ -839,6 +844,8 @@ void TestBasket::samePriceEverywhere_data()
     QTest::newRow("campaign, half kuruş VAT") << 50.0 << 1 << 10.25 << 18.0 << u"10,25"_qs << u"12,10"_qs << u"1,85"_qs;
     QTest::newRow("1 % VAT on a half") << 100.0 << 1 << 10.50 << 1.0 << u"10,50"_qs << u"10,61"_qs << u"0,11"_qs;
     QTest::newRow("no half") << 100.0 << 0 << 0.0 << 18.0 << u"51,30"_qs << u"60,53"_qs << u"9,23"_qs;
+    // 430,92 at 8 %: 34,4736 of tax, where 18 % would give 77,57.
+    QTest::newRow("8 % VAT") << 840.0 << 0 << 0.0 << 8.0 << u"430,92"_qs << u"465,39"_qs << u"34,47"_qs;
 }
 
 // One item's price as the stock list, the stock detail dialog (from the
@@ -886,9 +893,12 @@ void TestBasket::samePriceEverywhere()
     });
     w->cxGrid1DBTableView1->setFocusedRow(visualRowOf(w->cxGrid1DBTableView1, row));
     w->cxGrid1DBTableView1DblClick();
+    QVERIFY(settled(*w));
     w->cxGridDBTableView5->setFocusedRow(visualRowOf(w->cxGridDBTableView5, w->YENILER->recNo()));
     w->cxGridDBTableView5DblClick();
+    QVERIFY(settled(*w));
     w->cxGrid1DBTableView1DblClick();
+    QVERIFY(settled(*w));
     QCOMPARE(dialogPrices, QStringList(3, net + u'|' + withVat + u'|' + withVat));
 
     QVERIFY(showBasket(*w));
@@ -897,12 +907,11 @@ void TestBasket::samePriceEverywhere()
     QCOMPARE(shownText(w->cxGridDBTableView1, line, "NETBIRIMFIYAT"), net);
     QCOMPARE(shownText(w->cxGridDBTableView1, line, "NETTUTAR"), net);
     QCOMPARE(shownText(w->cxGridDBTableView1, line, "VERGITUTARI"), vat);
-    // Ticked alone, the basket's totals carry the same tax and price.
+    // Ticked alone, the basket's totals carry the same tax and price, at
+    // whatever rate the item is taxed.
     doubleClickBasket(*w, visualRowOf(w->cxGridDBTableView1, line), "SEC");
-    if (kdv == 18.0) {
-        QCOMPARE(w->vergil->text(), vat);
-        QCOMPARE(w->geneltoplaml->text(), withVat);
-    }
+    QCOMPARE(w->vergil->text(), vat);
+    QCOMPARE(w->geneltoplaml->text(), withVat);
     QCOMPARE(m_answers->count(), 0);
 }
 
@@ -937,6 +946,7 @@ void TestBasket::serverOutOfReach()
     w->aciklamagir->setPlainText(u"Not"_qs);
     m_modals->setHandler([](QDialog *) { return std::optional<int>(QDialog::Accepted); });
     w->Button1->click();
+    QVERIFY(settled(*w));
     QCOMPARE(m_answers->texts(), (QStringList{failed, u"Sipariş Göndermede Hata"_qs}));
     QCOMPARE(w->aciklamagir->toPlainText(), u"Not"_qs);
 
@@ -951,9 +961,11 @@ void TestBasket::serverOutOfReach()
     QCOMPARE(column(lines, "SEC"), QList<int>{1});
 }
 
-// A server that accepts connections but never answers (stopped, hung) costs
-// a tick what a refused connection costs: the eleven attempts of the
-// open-with-retry routine, each far shorter than the 500 ms wait after it.
+// A server that accepts connections but never answers (stopped, hung): the
+// tick waits for it on a worker while the window goes on turning its event
+// loop (a timer keeps firing, so it repaints and moves), with the busy
+// indicator on and the grid waiting; when the attempts are spent the
+// connection message comes and the tick goes back to what the server holds.
 void TestBasket::stoppedServerDoesNotFreezeATick()
 {
     m_direct->add(81, 1, true);
@@ -962,11 +974,25 @@ void TestBasket::stoppedServerDoesNotFreezeATick()
     QVERIFY(showBasket(*w));
     QCOMPARE(::kill(pid_t(m_server.pid()), SIGSTOP), 0);
     const auto resume = qScopeGuard([this] { ::kill(pid_t(m_server.pid()), SIGCONT); });
-    QElapsedTimer t;
-    t.start();
-    doubleClickBasket(*w, 0, "SEC");
-    QVERIFY2(t.elapsed() < OpenRetryAttempts * OpenRetryWaitMs, qPrintable(u"%1 ms"_qs.arg(t.elapsed())));
+    int fired = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&fired] { ++fired; });
+    timer.start(10);
+    w->cxGridDBTableView1->setFocusedRow(0);
+    w->cxGridDBTableView1->setFocusedColumn(w->cxGridDBTableView1->columnByField(u"SEC"_qs));
+    w->cxGridDBTableView1DblClick();
+    QVERIFY(w->basketBusy());
+    QCOMPARE(fired, 0);
+    QTRY_VERIFY(fired >= 5);
+    QVERIFY(w->basketBusy());
+    QVERIFY(w->gifsepet->isVisible());
+    QVERIFY(!w->cxGridDBTableView1->isEnabled());
+    QCOMPARE(column(*w->sepet, "SEC"), QList<int>{0});
+    QVERIFY(settled(*w));
     QCOMPARE(m_answers->texts(), QStringList{u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_qs});
+    QCOMPARE(column(*w->sepet, "SEC"), QList<int>{1});
+    QVERIFY(!w->gifsepet->isVisible());
+    QVERIFY(w->cxGridDBTableView1->isEnabled());
 }
 
 // One line ticked while the server runs, two during an outage: those two do
@@ -994,6 +1020,7 @@ void TestBasket::ticksDuringOutage()
     // "Hepsini Seç" stops at the first line it cannot store.
     m_answers->clear();
     w->Button4->click();
+    QVERIFY(settled(*w));
     QCOMPARE(m_answers->texts(), QStringList{failed});
     QCOMPARE(column(*w->sepet, "SEC"), (QList<int>{1, 0, 0}));
     QCOMPARE(::totals(*w), oneLine);
@@ -1004,6 +1031,7 @@ void TestBasket::ticksDuringOutage()
     QString summary;
     acceptKeepingSummary(summary);
     w->Button1->click();
+    QVERIFY(settled(*w));
     QCOMPARE(summary.split(u"\r\n"_qs).at(4), u"Tutar    : "_qs + oneLine.constLast());
     QCOMPARE(m_answers->texts(), QStringList{u"Siparişiniz Gönderildi !"_qs});
     QCOMPARE(lastOrderLines(m_dealer.carino), QList<int>{90});
@@ -1035,6 +1063,7 @@ void TestBasket::ticksChangedElsewhere()
     QString summary;
     acceptKeepingSummary(summary);
     w->Button1->click();
+    QVERIFY(settled(*w));
     QCOMPARE(m_answers->texts().size(), 1);
     QCOMPARE(m_answers->last().caption, u"Uyarı"_qs);
     QVERIFY(summary.isEmpty());
@@ -1046,6 +1075,7 @@ void TestBasket::ticksChangedElsewhere()
     // Sent again, the confirmation and the order are both lines.
     m_answers->clear();
     w->Button1->click();
+    QVERIFY(settled(*w));
     QCOMPARE(summary.split(u"\r\n"_qs).at(4), u"Tutar    : "_qs + bothLines);
     QCOMPARE(m_answers->texts(), QStringList{u"Siparişiniz Gönderildi !"_qs});
     QCOMPARE(lastOrderLines(m_dealer.carino), (QList<int>{93, 94}));
@@ -1082,6 +1112,7 @@ void TestBasket::typicalRequest()
     QTableView *stockView = w->cxGrid1DBTableView1->view();
     QTest::mouseClick(stockView->viewport(), Qt::LeftButton, {}, cellCentre(w->cxGrid1DBTableView1, 0, "ADI"));
     QTest::mouseDClick(stockView->viewport(), Qt::LeftButton, {}, cellCentre(w->cxGrid1DBTableView1, 0, "ADI"));
+    QVERIFY(settled(*w));
     QCOMPARE(quantityShown, 1);
     const int stokno = w->stok->FieldByName(u"STOK_STOKNO"_qs).AsInteger();
     QCOMPARE(tabText(*w, w->ssepet), u"1=Sepet"_qs);
@@ -1089,12 +1120,14 @@ void TestBasket::typicalRequest()
     QSignalSpy checked(w.get(), &TForm1::orderAcceptanceChecked);
     w->sPageControl1->setCurrentWidget(w->ssepet);
     QVERIFY(checked.wait(20000));
+    QVERIFY(settled(*w));
     QCOMPARE(column(*w->sepet, "STOKNO"), QList<int>{stokno});
     QCOMPARE(column(*w->sepet, "MIKTAR"), QList<int>{2});
 
     QTableView *basketView = w->cxGridDBTableView1->view();
     QTest::mouseClick(basketView->viewport(), Qt::LeftButton, {}, cellCentre(w->cxGridDBTableView1, 0, "SEC"));
     QTest::mouseDClick(basketView->viewport(), Qt::LeftButton, {}, cellCentre(w->cxGridDBTableView1, 0, "SEC"));
+    QVERIFY(settled(*w));
     QCOMPARE(column(*w->sepet, "SEC"), QList<int>{1});
     const QString total = w->geneltoplaml->text();
     QVERIFY(total != u"0,00"_qs);
@@ -1102,10 +1135,158 @@ void TestBasket::typicalRequest()
 
     const int before = orderCount(m_dealer.carino);
     QTest::mouseClick(w->Button1, Qt::LeftButton);
+    QVERIFY(settled(*w));
     QCOMPARE(summary.split(u"\r\n"_qs).at(4), u"Tutar    : "_qs + total);
     QCOMPARE(m_answers->texts(), QStringList{u"Siparişiniz Gönderildi !"_qs});
     QCOMPARE(orderCount(m_dealer.carino), before + 1);
     QCOMPARE(tabText(*w, w->ssepet), u"0=Sepet"_qs);
+}
+
+// From typing a code to a sent order with the keyboard alone: the search,
+// Down into the list, Enter opens the item with its quantity selected, a
+// typed quantity and Enter add it, Ctrl+Tab to the basket, the space bar
+// ticks the line, Tab to "Gönder", the space bar sends and the confirmation
+// is answered from the keyboard.
+void TestBasket::keyboardPathToAnOrder()
+{
+    const QString barkod = setStockPrice(95, 100.0, 0, 0.0, 18.0);
+    QVERIFY(!barkod.isEmpty());
+    auto w = makeWindow(m_dealer.ident);
+    QVERIFY(w->signedIn());
+    w->activateWindow();
+    w->araedit->setFocus();
+    QSignalSpy searched(w.get(), &TForm1::searchFinished);
+    QTest::keyClicks(w->araedit, barkod);
+    QTest::keyClick(w->araedit, Qt::Key_Return);
+    QVERIFY(searched.wait(20000));
+    QCOMPARE(w->stok->recordCount(), 1);
+
+    // Down enters the list, on the row, which shows selected.
+    QTest::keyClick(w->araedit, Qt::Key_Down);
+    QTableView *stockView = w->cxGrid1DBTableView1->view();
+    QCOMPARE(QApplication::focusWidget(), stockView);
+    QCOMPARE(w->cxGrid1DBTableView1->focusedRow(), 0);
+    QVERIFY(stockView->selectionModel()->isRowSelected(0, {}));
+
+    QString selectedOnOpen;
+    QString summary;
+    m_modals->setHandler([&](QDialog *d) -> std::optional<int> {
+        // The keys go where the dialog's focus is.
+        if (auto *detail = qobject_cast<Tstokayarinti *>(d)) {
+            detail->show();
+            QWidget *focus = detail->focusWidget();
+            if (!focus || (focus != detail->adet() && focus->parentWidget() != detail->adet()))
+                return QDialog::Rejected;
+            selectedOnOpen = detail->adet()->findChild<QLineEdit *>()->selectedText();
+            QTest::keyClicks(focus, u"3"_qs);
+            QTest::keyClick(focus, Qt::Key_Return);
+            detail->hide();
+            return detail->result();
+        }
+        if (auto *confirmation = qobject_cast<TONAYSIP *>(d)) {
+            summary = confirmation->Label2()->text();
+            confirmation->show();
+            QWidget *focus = confirmation->focusWidget();
+            if (!focus || focus->objectName() != u"Button1"_qs)
+                return QDialog::Rejected;
+            QTest::keyClick(focus, Qt::Key_Space);
+            confirmation->hide();
+            return confirmation->result();
+        }
+        return QDialog::Rejected;
+    });
+    QTest::keyClick(stockView, Qt::Key_Return);
+    // The basket is looked at first (in the background), then the dialog opens.
+    QTRY_COMPARE(selectedOnOpen, u"1"_qs);
+    QVERIFY(settled(*w));
+    ds::DataSet lines;
+    m_direct->basket(lines);
+    QCOMPARE(column(lines, "STOKNO"), QList<int>{95});
+    QCOMPARE(column(lines, "MIKTAR"), QList<int>{3});
+
+    // The dialog was answered without a modal loop: the main window is the
+    // active one again, as after a real dialog.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QCOMPARE(QApplication::focusWidget(), stockView);
+
+    // Ctrl+Tab to the basket; Tab to its list; the space bar ticks the line.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(w->sPageControl1->currentWidget(), w->ssepet);
+    QVERIFY(showBasket(*w));
+    QTableView *basketView = w->cxGridDBTableView1->view();
+    for (int i = 0; i < 30 && QApplication::focusWidget() != basketView; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), basketView);
+    QTest::keyClick(basketView, Qt::Key_Space);
+    QVERIFY(settled(*w));
+    QCOMPARE(column(*w->sepet, "SEC"), QList<int>{1});
+    const QString total = w->geneltoplaml->text();
+    QCOMPARE(total, u"181,60"_qs); // 3 x 51,30 = 153,90 and 18 % of it, 27,70 (27,702)
+
+    // Tab to "Gönder" and the space bar: the confirmation, then the order.
+    for (int i = 0; i < 30 && QApplication::focusWidget() != w->Button1; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w->Button1);
+    const int before = orderCount(m_dealer.carino);
+    QTest::keyClick(w->Button1, Qt::Key_Space);
+    QVERIFY(settled(*w));
+    QTRY_VERIFY(!summary.isEmpty());
+    QCOMPARE(summary.split(u"\r\n"_qs).value(4), u"Tutar    : "_qs + total);
+    QCOMPARE(m_answers->texts(), QStringList{u"Siparişiniz Gönderildi !"_qs});
+    QCOMPARE(orderCount(m_dealer.carino), before + 1);
+    QCOMPARE(lastOrderLines(m_dealer.carino), QList<int>{95});
+}
+
+// A representative types a unit price of their own: the dialog shows at
+// once the net, VAT-inclusive price and total that price gives (the
+// account's discounts, the item's 8 % VAT), and the basket line the server
+// stores carries the same figures.
+void TestBasket::representativesOwnPrice()
+{
+    const QString barkod = setStockPrice(96, 300.0, 0, 0.0, 8.0);
+    QVERIFY(!barkod.isEmpty());
+    auto w = makeWindow(u"DEMO-1002"_qs, [this](TSonucBilgisi &b) { b.setCARINO(m_dealer.carino); });
+    QVERIFY(w->signedIn());
+    w->araedit->setText(barkod);
+    QSignalSpy searched(w.get(), &TForm1::searchFinished);
+    w->SpeedButton2Click();
+    QVERIFY(searched.wait(20000));
+    QCOMPARE(w->stok->recordCount(), 1);
+    QStringList before, after;
+    m_modals->setHandler([&](QDialog *d) -> std::optional<int> {
+        auto *dialog = qobject_cast<Tstokayarinti *>(d);
+        if (!dialog)
+            return QDialog::Rejected;
+        dialog->show();
+        const auto shown = [dialog] {
+            return QStringList{testsupport::moneyText(dialog->birimfiyat()->value()), dialog->indtutar()->text(),
+                               dialog->kdvdahiltutar()->text(), dialog->geneltutar()->text()};
+        };
+        before = shown();
+        dialog->adet()->setValue(2);
+        dialog->birimfiyat()->setFocus();
+        dialog->birimfiyat()->selectAll();
+        QTest::keyClicks(dialog->birimfiyat(), u"250"_qs);
+        after = shown();
+        dialog->hide();
+        return QDialog::Accepted;
+    });
+    w->cxGrid1DBTableView1->setFocusedRow(0);
+    w->cxGrid1DBTableView1DblClick();
+    QVERIFY(settled(*w));
+    // 300 less 40+10+5 % is 153,90, at 8 % 166,21; typed 250: 128,25, 138,51,
+    // and two of them 277,02.
+    QCOMPARE(before, (QStringList{u"300,00"_qs, u"153,90"_qs, u"166,21"_qs, u"166,21"_qs}));
+    QCOMPARE(after, (QStringList{u"250,00"_qs, u"128,25"_qs, u"138,51"_qs, u"277,02"_qs}));
+    ds::DataSet lines;
+    m_direct->basket(lines);
+    QVERIFY(lines.locate(u"STOKNO"_qs, 96));
+    const auto stored = [&lines](const char *field) {
+        return testsupport::moneyText(lines.FieldByName(QLatin1StringView(field)).AsFloat());
+    };
+    QCOMPARE((QStringList{stored("BIRIMFIYAT"), stored("NETBIRIMFIYAT"), stored("VERGITUTARI"), stored("KDVLITUTAR")}),
+             (QStringList{u"250,00"_qs, u"128,25"_qs, u"20,52"_qs, u"277,02"_qs}));
 }
 
 QTEST_MAIN(TestBasket)

@@ -233,7 +233,9 @@ private slots:
         const QRect cell = table->visualRect(table->model()->index(0, view->columnByField(u"ADI"_s)->index()));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-        QCOMPARE(m_modals->seen().count(u"Tstokayarinti"_s), 1);
+        // The basket is looked at first, in the background; then it opens.
+        QTRY_COMPARE(m_modals->seen().count(u"Tstokayarinti"_s), 1);
+        QVERIFY(QTest::qWaitFor([&] { return !w->basketBusy(); }, 20000));
     }
 
     void emptyNewList()
@@ -699,7 +701,10 @@ private slots:
         w->DownloadDocument(300);
         QObject::disconnect(c);
         QCOMPARE(clicksDuring, 1);
-        QCOMPARE(m_answers->count(), 0);
+        // The download ends below 100 % and says so; nothing is kept.
+        QCOMPARE(m_answers->count(), 1);
+        QCOMPARE(m_answers->last().caption, u"Hata"_s);
+        QVERIFY2(m_answers->last().text.contains(u"Belge eksik geldi, kaydedilmedi."_s), qPrintable(m_answers->last().text));
         QVERIFY(!QFile::exists(os::desktopFolder() + u"/buyuk.bin"_s));
         QCOMPARE(QDir(os::desktopFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
         const int left = w->dosyatable->value(row, ileri).toInt();

@@ -9,7 +9,11 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QScrollBar>
 #include <QTableView>
+#include <QToolTip>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QTest>
@@ -134,14 +138,104 @@ private slots:
     void proportionalWidthsSkipHiddenColumns()
     {
         Fixture f;
-        // Visible weights: 1 + 1 + 3 + 1 + 1 + 1 + 1 (button) = 9; U = (660 - 30) / 9 = 70.
-        f.grid.applyProportionalWidths(660);
-        QCOMPARE(f.grid.column(u"cxGridDBTableView1STOKADI"_s)->width(), 210);
-        QCOMPARE(f.grid.column(u"cxGridDBTableView1SEC"_s)->width(), 70);
+        // Wide enough that no column meets its floor: the weights alone.
+        // Visible weights: 1 + 1 + 3 + 1 + 1 + 1 + 1 (button) = 9; U = (1830 - 30) / 9 = 200.
+        f.grid.applyProportionalWidths(1830);
+        QCOMPARE(f.grid.column(u"cxGridDBTableView1STOKADI"_s)->width(), 600);
+        QCOMPARE(f.grid.column(u"cxGridDBTableView1SEC"_s)->width(), 200);
         QCOMPARE(f.grid.column(u"cxGridDBTableView1KALAN"_s)->width(), 84);
         f.grid.column(u"cxGridDBTableView1STOKADI"_s)->setVisible(false);
-        f.grid.applyProportionalWidths(660);
-        QCOMPARE(f.grid.column(u"cxGridDBTableView1SEC"_s)->width(), 105);
+        f.grid.applyProportionalWidths(1830);
+        QCOMPARE(f.grid.column(u"cxGridDBTableView1SEC"_s)->width(), 300);
+    }
+
+    // Narrow: the number, date and picture columns keep their floors (every
+    // value and caption whole) and the text column takes what is left; too
+    // narrow for the floors, the grid scrolls sideways with the description
+    // kept in view by a frozen table over its left edge.
+    void floorsBeforeShares()
+    {
+        Fixture f;
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+        f.set.setValue(0, 4, 1234567.5); // 1.234.567,50, the widest amount
+        f.grid.setFrozenFields({u"STOKADI"_s});
+        f.grid.resize(700, 300);
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        const auto whole = [&f] {
+            QStringList cut;
+            for (grid::Column *c : f.grid.columns()) {
+                if (!c->visible())
+                    continue;
+                if (!f.grid.captionFits(c))
+                    cut << c->caption();
+                if (c->fieldName() == u"MIKTAR"_s || c->fieldName() == u"NETTUTAR"_s || c->fieldName() == u"VERILISTARIHI"_s) {
+                    for (int r = 0; r < f.grid.rowCount(); ++r) {
+                        if (f.grid.drawnText(r, c) != f.grid.view()->model()->index(r, c->index()).data().toString())
+                            cut << c->fieldName();
+                    }
+                }
+            }
+            return cut;
+        };
+        f.grid.applyProportionalWidths(700);
+        QCOMPARE(whole(), QStringList());
+        int total = 0;
+        for (grid::Column *c : f.grid.columns())
+            total += c->visible() ? c->width() : 0;
+        QVERIFY(total <= 670);
+        QVERIFY(!f.grid.scrollsSideways());
+        QVERIFY(!f.grid.frozenView());
+        // The description took what the floors left, more than its weight's share.
+        QVERIFY(f.grid.column(u"cxGridDBTableView1STOKADI"_s)->width() >= f.grid.floorWidth(f.grid.column(u"cxGridDBTableView1STOKADI"_s)));
+
+        f.grid.resize(300, 300);
+        f.grid.applyProportionalWidths(300);
+        QCOMPARE(whole(), QStringList());
+        QVERIFY(f.grid.scrollsSideways());
+        QTableView *kept = f.grid.frozenView();
+        QVERIFY(kept);
+        // Freezing leaves the rows in the server's order (no column sorted).
+        for (int r = 0; r < f.set.recordCount(); ++r)
+            QCOMPARE(f.grid.dataSetRow(r), r);
+        const int description = f.grid.column(u"cxGridDBTableView1STOKADI"_s)->index();
+        QVERIFY(!kept->isColumnHidden(description));
+        QCOMPARE(kept->columnWidth(description), f.grid.column(u"cxGridDBTableView1STOKADI"_s)->width());
+        QCOMPARE(f.grid.view()->horizontalHeader()->visualIndex(description), 0);
+        // Scrolled to the right edge, the description is still drawn at the left.
+        f.grid.view()->horizontalScrollBar()->setValue(f.grid.view()->horizontalScrollBar()->maximum());
+        QVERIFY(kept->isVisible());
+        QCOMPARE(kept->geometry().left(), f.grid.view()->frameWidth());
+
+        // Wide again: no scrolling, the columns back in their order.
+        f.grid.resize(1200, 300);
+        f.grid.applyProportionalWidths(1200);
+        QVERIFY(!f.grid.scrollsSideways());
+        QVERIFY(!f.grid.frozenView());
+        QCOMPARE(f.grid.view()->horizontalHeader()->visualIndex(description), description);
+    }
+
+    // A wrapped text longer than its cell ends in an ellipsis on the last
+    // line that fits, and shows whole as the cell's tooltip.
+    void cutTextHasItsTooltip()
+    {
+        Fixture f;
+        const QString long_ = u"FREN BALATASI ÖN TAKIM SERAMİK KARIŞIMLI AŞINMA SENSÖRLÜ DİSK FRENLER İÇİN UZUN AÇIKLAMA"_s;
+        f.set.setValue(0, 2, long_);
+        f.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+        grid::Column *c = f.grid.column(u"cxGridDBTableView1STOKADI"_s);
+        c->setWidth(120);
+        const QString shown = f.grid.drawnText(0, c);
+        QVERIFY(shown != long_);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QTableView *view = f.grid.view();
+        const QRect cell = view->visualRect(view->model()->index(0, c->index()));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(view->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), long_);
+        // A text that fits shows whole.
+        QCOMPARE(f.grid.drawnText(1, c), u"FILTRE YAG"_s);
     }
 
     void autoWidthFillsTheViewport()

@@ -13,11 +13,13 @@
 #include "platform/ui/scrollingtext.h"
 #include "remote/proxim.h"
 #include "remote/signinidentity.h"
+#include "signin/girisformu.h"
 #include "support/dialogs.h"
 #include "support/mainwindow.h"
 #include "support/serverfixture.h"
 
 #include <QAction>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include <QTableView>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -49,6 +52,28 @@ void typeText(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
+
+// Whether the grid's visible columns follow the proportional rule above
+// their floors: every column at least at its floor, and those above it all
+// weight x the same unit, within the grid's width less 30.
+bool sharesByWeight(grid::GridView &view)
+{
+    int unit = -1;
+    int total = 0;
+    for (grid::Column *c : view.columns()) {
+        if (!c->visible())
+            continue;
+        total += c->width();
+        if (c->width() < view.floorWidth(c))
+            return false;
+        if (c->width() == view.floorWidth(c))
+            continue;
+        if (c->width() % c->weight() != 0 || (unit >= 0 && c->width() / c->weight() != unit))
+            return false;
+        unit = c->width() / c->weight();
+    }
+    return unit > 0 && total <= view.width() - 30;
+}
 } // namespace
 
 class TestMainWindow : public QObject
@@ -153,6 +178,65 @@ private slots:
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[0].caption, QStringLiteral("Zelvar Otomotiv B2B"));
         QCOMPARE(shown[1].caption, QStringLiteral("Zelvar Otomotiv B2B"));
+    }
+
+    void signsInThroughItsOwnDialog()
+    {
+        // The path a dealer takes: the window asks its own sign-in dialog on
+        // its own connection, the dealer types name and password and presses
+        // "Giriş", and the start-up runs on what that dialog found.
+        os::FakeFacts facts;
+        facts.diskSerial = m_dealer.ident;
+        facts.computerName = QStringLiteral("BAYI-PC");
+        facts.userName = QStringLiteral("muhasebe");
+        facts.localAddress = QStringLiteral("192.168.1.20");
+        os::setFakeFacts(facts);
+        QFile::remove(Tgirisform::RememberFilePath());
+        const ServerFixture::Account dealer = m_dealer;
+        int signInDialogs = 0;
+        m_modals->setHandler([&](QDialog *dialog) -> std::optional<int> {
+            auto *form = qobject_cast<Tgirisform *>(dialog);
+            if (!form)
+                return ui::mrCancel; // the opening announcements
+            ++signInDialogs;
+            QTimer::singleShot(0, form, [form, dealer] {
+                auto *name = form->findChild<QLineEdit *>(QStringLiteral("adi"));
+                auto *password = form->findChild<QLineEdit *>(QStringLiteral("sifre"));
+                name->clear();
+                password->clear();
+                typeText(name, dealer.user);
+                typeText(password, dealer.password);
+                form->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+            });
+            return std::nullopt; // runs for real
+        });
+
+        TForm1 w;
+        os::setFakeFacts(std::nullopt);
+        QFile::remove(Tgirisform::RememberFilePath());
+        QCOMPARE(signInDialogs, 1);
+        QVERIFY2(w.signedIn(), qPrintable(m_answers->texts().join(u'|')));
+        QCOMPARE(m_actions->processEnds(), 0);
+        QCOMPARE(w.sbilgi->BILGISAYARID(), m_dealer.ident);
+        QCOMPARE(w.sbilgi->CARINO(), m_dealer.carino);
+        QVERIFY(!w.sbilgi->Disip().trimmed().isEmpty());
+        testsupport::showAndWaitForStartup(w);
+        QVERIFY(w.startupDone());
+        QCOMPARE(m_answers->count(), 0);
+        QCOMPARE(w.kullanicilbl->text(), w.sbilgi->ADI());
+        // The counts come over the window's own connection, which must carry
+        // the signed-in user: the server answers them only to a proven caller.
+        Direct direct(m_server, m_dealer);
+        TServerMethods1Client proxy(direct.con.get());
+        auto *copy = new TSonucBilgisi;
+        copy->Kopyala(*w.sbilgi);
+        ds::DataSet *counts = proxy.BalonGetir(copy);
+        QVERIFY(counts && counts->recordCount() > 0);
+        QCOMPARE(w.TabCaption(w.ssepet),
+                 QString::number(counts->field(0)->asInteger(counts->recordCount() - 1)) + u"=Sepet"_qs);
+        // And a search from the window works as the dealer.
+        QVERIFY(search(w, QStringLiteral("FİLTRE")));
+        QVERIFY(w.stok->recordCount() > 0);
     }
 
     void roleRules_data()
@@ -630,15 +714,8 @@ private slots:
         grid::GridView *view = w->cxGridDBTableView5;
         QTRY_VERIFY(view->isVisible());
         w->cxGrid6Resize();
-        int weights = 0;
-        for (grid::Column *c : view->columns())
-            weights += c->visible() ? c->weight() : 0;
-        const int unit = (view->width() - 30) / weights;
-        bool byWeight = true;
-        for (grid::Column *c : view->columns())
-            byWeight = byWeight && (!c->visible() || c->width() == c->weight() * unit);
         TForm1::setScreenWidthOverride(0);
-        QCOMPARE(byWeight, proportional);
+        QCOMPARE(sharesByWeight(*view), proportional);
     }
 
     void stockLayouts_data()
@@ -667,15 +744,12 @@ private slots:
         if (!wide) {
             QVERIFY(!col(view, u"cxGrid1DBTableView1NETFIYAT"_qs)->visible());
             QVERIFY(!col(view, u"cxGrid1DBTableView1KAMPFIYAT"_qs)->visible());
-            QCOMPARE(col(view, u"cxGrid1DBTableView1FiyatBilgisi"_qs)->width(), 150);
+            // At least 150 pixels, and as wide as its widest line.
+            grid::Column *price = col(view, u"cxGrid1DBTableView1FiyatBilgisi"_qs);
+            QCOMPARE(price->width(), std::max(150, view->floorWidth(price)));
         }
-        // Proportional widths on the grid's own width.
-        int weights = 0;
-        for (grid::Column *c : view->columns())
-            weights += c->visible() ? c->weight() : 0;
-        const int unit = (view->width() - 30) / weights;
-        QCOMPARE(col(view, u"cxGrid1DBTableView1ADI"_qs)->width(), 3 * unit);
-        QCOMPARE(col(view, u"cxGrid1DBTableView1DURUM"_qs)->width(), unit);
+        // Proportional widths on the grid's own width, above the floors.
+        QVERIFY(sharesByWeight(*view));
     }
 };
 

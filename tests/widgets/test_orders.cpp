@@ -20,7 +20,9 @@
 #include "support/mainwindow.h"
 #include "support/network.h"
 #include "support/serverfixture.h"
+#include "support/vatcases.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,7 +30,9 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 using testsupport::Direct;
 using namespace Qt::StringLiterals;
@@ -50,25 +54,8 @@ QStringList shownFields(const grid::GridView &view)
     return fields;
 }
 
-// A local order line set with the amounts the totals read.
-QByteArray linesPacket(const QList<std::pair<double, double>> &lines)
-{
-    ds::DataSet set;
-    set.addField(u"TUTAR"_s, ds::FieldType::Float);
-    set.addField(u"INDIRIMTUTAR"_s, ds::FieldType::Float);
-    for (const auto &[tutar, indirim] : lines) {
-        const int row = set.appendRow();
-        set.setValue(row, 0, tutar);
-        set.setValue(row, 1, indirim);
-    }
-    set.open();
-    return set.toPacket();
-}
-
 } // namespace
 
-using Amounts = QList<std::pair<double, double>>;
-Q_DECLARE_METATYPE(Amounts)
 
 class TestOrders : public QObject
 {
@@ -163,6 +150,7 @@ private slots:
     void movementsByCustomerType_data();
     void movementsByCustomerType();
     void sentOrderFoundAgain();
+    void longNoteInTheList();
     void serverOutOfReach();
 };
 
@@ -245,38 +233,45 @@ void TestOrders::orderDetail()
 
 void TestOrders::detailTotals_data()
 {
-    QTest::addColumn<Amounts>("lines");
-    QTest::addColumn<QStringList>("shown");
-    QTest::newRow("two lines") << Amounts{{200, 20}, {100, 0}}
-                               << QStringList{u"300,00"_s, u"20,00"_s, u"280,00"_s, u"50,40"_s, u"330,40"_s};
-    // The grand total keeps two integer digits; the others do not.
-    QTest::newRow("below ten") << Amounts{{6, 0}}
-                               << QStringList{u"6,00"_s, u"0,00"_s, u"6,00"_s, u"1,08"_s, u"07,08"_s};
-    QTest::newRow("no lines") << Amounts{} << QStringList{u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s, u"00,00"_s};
-    // Rounded after every addition: 0,13 + 0,125 gives 0,26.
-    QTest::newRow("rounded per addition") << Amounts{{0.125, 0}, {0.125, 0}}
-                                          << QStringList{u"0,26"_s, u"0,00"_s, u"0,26"_s, u"0,05"_s, u"00,31"_s};
-    // 1,18 x 10,25 = 12,095 exactly: the half cent goes up.
-    QTest::newRow("tax on a half cent") << Amounts{{10, 0}, {0.25, 0}}
-                                        << QStringList{u"10,25"_s, u"0,00"_s, u"10,25"_s, u"1,85"_s, u"12,10"_s};
-    QTest::newRow("discount, tax on a half cent") << Amounts{{1100.75, 100}}
-                                                  << QStringList{u"1.100,75"_s, u"100,00"_s, u"1.000,75"_s,
-                                                                 u"180,14"_s, u"1.180,89"_s};
-    // 0,01 + 0,005 is stored just below 0,015 and stays 0,01.
-    QTest::newRow("half cents below the cut") << Amounts{{0.005, 0}, {0.005, 0}, {0.005, 0}}
-                                              << QStringList{u"0,01"_s, u"0,00"_s, u"0,01"_s, u"0,00"_s, u"00,01"_s};
+    QTest::addColumn<testsupport::VatCase>("lines");
+    for (const testsupport::VatCase &c : testsupport::vatCases())
+        QTest::newRow(qPrintable(c.name)) << c;
+    // The grand total keeps two integer digits; the others do not. 10,00
+    // less 40+10+5 % is 5,13, its tax 0,9234.
+    QTest::newRow("below ten") << testsupport::VatCase{
+        u"below ten"_s,
+        {{301, 10.00, 18, 1, true, u"10,00"_s, u"4,87"_s, u"5,13"_s, u"0,92"_s}},
+        {u"10,00"_s, u"4,87"_s, u"5,13"_s, u"0,92"_s, u"06,05"_s}};
 }
 
+// An order of lines at several rates, sent as another client of the account
+// would: its detail shows the totals worked out for those lines, the same
+// as its row in the order list, which is what the server stored.
 void TestOrders::detailTotals()
 {
-    QFETCH(Amounts, lines);
-    Tayrinti_siparis d;
-    QVERIFY(d.sepet->loadPacket(linesPacket(lines)));
-    d.SepetHesapla();
-    const OrderInfoStrip &s = *d.Panel1;
-    QTEST((QStringList{s.aratoplaml->text(), s.indiriml->text(), s.nettutarl->text(), s.vergil->text(),
-                       s.geneltoplaml->text()}),
-          "shown");
+    QFETCH(testsupport::VatCase, lines);
+    QVERIFY(testsupport::fillBasket(m_server, *m_direct, lines));
+    QVERIFY(m_direct->proxy()->SiparisKaydet(m_direct->copy().release(), m_direct->carino(), 1, 3, QString(), 0, 3));
+    auto w = makeWindow();
+    QVERIFY(w->signedIn());
+    QVERIFY(showPreviousOrders(*w));
+    // The newest order comes first.
+    const auto listed = [&](const char *field) {
+        const int column = w->cxGridDBTableView2->columnByField(QLatin1StringView(field))->index();
+        return w->cxGridDBTableView2->view()->model()->index(0, column).data().toString();
+    };
+    QCOMPARE((QStringList{listed("TUTAR"), listed("NETTUTAR"), listed("VERGI")}),
+             (QStringList{lines.totals[0], lines.totals[2], lines.totals[3]}));
+    QStringList shown;
+    capture<Tayrinti_siparis>([&](Tayrinti_siparis &d) {
+        const OrderInfoStrip &s = *d.Panel1;
+        shown = QStringList{s.aratoplaml->text(), s.indiriml->text(), s.nettutarl->text(), s.vergil->text(),
+                            s.geneltoplaml->text()};
+    });
+    w->cxGridDBTableView2->setFocusedRow(w->cxGridDBTableView2->dataSetRow(0));
+    w->S1Click();
+    QCOMPARE(shown, lines.totals);
+    QCOMPARE(m_answers->count(), 0);
 }
 
 void TestOrders::sellerNote_data()
@@ -396,10 +391,12 @@ void TestOrders::sentOrderFoundAgain()
     QSignalSpy checked(w.get(), &TForm1::orderAcceptanceChecked);
     w->sPageControl1->setCurrentWidget(w->ssepet);
     QVERIFY(checked.count() > 0 || checked.wait(20000));
+    QVERIFY(QTest::qWaitFor([&] { return !w->basketBusy(); }, 20000));
     const QString grandTotal = w->geneltoplaml->text();
     w->aciklamagir->setPlainText(u"Hafta içi teslim"_s);
     m_modals->setHandler([](QDialog *) { return std::optional<int>(QDialog::Accepted); });
     w->Button1Click();
+    QVERIFY(QTest::qWaitFor([&] { return !w->basketBusy(); }, 20000));
     QCOMPARE(m_answers->texts(), QStringList{u"Siparişiniz Gönderildi !"_s});
 
     // ...it is the newest previous order, with what the server stored, and
@@ -457,6 +454,35 @@ void TestOrders::serverOutOfReach()
     QCOMPARE(m_answers->count(), 1);
     QCOMPARE(m_answers->last().style, ui::MessageStyle::ErrorReport);
     QCOMPARE(m_modals->seen(), QStringList());
+}
+
+// A note longer than its cell in the list shows the lines that fit, the
+// last one ending in an ellipsis (not cut above and below), and the whole
+// note as the cell's tooltip.
+void TestOrders::longNoteInTheList()
+{
+    const QString note = u"Öğleden önce teslim rica ederiz. Fren balatalarını ayrı koliye koyarsanız seviniriz;"
+                         u" faturayı da koliye ekleyiniz. Şimdiden teşekkürler, iyi çalışmalar dileriz."_s;
+    m_direct->clearBasket();
+    m_direct->add(35, 1, true);
+    QVERIFY(m_direct->proxy()->SiparisKaydet(m_direct->copy().release(), m_direct->carino(), 1, 3, note, 0, 3));
+    auto w = makeWindow();
+    QVERIFY(w->signedIn());
+    QVERIFY(showPreviousOrders(*w));
+    grid::GridView *grid = w->cxGridDBTableView2;
+    grid::Column *column = grid->columnByField(u"VERENINNOTU"_s);
+    QCOMPARE(grid->view()->model()->index(0, column->index()).data().toString(), note);
+    const QString shown = grid->drawnText(0, column);
+    QVERIFY(shown != note);
+    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    const int lines = int(shown.count(u'\n')) + 1;
+    QVERIFY2(lines * grid->view()->fontMetrics().lineSpacing() <= grid->view()->rowHeight(0), qPrintable(shown));
+
+    QTableView *view = grid->view();
+    const QRect cell = view->visualRect(view->model()->index(0, column->index()));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), view->viewport()->mapToGlobal(cell.center()));
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), note);
 }
 
 QTEST_MAIN(TestOrders)

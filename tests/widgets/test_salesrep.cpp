@@ -43,6 +43,10 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -172,6 +176,10 @@ private slots:
         QCOMPARE(w->cxGrid1DBTableView1->footerText(u"cxGrid1DBTableView1CARIKOD"_s),
                  QString::number(carinos(*w->CARILER).size()));
         QCOMPARE(w->GroupBox1->isHidden(), carinos(*w->CARILER).isEmpty());
+        // Turkish captions, not the server's field names.
+        for (grid::Column *c : w->cxGrid1DBTableView1->columns())
+            QVERIFY2(c->caption() != c->fieldName(), qPrintable(c->fieldName()));
+        QCOMPARE(w->cxGrid1DBTableView1->columnByField(u"TLBAKIYE"_s)->caption(), u"Bakiye"_s);
         QCOMPARE(m_answers->count(), 0);
     }
 
@@ -321,7 +329,11 @@ private slots:
         });
         w->findChild<QAction *>(item)->trigger();
         QCOMPARE(secondShown, twoDates);
-        QCOMPARE(m_answers->texts(), QStringList());
+        // Opened on the desktop; without a main window's status line a
+        // message says where it is.
+        QCOMPARE(m_answers->texts(), QStringList{u"Dosya kaydedildi: %1"_s.arg(QDir::toNativeSeparators(path))});
+        QCOMPARE(m_actions->shellOpens().size(), 1);
+        QCOMPARE(m_actions->shellOpens().constFirst().target, path);
         QFile saved(path);
         QVERIFY2(saved.open(QIODevice::ReadOnly), qPrintable(path));
         QVERIFY(saved.readAll().startsWith("%PDF-"));
@@ -403,6 +415,23 @@ private slots:
         QCOMPARE(m_bilgi.CARINO(), account); // the record itself is left alone
     }
 
+    // A busy server that takes longer than a moment to greet (here stopped
+    // for 700 ms) still answers the search; only a hung one fails it.
+    void slowServerStillSearched()
+    {
+        auto w = selection();
+        const pid_t pid = pid_t(m_server.pid());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        std::thread resume([pid] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            ::kill(pid, SIGCONT);
+        });
+        typeEnter(w->NEdit1, u"GÜNEŞ"_s);
+        resume.join();
+        QCOMPARE(carinos(*w->CARILER), QList<int>{1009});
+        QCOMPARE(m_answers->count(), 0);
+    }
+
     void serverGoneWindowStays()
     {
         auto w = selection();
@@ -443,6 +472,7 @@ private slots:
         QCOMPARE(w->cariadilbl->text(), u"GÜNEŞ OTOMOTİV SAN. TİC."_s);
         QCOMPARE(w->kullanicilbl->text(), u"PAZARLAMA1"_s);
         QVERIFY(w->saticilbl->text().startsWith(u"Selim Aydınlı Telefonu: "_s));
+        QVERIFY(QTest::qWaitFor([&] { return !w->basketBusy(); }, 20000));
         QCOMPARE(w->sepet->recordCount(), 1);
         QCOMPARE(w->TabCaption(w->ssepet), u"1=Sepet"_s);
         QCOMPARE(w->stok->recordCount(), 0);
@@ -470,6 +500,21 @@ private slots:
         QCOMPARE(w->sbilgi->CARINO(), 1009);
         QCOMPARE(w->sPageControl1->currentWidget(), w->sstoklistesi);
         QCOMPARE(w->TabCaption(w->sstoklistesi), u"0=Stok Listesi"_s);
+        QCOMPARE(m_actions->processEnds(), 0);
+
+        // "Vazgeç" when switching: the window closes, the customer stays and
+        // the program goes on.
+        m_modals->setHandler([](QDialog *d) -> std::optional<int> {
+            auto *selection = qobject_cast<Tseccari *>(d);
+            if (!selection)
+                return QDialog::Rejected;
+            typeEnter(selection->NEdit1, u"ÇAĞLAR"_s);
+            selection->Button2->click();
+            return selection->result();
+        });
+        w->musteritusClick();
+        QCOMPARE(w->sbilgi->CARINO(), 1009);
+        QCOMPARE(w->cariadilbl->text(), u"GÜNEŞ OTOMOTİV SAN. TİC."_s);
         QCOMPARE(m_actions->processEnds(), 0);
     }
 
@@ -499,6 +544,12 @@ private slots:
         grid::GridView &orders = *r.cxGrid1DBTableView1;
         QCOMPARE(orders.groupCount(), 2);
         QCOMPARE(orders.groupValue(0), u"Derya Kocabaş"_s);
+        QVERIFY(orders.groupHeaderText(0).startsWith(u"Temsilci: Derya Kocabaş"_s));
+        // Every header is a Turkish caption, not the server's field name.
+        for (grid::GridView *view : {r.cxGrid1DBTableView1, r.cxGrid2DBTableView1}) {
+            for (grid::Column *c : view->columns())
+                QVERIFY2(c->caption() != c->fieldName(), qPrintable(c->fieldName()));
+        }
         QCOMPARE(orders.groupValue(1), u"Selim Aydınlı"_s);
         int rows = 0;
         for (int g = 0; g < 2; ++g) {
@@ -511,6 +562,18 @@ private slots:
             QCOMPARE(orders.groupFooterText(g, u"cxGrid1DBTableView1TARIH"_s), QString::number(orders.groupRowCount(g)));
         }
         QCOMPARE(rows, r.siparis->recordCount());
+        // A range that ends on the last day a date can have still finds them.
+        {
+            Traporform last;
+            last.bag = w->bagc->clone();
+            last.sbilgi = w->sbilgi.get();
+            QSignalSpy lastLoaded(&last, &Traporform::reportLoaded);
+            last.tarih1->setDate(QDate(2000, 1, 1));
+            last.tarih2->setDate(QDate(9999, 12, 31));
+            last.Button1->click();
+            QVERIFY(lastLoaded.wait(10000));
+            QCOMPARE(last.siparis->recordCount(), r.siparis->recordCount());
+        }
         // Collapsed, every group still shows its footer line under its header.
         const QAbstractItemModel *tree = orders.groupView()->model();
         QCOMPARE(tree->rowCount(), 4);

@@ -237,6 +237,9 @@ void TestSignin::layout()
     auto *address = child<QLabel>(form.get(), "RxLabel1");
     QVERIFY(address);
     QVERIFY(address->text().contains(u"Zelvar Otomotiv"_s));
+    // The whole address, wrapped, fits its place inside the window.
+    QVERIFY(address->heightForWidth(address->width()) <= address->height());
+    QVERIFY(address->geometry().right() < form->width() - 10);
     QVERIFY(child<QWidget>(form.get(), "RxGIFAnimator1")->isHidden());
 
     // Tab order: "Giriş", "Vazgeç", the check box, the user name, the password.
@@ -529,7 +532,8 @@ void TestSignin::signIn()
         QCOMPARE(m_dialogs->last().caption, u"Uyarı"_s);
         QPushButton *button = child<QPushButton>(form.get(), "Button1");
         QVERIFY(button->isEnabled());
-        QCOMPARE(button->text(), u"Giriş!"_s);
+        // Ready for another attempt, the button reads as it did at first.
+        QCOMPARE(button->text(), u"Giriş"_s);
         QLineEdit *adi = child<QLineEdit>(form.get(), "adi");
         QCOMPARE(adi->selectedText(), adi->text());
         QVERIFY(!form->isSigningIn());

@@ -1,4 +1,5 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
+#include "core/Dalmiro.h"
 #include "platform/ui/gifanimator.h"
 #include "platform/ui/moneybox.h"
 #include "platform/ui/pictures.h"
@@ -8,6 +9,9 @@
 #include "screenshot/screenshots.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QFile>
 #include <QMovie>
 #include <QPushButton>
@@ -38,6 +42,7 @@ class TestUiWidgets : public QObject
     Q_OBJECT
 
 private slots:
+    void standardDialogsInTurkish();
     void moneyFormat_data();
     void moneyFormat();
     void moneyParse_data();
@@ -470,6 +475,23 @@ void TestUiWidgets::screenshotRegistry()
     QCOMPARE(shots.size(), 2);
     QCOMPARE(shots[0].name, QStringLiteral("a-deneme"));
     QCOMPARE(shots[1].title, QStringLiteral("ikinci"));
+}
+
+// Qt's own dialogs and menus speak Turkish: the save dialog of "Excel
+// Kaydet" offers "Kaydet" and "İptal", not "Save" and "Cancel".
+void TestUiWidgets::standardDialogsInTurkish()
+{
+    QVERIFY2(core::loadQtTranslations(), "qtbase_tr is not installed (qt6-translations-l10n)");
+    QFileDialog dialog(nullptr, QStringLiteral("Excel Kaydet"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList buttons;
+    for (QAbstractButton *b : dialog.findChild<QDialogButtonBox *>()->buttons())
+        buttons << b->text().remove(u'&');
+    QVERIFY2(buttons.contains(QStringLiteral("Kaydet")), qPrintable(buttons.join(u'|')));
+    QVERIFY2(buttons.contains(QStringLiteral("İptal")), qPrintable(buttons.join(u'|')));
+    const QString lookIn = dialog.findChild<QLabel *>(QStringLiteral("lookInLabel"))->text();
+    QVERIFY2(lookIn != QStringLiteral("Look in:"), qPrintable(lookIn));
 }
 
 QTEST_MAIN(TestUiWidgets)

@@ -20,7 +20,8 @@ QWidget *makeBasket(const ui::ScreenshotContext &context)
         return nullptr;
     QObject::connect(w, &TForm1::orderAcceptanceChecked, w, [w] { w->setProperty("acceptanceChecked", true); });
     w->sPageControl1->setCurrentWidget(w->ssepet);
-    w->Button4Click();
+    // Every line ticked once the page's load has shown them.
+    w->LoadBasket([w](bool) { w->Button4Click(); });
     w->aciklamagir->setPlainText(QStringLiteral("Öğleden önce teslim rica ederiz."));
     return w;
 }
@@ -28,7 +29,7 @@ QWidget *makeBasket(const ui::ScreenshotContext &context)
 bool basketReady(QWidget *widget)
 {
     auto *w = static_cast<TForm1 *>(widget);
-    return w->startupDone() && w->property("acceptanceChecked").toBool();
+    return w->startupDone() && w->property("acceptanceChecked").toBool() && !w->basketBusy();
 }
 
 } // namespace

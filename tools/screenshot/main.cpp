@@ -7,6 +7,7 @@
 #include "deployment.h"
 #include "platform/ui/messagedialog.h"
 #include "screenshot/screenshots.h"
+#include "windowkit/stockcolumns.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -137,6 +138,10 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("timeout"), QStringLiteral("Milliseconds to wait for a window to load."),
                       QStringLiteral("ms"), QStringLiteral("15000")});
     parser.addOption({QStringLiteral("list"), QStringLiteral("List the screenshots and exit.")});
+    parser.addOption({QStringLiteral("width"),
+                      QStringLiteral("Screen width in pixels: the large windows are rendered this wide and the grids "
+                                     "lay out as on such a screen (1100, 1366, 1600, ...)."),
+                      QStringLiteral("px")});
     parser.addPositionalArgument(QStringLiteral("names"), QStringLiteral("Screenshots to render (all if none)."),
                                  QStringLiteral("[NAME...]"));
     parser.process(app);
@@ -197,6 +202,13 @@ int main(int argc, char *argv[])
         }
     }
     const int timeout = parser.value(QStringLiteral("timeout")).toInt();
+    const int width = parser.value(QStringLiteral("width")).toInt();
+    if (parser.isSet(QStringLiteral("width")) && width < 640) {
+        err << "dalmiro-screenshot: --width expects a screen width of at least 640 pixels\n";
+        return 2;
+    }
+    if (width > 0)
+        stockcolumns::setScreenWidthOverride(width);
     int failures = 0;
     for (const ui::Screenshot &shot : all) {
         if (!wanted.isEmpty() && !wanted.contains(shot.name))
@@ -207,7 +219,11 @@ int main(int argc, char *argv[])
             ++failures;
             continue;
         }
-        widget->resize(shot.size.isValid() ? shot.size : widget->sizeHint().expandedTo(QSize(200, 100)));
+        QSize size = shot.size.isValid() ? shot.size : widget->sizeHint().expandedTo(QSize(200, 100));
+        // The windows that fill a screen are rendered as wide as the one asked for.
+        if (width > 0 && shot.size.isValid() && shot.size.width() >= 1000)
+            size.setWidth(width);
+        widget->resize(size);
         widget->show();
         settle(shot, widget.get(), timeout);
         const QString file = QDir(dir).filePath(shot.name + QStringLiteral(".png"));

@@ -16,6 +16,7 @@
 #include "platform/ui/moneybox.h"
 #include "remote/proxim.h"
 #include "screenshot/screenshots.h"
+#include "windowkit/stockcolumns.h"
 #include "screenshot/signedin.h"
 
 #include <QLabel>
@@ -34,14 +35,18 @@ QWidget *mainWindowOn(const ui::ScreenshotContext &context, QWidget *TForm1::*pa
     if (context.host.isEmpty())
         return nullptr;
     // The grids' width rule follows the screen; render as on a screen as
-    // wide as the picture.
-    TForm1::setScreenWidthOverride(1440);
+    // wide as the picture, unless the tool was given a screen width.
+    const bool chosen = stockcolumns::screenWidthOf(nullptr) > 0;
+    if (!chosen)
+        TForm1::setScreenWidthOverride(1440);
     TForm1 *w = signedInAsWorkstation(kDealer);
     if (!w) {
-        TForm1::setScreenWidthOverride(0);
+        if (!chosen)
+            TForm1::setScreenWidthOverride(0);
         return nullptr;
     }
-    QObject::connect(w, &QObject::destroyed, [] { TForm1::setScreenWidthOverride(0); });
+    if (!chosen)
+        QObject::connect(w, &QObject::destroyed, [] { TForm1::setScreenWidthOverride(0); });
     w->sPageControl1->setCurrentWidget(w->*page);
     return w;
 }
@@ -162,10 +167,12 @@ QWidget *makePriceDialog(const ui::ScreenshotContext &context)
     ds::DataSet rows;
     if (context.host.isEmpty() || !firstBalance(context, rows))
         return nullptr;
+    // As the balances window opens it for the line: its price, its discounts
+    // (the first edited, the others kept) and its own VAT rate.
     auto *dialog = new Tfiyatdegistir;
-    dialog->_fiyat()->setValue(rows.FieldByName(QStringLiteral("BIRIMFIYAT")).AsFloat());
-    dialog->_iskonto()->setValue(45);
-    dialog->Hesapla();
+    const auto f = [&rows](const char *name) { return rows.FieldByName(QLatin1StringView(name)).AsFloat(); };
+    const double discounts[4] = {f("INDIRIMORANI1"), f("INDIRIMORANI2"), f("INDIRIMORANI3"), f("INDIRIMORANI4")};
+    dialog->SetLine(f("BIRIMFIYAT"), discounts, f("KDV"));
     return dialog;
 }
 

@@ -100,9 +100,12 @@ QWidget *makeDetail(const ui::ScreenshotContext &context, Variant variant)
 QWidget *makeConfirmation(const ui::ScreenshotContext &)
 {
     auto *dialog = new TONAYSIP;
-    dialog->Label2()->setText(QStringLiteral("Kullanıcı: demo\r\nCari     : DEMO OTO PARÇA LTD. ŞTİ.\r\n"
-                                             "Teslim   : Depodan Teslim Alınacak\r\n\r\nTutar    : 1.284,62\r\n"
-                                             "Açıklama : Öğleden önce teslim rica ederiz."));
+    // A note long enough to wrap: the window grows to show all of it.
+    dialog->SetSummary(QStringLiteral("Kullanıcı: demo\r\nCari     : DEMO OTO PARÇA LTD. ŞTİ.\r\n"
+                                      "Teslim   : Depodan Teslim Alınacak\r\n\r\nTutar    : 1.284,62\r\n"
+                                      "Açıklama : Öğleden önce teslim rica ederiz. Fren balatalarını ayrı koliye"
+                                      " koyarsanız seviniriz; faturayı da koliye ekleyiniz. Şimdiden teşekkürler,"
+                                      " iyi çalışmalar dileriz."));
     return dialog;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/grid/gridview.h"
 
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
@@ -14,6 +15,27 @@
 #include <QTreeView>
 
 namespace grid::detail {
+
+/// Room around a cell's or a header's text, and the size of cell pictures.
+inline constexpr int kTextPadding = 4;
+inline constexpr int kPictureSize = 24;
+/// What a header keeps free right of its text: the filter button, and the
+/// sort arrow of a sorted column.
+inline constexpr int kFilterButtonRoom = 19;
+inline constexpr int kSortArrowRoom = 10;
+
+/// The lines \a text takes when wrapped at its blanks into \a width pixels;
+/// a large number when a word alone is wider.
+int wrappedLines(const QFontMetrics &metrics, const QString &text, int width);
+/// The narrowest width that shows \a text on at most \a lines lines, wrapped
+/// at its blanks.
+int narrowestWrap(const QFontMetrics &metrics, const QString &text, int lines);
+
+/// What a text cell of \a kind shows of \a text inside \a inner: the text
+/// itself when it fits, else the part that shows (elided at the end).
+QString shownCellText(const QFontMetrics &metrics, const QString &text, CellKind kind, const QRect &inner);
+/// The rectangle a cell's text or picture is drawn in.
+QRect cellInner(const QRect &cell);
 
 /// The user's header filters: one display text per model column.
 class FilterModel : public QSortFilterProxyModel
@@ -47,6 +69,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 public:
+    /// Also keeps a cell out from under the frozen columns.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
     GridView *grid;
     QPointer<QMenu> contextMenu;
     QString search;
@@ -61,6 +86,8 @@ public:
     explicit Header(GridView *grid);
     bool filterButtons = true;
     QRect filterButtonRect(const QRect &section) const;
+    /// Where a section's caption is drawn.
+    QRect captionRect(const QRect &section, int logicalIndex) const;
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
@@ -95,6 +122,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
     void clearImages() { m_images.clear(); }
 
 private:
@@ -138,6 +167,7 @@ class GroupModel;
 
 struct GridView::Private
 {
+    GridView *q = nullptr;
     detail::Table *table = nullptr;
     detail::Header *header = nullptr;
     detail::Delegate *delegate = nullptr;
@@ -159,6 +189,37 @@ struct GridView::Private
     /// on, the columns share the grid's width in their ratio.
     QHash<int, int> fittedWidths;
     void fitToWidth();
+
+    // Widths with floors: a column of numbers, dates or pictures is never
+    // narrower than its widest value and its caption; the columns share
+    // only what is left above the floors.
+    enum class WidthRule { None, Proportional, BestFit };
+    WidthRule widthRule = WidthRule::None;
+    int proportionalControlWidth = 0;
+    mutable QHash<int, int> floorCache;
+    QHash<int, int> minimumWidths; ///< set by the window (custom-drawn cells)
+    int floorOf(const Column *c) const;
+    int headerFloor(const Column *c) const;
+    int valueFloor(const Column *c) const;
+    int footerFloor(const Column *c) const;
+    /// Widths for \a shown from their shares of \a available pixels, none
+    /// below its floor; whole units of the shares when \a wholeUnits.
+    void distribute(const QList<Column *> &shown, const QList<double> &shares, int available, bool wholeUnits);
+    /// The rule last applied, again (after a load the floors change).
+    void reapplyWidths();
+    bool reapplying = false;
+
+    // The columns kept in view when the grid scrolls sideways: drawn by a
+    // second table over the left edge of the first, sharing its model,
+    // selection and delegate (as Qt's frozen-column example does).
+    QStringList frozenFields;
+    detail::Table *frozen = nullptr;
+    QList<int> frozenColumns;      ///< logical indices shown frozen, in order
+    QList<int> orderBeforeFreeze;  ///< visual order to go back to
+    void updateFrozen();
+    void unfreeze();
+    void placeFrozen();
+    int frozenWidth() const;
     // Grouping: fields outermost first, the groups and the tree showing them.
     QStringList groupFields;
     std::vector<detail::Group> groups;

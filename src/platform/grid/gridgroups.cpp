@@ -4,6 +4,7 @@
 #include "platform/grid/grid_p.h"
 
 #include <QCollator>
+#include <QScrollBar>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -396,6 +397,9 @@ void GridView::setGroupColumns(const QStringList &fields)
         d->tree->setFont(d->style.font);
         d->tree->header()->setStretchLastSection(false);
         d->tree->header()->setFixedHeight(d->style.headerHeight);
+        // Captions wrap onto the header's second line rather than being cut,
+        // as the table's do.
+        d->tree->header()->setDefaultAlignment(Qt::Alignment(int(Qt::AlignCenter) | int(Qt::TextWordWrap)));
         d->tree->header()->setStyleSheet(
             u"QHeaderView::section { background: %1; color: %2; font-weight: bold; border: 0; padding-left: 4px; }"_s
                 .arg(d->style.headerBackground.name(), d->style.headerText.name()));
@@ -426,6 +430,9 @@ void GridView::setGroupColumns(const QStringList &fields)
             if (d->tree && size > 0)
                 d->tree->setColumnWidth(logical, d->treeWidth(logical, size));
         });
+        // The footer stands under the tree's columns while it shows.
+        connect(d->tree->horizontalScrollBar(), &QScrollBar::valueChanged, d->footer, qOverload<>(&QWidget::update));
+        connect(d->tree->header(), &QHeaderView::sectionResized, d->footer, qOverload<>(&QWidget::update));
     }
     d->table->hide();
     d->tree->show();

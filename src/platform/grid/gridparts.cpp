@@ -4,11 +4,16 @@
 #include "platform/grid/grid_p.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
+
+#include <optional>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionProgressBar>
 
@@ -19,8 +24,6 @@ namespace grid::detail {
 namespace {
 
 constexpr int kSearchPauseMs = 1500;
-constexpr int kTextPadding = 4;
-constexpr int kPictureSize = 24;
 
 bool isOne(const QVariant &v)
 {
@@ -68,6 +71,105 @@ void tickSymbol(QPainter &p, QColor colour, qreal width)
 }
 
 } // namespace
+
+namespace {
+
+// The lines of \a text wrapped at its blanks into \a width pixels, its own
+// line breaks kept; empty when a word alone is wider.
+std::optional<QStringList> wrapped(const QFontMetrics &metrics, const QString &text, int width)
+{
+    QStringList lines;
+    QString flat = text;
+    flat.remove(u'\r');
+    const int blank = metrics.horizontalAdvance(u' ');
+    for (const QString &paragraph : flat.split(u'\n')) {
+        QString line;
+        int used = 0;
+        for (const QString &word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            const int w = metrics.horizontalAdvance(word);
+            if (w > width)
+                return std::nullopt;
+            if (line.isEmpty()) {
+                line = word;
+                used = w;
+            } else if (used + blank + w <= width) {
+                line += u' ' + word;
+                used += blank + w;
+            } else {
+                lines << line;
+                line = word;
+                used = w;
+            }
+        }
+        lines << line;
+    }
+    while (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+int wrappedLines(const QFontMetrics &metrics, const QString &text, int width)
+{
+    const std::optional<QStringList> lines = wrapped(metrics, text, width);
+    return lines ? int(lines->size()) : 1 << 20;
+}
+
+int narrowestWrap(const QFontMetrics &metrics, const QString &text, int lines)
+{
+    int low = 0;
+    int high = metrics.horizontalAdvance(text) + 1;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (wrappedLines(metrics, text, mid) <= lines)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
+QRect cellInner(const QRect &cell)
+{
+    return cell.adjusted(kTextPadding, 2, -kTextPadding - 1, -3);
+}
+
+QString shownCellText(const QFontMetrics &metrics, const QString &text, CellKind kind, const QRect &inner)
+{
+    if (kind != CellKind::WrappedText)
+        return metrics.elidedText(text, Qt::ElideRight, inner.width());
+    // Wrapped text shows whole while its lines fit the cell's height; else
+    // the lines that fit, the last one ending in an ellipsis.
+    const int room = std::max(1, inner.height() / std::max(1, metrics.lineSpacing()));
+    const std::optional<QStringList> lines = wrapped(metrics, text, inner.width());
+    if (lines && lines->size() <= room)
+        return text;
+    QStringList shown;
+    QString rest;
+    if (lines) {
+        shown = lines->mid(0, room - 1);
+        rest = lines->mid(room - 1).join(u' ');
+    } else {
+        // A word wider than the cell: as many characters a line as fit.
+        rest = text;
+        rest.replace(u'\n', u' ').remove(u'\r');
+        while (shown.size() < room - 1 && !rest.isEmpty()) {
+            int n = 1;
+            while (n < rest.size() && metrics.horizontalAdvance(rest.left(n + 1)) <= inner.width())
+                ++n;
+            shown << rest.left(n);
+            rest = rest.mid(n);
+        }
+        if (metrics.horizontalAdvance(rest) <= inner.width()) {
+            if (!rest.isEmpty())
+                shown << rest;
+            return shown.join(u'\n');
+        }
+    }
+    shown << metrics.elidedText(rest + QStringLiteral("\u2026"), Qt::ElideRight, inner.width());
+    return shown.join(u'\n');
+}
 
 QPixmap placeholderPicture(CellKind kind, const QVariant &value)
 {
@@ -200,6 +302,9 @@ Table::Table(GridView *grid) : QTableView(grid), grid(grid)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
+    // The arrows move within the grid; Tab leaves it for the window's next
+    // control, as in a form, so the keyboard reaches the buttons.
+    setTabKeyNavigation(false);
 }
 
 void Table::keyPressEvent(QKeyEvent *event)
@@ -209,6 +314,27 @@ void Table::keyPressEvent(QKeyEvent *event)
                         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (lastKey.isValid() && lastKey.elapsed() > kSearchPauseMs)
         search.clear();
+    // Ctrl+Tab switches the page the grid is on.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    // Enter and the space bar act on the focused row where the window says
+    // what they do (open it, tick it), so the keyboard does what the mouse does.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && grid->handlesEnter()) {
+        search.clear();
+        event->accept();
+        emit grid->enterPressed(grid->focusedRow());
+        return;
+    }
+    if (plain && event->key() == Qt::Key_Space && search.isEmpty()
+        && grid->handlesSpace()) {
+        event->accept();
+        emit grid->spacePressed(grid->focusedRow());
+        return;
+    }
     if (typing) {
         lastKey.start();
         // A key that matches nothing is dropped, so the search keeps what matched.
@@ -263,6 +389,19 @@ QModelIndex Table::moveCursor(CursorAction action, Qt::KeyboardModifiers modifie
     return next;
 }
 
+void Table::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    // A cell of a scrolling column must not stay under the frozen ones.
+    const GridView::Private &d = Access::of(grid);
+    if (this != d.table || !index.isValid() || d.frozenColumns.isEmpty() || d.frozenColumns.contains(index.column()))
+        return;
+    const int covered = d.frozenWidth();
+    const QRect cell = visualRect(index);
+    if (cell.left() < covered)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (covered - cell.left()));
+}
+
 void Table::contextMenuEvent(QContextMenuEvent *event)
 {
     const QModelIndex index = indexAt(event->pos());
@@ -291,6 +430,17 @@ QRect Header::filterButtonRect(const QRect &section) const
     return QRect(section.right() - s - 3, section.top() + (section.height() - s) / 2, s, s);
 }
 
+QRect Header::captionRect(const QRect &section, int logicalIndex) const
+{
+    const Column *c = Access::of(m_grid).columnAt(logicalIndex);
+    QRect textRect = section.adjusted(kTextPadding, 0, -kTextPadding, 0);
+    if (filterButtons && c && c->spec().filterable)
+        textRect.setRight(section.right() - kFilterButtonRoom);
+    if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex)
+        textRect.setRight(textRect.right() - kSortArrowRoom);
+    return textRect;
+}
+
 void Header::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
     const GridView::Private &d = Access::of(m_grid);
@@ -300,11 +450,10 @@ void Header::paintSection(QPainter *painter, const QRect &rect, int logicalIndex
     painter->fillRect(rect, style.headerBackground);
     painter->setPen(style.headerBackground.lighter(130));
     painter->drawLine(rect.topRight(), rect.bottomRight());
-    QRect textRect = rect.adjusted(kTextPadding, 0, -kTextPadding, 0);
+    const QRect textRect = captionRect(rect, logicalIndex);
     const bool button = filterButtons && c && c->spec().filterable;
     if (button) {
         const QRect b = filterButtonRect(rect);
-        textRect.setRight(b.left() - 2);
         const bool active = d.proxy->hasFilter(logicalIndex);
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
@@ -324,7 +473,7 @@ void Header::paintSection(QPainter *painter, const QRect &rect, int logicalIndex
         painter->setOpacity(1);
     }
     if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex) {
-        const int x = textRect.right() - 8;
+        const int x = textRect.right() + 2;
         const int y = rect.center().y();
         QPolygon arrow = sortIndicatorOrder() == Qt::AscendingOrder
                              ? QPolygon({QPoint(x, y + 3), QPoint(x + 8, y + 3), QPoint(x + 4, y - 3)})
@@ -332,13 +481,15 @@ void Header::paintSection(QPainter *painter, const QRect &rect, int logicalIndex
         painter->setPen(Qt::NoPen);
         painter->setBrush(style.headerText);
         painter->drawPolygon(arrow);
-        textRect.setRight(x - 2);
     }
     painter->setFont(style.headerFont);
     painter->setPen(style.headerText);
     const QString text = c ? c->caption() : model()->headerData(logicalIndex, Qt::Horizontal).toString();
+    const QFontMetrics metrics(style.headerFont);
+    // Two lines fit the header; a caption that needs more is cut at the end.
+    const bool fits = wrappedLines(metrics, text, textRect.width()) <= 2;
     painter->drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap,
-                      QFontMetrics(style.headerFont).elidedText(text, Qt::ElideRight, textRect.width() * 2));
+                      fits ? text : metrics.elidedText(text, Qt::ElideRight, textRect.width() * 2));
     painter->restore();
 }
 
@@ -348,7 +499,8 @@ QSize Header::sectionSizeFromContents(int logicalIndex) const
     const Column *c = d.columnAt(logicalIndex);
     const QString text = c ? c->caption() : QString();
     const int w = QFontMetrics(d.style.headerFont).horizontalAdvance(text) + 2 * kTextPadding
-                  + (filterButtons && c && c->spec().filterable ? 20 : 0) + (isSortIndicatorShown() ? 12 : 0);
+                  + (filterButtons && c && c->spec().filterable ? kFilterButtonRoom - kTextPadding + 1 : 0)
+                  + (isSortIndicatorShown() ? kSortArrowRoom : 0);
     return QSize(w, d.style.headerHeight);
 }
 
@@ -432,7 +584,7 @@ void Delegate::paint(QPainter *painter, const QStyleOptionViewItem &option, cons
         painter->fillRect(rect, background);
         const QVariant raw = index.data(ds::DataSetModel::RawValueRole);
         const CellKind kind = c ? c->kind() : CellKind::Text;
-        const QRect inner = rect.adjusted(kTextPadding, 2, -kTextPadding - 1, -3);
+        const QRect inner = cellInner(rect);
         switch (kind) {
         case CellKind::Text:
         case CellKind::WrappedText: {
@@ -440,11 +592,11 @@ void Delegate::paint(QPainter *painter, const QStyleOptionViewItem &option, cons
             painter->setFont(option.font);
             const QString text = index.data().toString();
             const Qt::Alignment align = alignmentOf(c, index);
-            if (kind == CellKind::WrappedText)
+            const QString shown = shownCellText(option.fontMetrics, text, kind, inner);
+            if (kind == CellKind::WrappedText && shown == text)
                 painter->drawText(inner, int(align) | Qt::TextWordWrap, text);
             else
-                painter->drawText(inner, int(align),
-                                  option.fontMetrics.elidedText(text, Qt::ElideRight, inner.width()));
+                painter->drawText(inner, int(align), shown);
             break;
         }
         case CellKind::StatusPicture:
@@ -479,10 +631,15 @@ void Delegate::paint(QPainter *painter, const QStyleOptionViewItem &option, cons
             bar.maximum = 100;
             bar.progress = std::clamp(raw.toInt(), 0, 100);
             bar.textVisible = true;
-            bar.text = u"%1%"_s.arg(bar.progress);
+            // Turkish puts the percent sign first: %100.
+            bar.text = u"%"_s + QString::number(bar.progress);
             bar.textAlignment = Qt::AlignCenter;
             bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
             bar.palette = option.palette;
+            // A fill that stands out from the row's background, whatever the
+            // row's selection colour.
+            bar.palette.setColor(QPalette::Highlight, QColor(0x1E, 0xA0, 0x32));
+            bar.palette.setColor(QPalette::HighlightedText, Qt::white);
             QStyle *st = option.widget ? option.widget->style() : QApplication::style();
             st->drawControl(QStyle::CE_ProgressBar, &bar, painter, option.widget);
             break;
@@ -552,6 +709,24 @@ QSize Delegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &
     return QSize(84, h);
 }
 
+bool Delegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                         const QModelIndex &index)
+{
+    // A cell whose text is cut shows the whole text as its tooltip.
+    const Column *c = Access::of(m_grid).columnAt(index.column());
+    if (event && event->type() == QEvent::ToolTip && c
+        && (c->kind() == CellKind::Text || c->kind() == CellKind::WrappedText)) {
+        const QString text = index.data().toString();
+        if (shownCellText(option.fontMetrics, text, c->kind(), cellInner(option.rect)) != text) {
+            QToolTip::showText(event->globalPos(), text, view, option.rect);
+            return true;
+        }
+        QToolTip::hideText();
+        return false;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 bool Delegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                            const QModelIndex &index)
 {
@@ -584,13 +759,17 @@ void Footer::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), d.style.footerBackground);
     p.setFont(d.style.font);
-    const QTableView *table = d.table;
-    const int offset = table->geometry().x() + table->viewport()->geometry().x();
+    // Under the columns as they are shown: the tree's while the rows are
+    // grouped (its first column also holds the indentation), else the table's.
+    const bool grouped = d.tree && d.tree->isVisible();
+    const QAbstractItemView *view = grouped ? static_cast<const QAbstractItemView *>(d.tree) : d.table;
+    const QHeaderView *header = grouped ? d.tree->header() : d.table->horizontalHeader();
+    const int offset = view->geometry().x() + view->viewport()->geometry().x();
     for (const auto &c : d.columns) {
         if (!c->visible())
             continue;
-        const int x = offset + table->horizontalHeader()->sectionViewportPosition(c->index());
-        const QRect cell(x, 2, c->width(), height() - 4);
+        const int x = offset + header->sectionViewportPosition(c->index());
+        const QRect cell(x, 2, header->sectionSize(c->index()), height() - 4);
         p.setPen(QColor(0xC8, 0xC8, 0xC8));
         p.drawLine(cell.topRight(), cell.bottomRight());
         const QString text = m_grid->footerText(c->objectName());

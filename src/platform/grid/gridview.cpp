@@ -8,6 +8,7 @@
 #include <QCollator>
 #include <QEvent>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -82,7 +83,7 @@ void Column::setVisible(bool visible)
     m_view->view()->setColumnHidden(m_index, !visible);
     if (visible)
         m_view->view()->setColumnWidth(m_index, m_width);
-    m_view->d->fitToWidth();
+    m_view->d->reapplyWidths();
     m_view->d->footer->update();
     emit m_view->columnVisibilityChanged(this);
 }
@@ -107,6 +108,7 @@ QPixmap Column::picture(const QVariant &value) const
 
 GridView::GridView(QWidget *parent) : QWidget(parent), d(std::make_unique<Private>())
 {
+    d->q = this;
     d->model = new ds::DataSetModel(this);
     d->proxy = new detail::FilterModel(this);
     d->proxy->setSourceModel(d->model);
@@ -154,6 +156,9 @@ GridView::GridView(QWidget *parent) : QWidget(parent), d(std::make_unique<Privat
     connect(d->proxy, &QAbstractItemModel::modelReset, this, [this, refreshFooter] {
         d->delegate->clearImages();
         refreshFooter();
+        // New rows, new widest values: the floors and the widths again.
+        d->floorCache.clear();
+        d->reapplyWidths();
         if (d->set && d->set->recNo() >= 0)
             setFocusedRow(d->set->recNo());
     });
@@ -164,6 +169,7 @@ GridView::GridView(QWidget *parent) : QWidget(parent), d(std::make_unique<Privat
     });
     connect(d->proxy, &QAbstractItemModel::dataChanged, this, [this, refreshFooter] {
         d->delegate->clearImages();
+        d->floorCache.clear();
         refreshFooter();
     });
     connect(d->proxy, &QAbstractItemModel::layoutChanged, this, refreshFooter);
@@ -250,6 +256,14 @@ void GridView::setGridStyle(const GridStyle &style)
     d->footer->setVisible(style.footer);
     d->footer->updateGeometry();
     d->table->viewport()->update();
+    d->floorCache.clear();
+    if (d->frozen) {
+        // Built anew in this look the next time the grid scrolls sideways.
+        d->unfreeze();
+        delete d->frozen;
+        d->frozen = nullptr;
+        d->updateFrozen();
+    }
 }
 
 const GridStyle &GridView::gridStyle() const { return d->style; }
@@ -258,6 +272,8 @@ void GridView::setRowHeight(int pixels)
 {
     d->style.rowHeight = pixels;
     d->table->verticalHeader()->setDefaultSectionSize(pixels);
+    if (d->frozen)
+        d->frozen->verticalHeader()->setDefaultSectionSize(pixels);
 }
 
 void GridView::setSortingEnabled(bool enabled)
@@ -280,7 +296,12 @@ void GridView::setFilteringEnabled(bool enabled)
     d->header->viewport()->update();
 }
 
-void GridView::setContextMenu(QMenu *menu) { d->table->contextMenu = menu; }
+void GridView::setContextMenu(QMenu *menu)
+{
+    d->table->contextMenu = menu;
+    if (d->frozen)
+        d->frozen->contextMenu = menu;
+}
 
 Column *GridView::column(const QString &objectName) const
 {
@@ -353,6 +374,9 @@ void GridView::attach()
     });
     d->setConnections << connect(d->set, &ds::DataSet::controlsEnabled, this, [this] {
         d->summaryCache.clear();
+        // Display formats are set while the controls are off: values and
+        // their widths may read differently now.
+        d->floorCache.clear();
         if (d->set->recNo() >= 0)
             setFocusedRow(d->set->recNo());
     });
@@ -437,99 +461,7 @@ int GridView::dataSetRow(int visualRow) const
     return d->proxy->mapToSource(d->proxy->index(visualRow, 0)).row();
 }
 
-// ---------------------------------------------------------------- widths
-
-QList<int> GridView::proportionalWidths(const QList<int> &weights, int controlWidth)
-{
-    int sum = 0;
-    for (int w : weights)
-        sum += w;
-    QList<int> out;
-    if (sum <= 0)
-        return QList<int>(weights.size(), 0);
-    const int unit = int(std::trunc(double(controlWidth - 30) / double(sum)));
-    for (int w : weights)
-        out.append(w * unit);
-    return out;
-}
-
-void GridView::applyProportionalWidths(int controlWidth)
-{
-    QList<Column *> shown;
-    QList<int> weights;
-    for (const auto &c : d->columns) {
-        if (c->visible()) {
-            shown.append(c.get());
-            weights.append(c->weight());
-        }
-    }
-    const QList<int> widths = proportionalWidths(weights, controlWidth);
-    beginUpdate();
-    for (qsizetype i = 0; i < shown.size(); ++i)
-        shown[i]->setWidth(widths[i]);
-    endUpdate();
-}
-
-void GridView::bestFit()
-{
-    beginUpdate();
-    d->fittedWidths.clear();
-    for (const auto &c : d->columns) {
-        if (c->visible()) {
-            d->table->resizeColumnToContents(c->index());
-            d->fittedWidths.insert(c->index(), d->table->columnWidth(c->index()));
-        }
-    }
-    d->fitToWidth();
-    endUpdate();
-}
-
-void GridView::setAutoWidth(bool on)
-{
-    d->autoWidth = on;
-    d->table->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    d->fitToWidth();
-}
-
-bool GridView::autoWidth() const { return d->autoWidth; }
-
-void GridView::Private::fitToWidth()
-{
-    if (!autoWidth)
-        return;
-    const auto baseWidth = [this](const Column *c) {
-        const int fitted = fittedWidths.value(c->index());
-        return fitted > 0 ? fitted : c->spec().width > 0 ? c->spec().width : 84;
-    };
-    QList<Column *> shown;
-    int total = 0;
-    for (const auto &c : columns) {
-        if (!table->isColumnHidden(c->index())) {
-            shown.append(c.get());
-            total += baseWidth(c.get());
-        }
-    }
-    const int available = table->viewport()->width();
-    if (shown.isEmpty() || available <= 0)
-        return;
-    // Content that does not fit keeps its width and scrolls, rather than
-    // being cut off in every column.
-    const bool tooWide = !fittedWidths.isEmpty() && total > available;
-    table->setHorizontalScrollBarPolicy(tooWide ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    if (tooWide) {
-        for (Column *c : shown)
-            table->setColumnWidth(c->index(), baseWidth(c));
-        return;
-    }
-    int used = 0;
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        const int base = baseWidth(shown[i]);
-        // The last column takes what rounding left over.
-        const int w = i + 1 == shown.size() ? available - used : int(qint64(base) * available / total);
-        table->setColumnWidth(shown[i]->index(), std::max(w, 1));
-        used += w;
-    }
-}
+// Widths, floors and the frozen columns: gridwidths.cpp.
 
 void GridView::resizeEvent(QResizeEvent *event)
 {
@@ -540,8 +472,10 @@ void GridView::resizeEvent(QResizeEvent *event)
 bool GridView::eventFilter(QObject *watched, QEvent *event)
 {
     // The viewport settles after the grid's own resize (header, scroll bar).
-    if (d->table && watched == d->table->viewport() && event->type() == QEvent::Resize)
+    if (d->table && watched == d->table->viewport() && event->type() == QEvent::Resize) {
         d->fitToWidth();
+        d->updateFrozen();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -724,6 +658,16 @@ QString GridView::footerText(const QString &objectName) const
 }
 
 QTableView *GridView::view() const { return d->table; }
+
+bool GridView::handlesEnter() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&GridView::enterPressed));
+}
+
+bool GridView::handlesSpace() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&GridView::spacePressed));
+}
 
 ds::DataSetModel *GridView::model() const { return d->model; }
 

@@ -67,6 +67,9 @@ public:
     void setOffered(bool offered) { m_spec.offered = offered; }
     int width() const;
     void setWidth(int width);
+    /// The narrowest the column may be made (a custom-drawn cell's widest
+    /// content), on top of its caption and values.
+    void setMinimumWidth(int pixels);
 
     void setCustomDraw(CustomDraw draw) { m_draw = std::move(draw); }
     const CustomDraw &customDraw() const { return m_draw; }
@@ -145,9 +148,16 @@ public:
     int dataSetRow(int visualRow) const;
 
     // --- widths
+    // Every rule keeps each visible column at least at its floor: a column
+    // of numbers, dates, pictures or short codes is as wide as its widest
+    // value, and every caption fits the header on two lines. The rules share
+    // out only what is left above the floors; when not even the floors fit,
+    // the grid scrolls sideways with its frozen columns kept in view. After
+    // a load the rule last applied is applied again.
     /// U = (controlWidth - 30) / sum of weights, truncated; each width = weight x U.
     static QList<int> proportionalWidths(const QList<int> &weights, int controlWidth);
-    /// Proportional widths for the visible columns, in one update.
+    /// Proportional widths for the visible columns (by weight, above the
+    /// floors), in one update.
     void applyProportionalWidths(int controlWidth);
     /// Every visible column to its content (header text included). With auto
     /// width on, the content widths become the ratio the columns share the
@@ -155,10 +165,26 @@ public:
     void bestFit();
     /// Columns share the grid's width in the ratio of their table widths (or
     /// of their content widths after bestFit()), again at every resize and
-    /// show/hide, so no horizontal scrolling; content widths wider than the
-    /// grid stay as they are and scroll instead.
+    /// show/hide, above their floors; when the floors do not fit, the grid
+    /// scrolls instead.
     void setAutoWidth(bool on);
     bool autoWidth() const;
+    /// The column's floor in pixels.
+    int floorWidth(Column *column) const;
+    /// The columns (by field) kept in view at the left edge while the grid
+    /// scrolls sideways: the stock code and description.
+    void setFrozenFields(const QStringList &fields);
+    /// The table drawing the frozen columns while the grid scrolls sideways,
+    /// else nullptr.
+    QTableView *frozenView() const;
+    /// True when the shown columns are wider than the grid.
+    bool scrollsSideways() const;
+    /// The text a cell draws at its column's present width: its display
+    /// text when that fits, else the part that shows (cut with an ellipsis).
+    QString drawnText(int visualRow, Column *column) const;
+    /// Whether the column's caption fits its header (two lines at most)
+    /// without being cut.
+    bool captionFits(Column *column) const;
 
     // --- filter, search, chooser
     /// Shows only rows whose display text in the column equals the text.
@@ -219,6 +245,10 @@ public:
 
     QTableView *view() const;
     ds::DataSetModel *model() const;
+    /// Whether the window gave Enter or the space bar a meaning on this grid
+    /// (something listens to enterPressed or spacePressed).
+    bool handlesEnter() const;
+    bool handlesSpace() const;
 
     /// The grid's internals, defined in the layer's private header.
     struct Private;
@@ -226,6 +256,12 @@ public:
 signals:
     /// Double-click on a data cell (result-set row, the cell's column).
     void doubleClicked(int row, grid::Column *column);
+    /// Enter on the focused row, when something listens (else Enter goes on
+    /// to the window as usual).
+    void enterPressed(int row);
+    /// The space bar on the focused row, when something listens and no
+    /// incremental search is being typed.
+    void spacePressed(int row);
     void focusedRowChanged(int row);
     void buttonClicked(int row, grid::Column *column);
     void resized(QSize size);

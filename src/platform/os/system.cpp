@@ -84,6 +84,42 @@ QString browserPath()
     return {};
 }
 
+namespace {
+
+void tryBrowser(const QStringList &candidates, int next, const QString &url, std::function<void(bool)> done)
+{
+    for (; next < candidates.size(); ++next) {
+        if (QFileInfo(candidates[next]).isFile())
+            break;
+    }
+    if (next >= candidates.size()) {
+        // No browser of our own would start: the desktop's default one.
+        done(shellOpen(url));
+        return;
+    }
+    const QString program = candidates[next];
+    if (ActionLog *log = ActionLog::current(); log && !log->runsPrograms()) {
+        if (log->recordShellOpen({program, {url}}))
+            done(true);
+        else
+            tryBrowser(candidates, next + 1, url, std::move(done));
+        return;
+    }
+    platform::startWatched(program, {url}, [candidates, next, url, done](bool started) mutable {
+        if (started)
+            done(true);
+        else
+            tryBrowser(candidates, next + 1, url, std::move(done));
+    });
+}
+
+} // namespace
+
+void startBrowser(const QString &url, std::function<void(bool started)> done)
+{
+    tryBrowser(browserCandidates(), 0, url, std::move(done));
+}
+
 void endProcess()
 {
     if (ActionLog *log = ActionLog::current()) {
@@ -139,6 +175,18 @@ void ActionLog::setShellOpenResult(bool ok)
 {
     QMutexLocker lock(&m_mutex);
     m_openResult = ok;
+}
+
+void ActionLog::setRunPrograms(bool run)
+{
+    QMutexLocker lock(&m_mutex);
+    m_runPrograms = run;
+}
+
+bool ActionLog::runsPrograms() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_runPrograms;
 }
 
 bool ActionLog::recordShellOpen(const ShellCall &call)

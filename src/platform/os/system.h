@@ -36,6 +36,13 @@ QString browserPath();
 /// The paths the browser lookup tries, in order.
 QStringList browserCandidates();
 
+/// Opens \a url in a browser: each browser of the lookup found on disk in
+/// turn (Chrome, then Chromium), then the desktop's default browser. A browser
+/// that cannot run or ends at once with a failure (Chromium refuses to run as
+/// root) counts as not started and the next is tried. \a done hears, later on
+/// this thread, whether one started.
+void startBrowser(const QString &url, std::function<void(bool started)> done);
+
 /// Ends the process at once with exit code 0, without further clean-up.
 /// Under an ActionLog it is recorded and returns, so a caller returns after it.
 void endProcess();
@@ -69,6 +76,11 @@ public:
 
     /// Result that recorded shell opens report (true by default).
     void setShellOpenResult(bool ok);
+    /// When set, browsers found on disk are started for real (a test's
+    /// stand-in script) and their outcome counts; opening a document or an
+    /// address with the desktop's handler is still only recorded.
+    void setRunPrograms(bool run);
+    bool runsPrograms() const;
 
     // Called by the os routines.
     bool recordShellOpen(const ShellCall &call);
@@ -84,6 +96,7 @@ private:
     QList<int> m_beeps;
     int m_ends = 0;
     bool m_openResult = true;
+    bool m_runPrograms = false;
     ActionLog *m_previous = nullptr;
 };
 

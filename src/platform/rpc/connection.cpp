@@ -35,7 +35,8 @@ Connection::Connection()
         {QStringLiteral("Filters"), QStringLiteral("{}")},
         {QStringLiteral("DSProxyPort"), QStringLiteral("8090")},
         {QStringLiteral("ConnectTimeout"), QStringLiteral("5000")},
-        {QStringLiteral("HandshakeTimeout"), QStringLiteral("200")},
+        {QStringLiteral("HandshakeTimeout"), QStringLiteral("3000")},
+        {QStringLiteral("RetryHandshakeTimeout"), QStringLiteral("200")},
         {QStringLiteral("ReadTimeout"), QStringLiteral("30000")},
         {QStringLiteral("MaxFrameSize"), QStringLiteral("268435456")},
         // The distributor's certificate and where plain TCP may be used come
@@ -81,7 +82,15 @@ void Connection::open()
     options.host = host;
     options.port = quint16(port);
     options.connectTimeoutMs = intParam(m_params, QStringLiteral("ConnectTimeout"), 5000);
-    options.handshakeTimeoutMs = intParam(m_params, QStringLiteral("HandshakeTimeout"), 200);
+    // A busy server may take a moment to greet and is waited for; when it did
+    // not greet in that time, the next attempt on this connection (the
+    // open-with-retry routine's) waits only briefly, so a hung server costs
+    // one long wait, not eleven.
+    const int patient = intParam(m_params, QStringLiteral("HandshakeTimeout"), 3000);
+    const int quick = intParam(m_params, QStringLiteral("RetryHandshakeTimeout"), 200);
+    options.handshakeTimeoutMs = m_greetingLate ? std::min(quick, patient) : patient;
+    bool late = false;
+    options.lateGreeting = &late;
     options.readTimeoutMs = intParam(m_params, QStringLiteral("ReadTimeout"), 30000);
     options.maxFrameSize = std::max<qint64>(1024, param(QStringLiteral("MaxFrameSize")).toLongLong());
     options.hello = hello();
@@ -95,7 +104,13 @@ void Connection::open()
     if (!known)
         throw Error(QString::fromUtf16(ConnectionErrorClass),
                     QStringLiteral("PlainTcp parametresi geçersiz: \"%1\" (loopback, yes ya da no)").arg(param(QStringLiteral("PlainTcp"))));
-    m_transport = std::make_unique<Transport>(options);
+    try {
+        m_transport = std::make_unique<Transport>(options);
+    } catch (...) {
+        m_greetingLate = late;
+        throw;
+    }
+    m_greetingLate = false;
 }
 
 QCborMap Connection::hello() const

@@ -28,7 +28,8 @@ class Transport;
 /// | Filters | "{}" |
 /// | DSProxyPort | "8090" (unused with tcp/ip) |
 /// | ConnectTimeout | "5000" (milliseconds for the name lookup and TCP connect) |
-/// | HandshakeTimeout | "200" (milliseconds for TLS and the greeting; at least ten times the connect time) |
+/// | HandshakeTimeout | "3000" (milliseconds for TLS and the greeting; at least ten times the connect time) |
+/// | RetryHandshakeTimeout | "200" (the same for an attempt right after one whose greeting did not come in time) |
 /// | ReadTimeout | "30000" (milliseconds without any byte from the server) |
 /// | MaxFrameSize | "268435456" (bytes; larger frames are refused) |
 /// | TlsPins | the deployment's server certificate pins: SHA-256 fingerprints or PEM certificates; when set, the connection is TLS and the server must present one of these certificates |
@@ -71,6 +72,7 @@ public:
 private:
     QMap<QString, QString> m_params;
     std::unique_ptr<Transport> m_transport;
+    bool m_greetingLate = false; ///< the last attempt connected but was not greeted in time
 };
 
 } // namespace rpc

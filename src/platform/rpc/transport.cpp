@@ -71,17 +71,23 @@ Transport::Transport(const TransportOptions &o)
                                                                                : m_socket->errorString());
     }
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    // A server answers the handshake at once. Waiting much longer than the
-    // connection took only lets a stopped server freeze the caller, once for
-    // every attempt of the open-with-retry routine.
+    // A server answers the handshake at once unless it is busy or hung; the
+    // connection decides how long this attempt waits (Connection::open).
     const QDeadlineTimer handshake(std::max<qint64>(o.handshakeTimeoutMs, 10 * connecting.elapsed()));
+    if (o.lateGreeting)
+        *o.lateGreeting = false;
+    const auto late = [&o, &handshake] {
+        if (o.lateGreeting && handshake.hasExpired())
+            *o.lateGreeting = true;
+    };
     if (tls) {
         auto *socket = static_cast<QSslSocket *>(m_socket.get());
         socket->startClientEncryption();
         if (!socket->waitForEncrypted(int(std::max<qint64>(1, handshake.remainingTime())))) {
-            const bool late = socket->state() == QAbstractSocket::ConnectedState;
+            const bool slow = socket->state() == QAbstractSocket::ConnectedState;
+            late();
             socket->abort();
-            throw failed(late ? QStringLiteral("sunucu zamanında yanıt vermedi")
+            throw failed(slow ? QStringLiteral("sunucu zamanında yanıt vermedi")
                               : QStringLiteral("güvenli bağlantı kurulamadı: %1").arg(socket->errorString()));
         }
         if (!o.pins.contains(certificatePin(socket->peerCertificate()))) {
@@ -100,6 +106,7 @@ Transport::Transport(const TransportOptions &o)
         m_channel->flush();
         reply = m_channel->read(handshake);
     } catch (const Error &e) {
+        late();
         throw failed(e.message());
     }
     const QCborMap map = reply.toMap();

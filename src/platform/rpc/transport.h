@@ -39,7 +39,8 @@ struct TransportOptions
     QString host;
     quint16 port = 0;
     int connectTimeoutMs = 5000;   ///< name lookup and TCP connect
-    int handshakeTimeoutMs = 200;  ///< TLS and greeting: at least this, and ten times the connect time
+    int handshakeTimeoutMs = 3000; ///< TLS and greeting: at least this, and ten times the connect time
+    bool *lateGreeting = nullptr;  ///< set when the connection opened but the greeting did not come in time
     int readTimeoutMs = 30000;     ///< without any byte while a reply is awaited
     qint64 maxFrameSize = 256 << 20;
     QCborMap hello;                ///< the first frame (docs/protocol.md, "Handshake")

@@ -268,6 +268,28 @@ void reportError(const QString &text)
     show(MessageStyle::ErrorReport, text, Error, OkOnly, Ok, os::StopSound);
 }
 
+namespace {
+
+StatusHandler &statusHandler()
+{
+    static StatusHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void setStatusHandler(StatusHandler handler)
+{
+    statusHandler() = std::move(handler);
+}
+
+bool showStatus(const QString &text)
+{
+    bool shown = false;
+    runOnUiThread([&text, &shown] { shown = statusHandler() && statusHandler()(text); });
+    return shown;
+}
+
 void setMessageFontSize(int pointSize)
 {
     fontSize.store(pointSize);

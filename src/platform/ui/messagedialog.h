@@ -86,6 +86,14 @@ void plainMessage(const QString &text);
 /// under the application's title, with the error icon and one "Tamam".
 void reportError(const QString &text);
 
+/// The status line: a short note that needs no answer (where a file was
+/// saved), shown by the handler the main window installs, which answers
+/// whether it showed it; false, and nothing shown, when no window has a
+/// status line.
+using StatusHandler = std::function<bool(const QString &text)>;
+void setStatusHandler(StatusHandler handler);
+bool showStatus(const QString &text);
+
 /// Font size (points) of every message dialog; 15 unless changed.
 void setMessageFontSize(int pointSize);
 int messageFontSize();
