@@ -255,6 +255,16 @@ private slots:
         } catch (const rpc::Error &e) {
             QCOMPARE(e.className(), u"EAccessDenied"_s);
         }
+        // A wrong password is counted among the refusals.
+        ServerFixture::Account wrong = ServerFixture::demoAccount(carino);
+        wrong.password = u"YANLIS"_s;
+        try {
+            auto c = s.connectionAs(wrong);
+            c->open();
+            TServerMethods1Client(c.get()).SepetVer2(carino);
+            QFAIL("a wrong password was served");
+        } catch (const rpc::Error &) {
+        }
 
         const Page m = get(s.webPort(), u"/metrics"_s);
         QCOMPARE(m.status, 200);
@@ -275,6 +285,7 @@ private slots:
         QVERIFY(sample(m.body, u"dalmiro_outbox_mails{state=\"waiting\"}"_s) >= 0);
         QVERIFY(sample(m.body, u"dalmiro_connections_total{kind=\"rpc\"}"_s) >= 0);
         QVERIFY(sample(m.body, u"process_open_fds"_s) > 0);
+        QCOMPARE(sample(m.body, u"dalmiro_refusals_total{reason=\"signin_wrong_password\"}"_s), 1.0);
 
         // Anyone else: refused. (Loopback itself taken off the list.)
         write(conf, "metrics-allow = 10.9.9.9\n");
