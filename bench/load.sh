@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The load benchmark: dalmiro-server instances on loopback with a 100,000-item
 # demo catalogue and load dealers of their own, and bench_load against them;
-# the first instance's /metrics is read every 5 s meanwhile (web port 8200).
+# the first instance's /metrics is read every 5 s meanwhile.
 #
 #   bash bench/load.sh [--pg] [--instances N] [--dealers 50] [--seconds 60] [--runs 3]
-#                      [--think MS] [--kept] [--items 100000]
+#                      [--think MS] [--kept] [--items 100000] [--port 9200]
+#
+# Instance i listens on port 9200+i for remote calls and 8200+i for the web
+# side (--port moves both: P+i and P-1000+i).
 #
 # SQLite: a seeded file is kept under build/load and copied afresh for each run.
 # --pg: PostgreSQL, the one DALMIRO_BENCH_PG names ("host=... dbname=... user=...",
@@ -19,7 +22,7 @@ BUILD=${BUILD:-build}
 SERVER=$BUILD/server/dalmiro-server
 LOAD=$BUILD/bench/bench_load
 WORK=$BUILD/load
-PG=0 INSTANCES=1 DEALERS=50 SECONDS_=60 RUNS=3 THINK=0 KEPT= ITEMS=100000
+PG=0 INSTANCES=1 DEALERS=50 SECONDS_=60 RUNS=3 THINK=0 KEPT= ITEMS=100000 PORT0=9200
 while [ $# -gt 0 ]; do
   case "$1" in
     --pg) PG=1 ;;
@@ -30,6 +33,7 @@ while [ $# -gt 0 ]; do
     --think) THINK=$2; shift ;;
     --kept) KEPT=--kept ;;
     --items) ITEMS=$2; shift ;;
+    --port) PORT0=$2; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -114,11 +118,11 @@ for run in $(seq 1 "$RUNS"); do
   fi
   PIDS=() PORTS=()
   for i in $(seq 0 $((INSTANCES - 1))); do
-    port=$((9200 + i))
+    port=$((PORT0 + i))
     # Every simulated dealer comes from 127.0.0.1, as dealers behind a
     # balancer come from its address: the per-address cap is raised.
     # The web side only for /metrics, read while the load runs.
-    "$SERVER" "${STORE[@]}" --port $port --web-port $((8200 + i)) --web-tls-port -1 --listen 127.0.0.1 \
+    "$SERVER" "${STORE[@]}" --port $port --web-port $((PORT0 - 1000 + i)) --web-tls-port -1 --listen 127.0.0.1 \
       --max-per-address 1000 > "$WORK/server-$i.log" 2>&1 &
     PIDS+=($!) PORTS+=($port)
   done
@@ -136,7 +140,7 @@ for run in $(seq 1 "$RUNS"); do
   # monitoring system would; each read's time kept.
   : > "$WORK/scrapes.txt"
   ( while sleep 5; do
-      curl -s -o "$WORK/metrics.txt.new" -w '%{time_total}\n' "http://127.0.0.1:8200/metrics" >> "$WORK/scrapes.txt" \
+      curl -s -o "$WORK/metrics.txt.new" -w '%{time_total}\n' "http://127.0.0.1:$((PORT0 - 1000))/metrics" >> "$WORK/scrapes.txt" \
         && mv "$WORK/metrics.txt.new" "$WORK/metrics.txt"
     done ) &
   SCRAPER=$!
