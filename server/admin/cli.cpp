@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -257,6 +258,10 @@ StoreConfig storeConfig(const Args &a)
                 QString password, why;
                 if (!config::readSecret(secret->value, &password, &why))
                     throw ServerError(QStringLiteral("%1:%2: pg-password-file: %3").arg(path).arg(secret->line).arg(why));
+                if (password.contains(QRegularExpression(QStringLiteral("\\s"))))
+                    throw ServerError(QStringLiteral("%1:%2: pg-password-file: şifrede boşluk var; PostgreSQL şifresi boşluksuz olmalı")
+                                          .arg(path)
+                                          .arg(secret->line));
                 config.pgConnection = config::withPassword(config.pgConnection, password);
             }
         } else if (const config::Entry *database = file.find(QStringLiteral("database"))) {

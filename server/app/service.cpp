@@ -9,6 +9,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -129,6 +130,10 @@ std::vector<config::Problem> checkServing(const QCommandLineParser &p, const Set
         QString secret, why;
         if (!config::readSecret(pgFile, &secret, &why))
             problems.push_back(problemAt(settings, QStringLiteral("pg-password-file"), why));
+        else if (secret.contains(QRegularExpression(QStringLiteral("\\s"))))
+            // The connection string is split at blanks.
+            problems.push_back(problemAt(settings, QStringLiteral("pg-password-file"),
+                                         QStringLiteral("şifrede boşluk var; PostgreSQL şifresi boşluksuz olmalı")));
         else if (p.value(QStringLiteral("pg")).isEmpty())
             problems.push_back(problemAt(settings, QStringLiteral("pg-password-file"), QStringLiteral("pg verilmeden anlamsız")));
     }

@@ -192,6 +192,9 @@ private slots:
         QTest::newRow("a secret file that cannot be read")
             << QByteArray("\n\nmail-password-file = /nonexistent/mail.secret\n") << QStringList{u"--check-config"_s} << 2
             << QStringList{u"CONF:3: mail-password-file: /nonexistent/mail.secret okunamıyor"_s} << QStringList{};
+        QTest::newRow("a PostgreSQL password with a blank")
+            << QByteArray("pg = host=/nowhere dbname=x user=y\npg-password-file = @DIR/pg.secret\n") << QStringList{u"--check-config"_s}
+            << 2 << QStringList{u"CONF:2: pg-password-file: şifrede boşluk var"_s} << QStringList{u"iki kelime"_s};
         QTest::newRow("the settings the package ships")
             << QByteArray("@shipped") << QStringList{u"--check-config"_s} << 0
             << QStringList{u"database = /var/lib/dalmiro/dalmiro.sqlite"_s, u"metrics-allow = 127.0.0.1 ::1"_s} << QStringList{};
@@ -206,10 +209,11 @@ private slots:
         QFETCH(QStringList, hidden);
         QTemporaryDir dir;
         QString conf = dir.filePath(u"server.conf"_s);
+        write(dir.filePath(u"pg.secret"_s), "iki kelime\n");
         if (file == "@shipped")
             conf = qEnvironmentVariable("DALMIRO_SOURCE_DIR") + u"/packaging/server.conf"_s;
         else
-            write(conf, file);
+            write(conf, file.replace("@DIR", QFile::encodeName(dir.path())));
         const Run r = server(QStringList{u"--config"_s, conf} + args
                              + (args.contains(u"--check-config"_s) ? QStringList{} : QStringList{u"--database"_s, dir.filePath(u"d.sqlite"_s)}));
         QString all = r.out + r.err;
