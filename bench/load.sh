@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The load benchmark: dalmiro-server instances on loopback with a 100,000-item
-# demo catalogue and load dealers of their own, and bench_load against them.
+# demo catalogue and load dealers of their own, and bench_load against them;
+# the first instance's /metrics is read every 5 s meanwhile.
 #
 #   bash bench/load.sh [--pg] [--instances N] [--dealers 50] [--seconds 60] [--runs 3]
-#                      [--think MS] [--kept] [--items 100000]
+#                      [--think MS] [--kept] [--items 100000] [--port 9200]
+#
+# Instance i listens on port 9200+i for remote calls and 8200+i for the web
+# side (--port moves both: P+i and P-1000+i).
 #
 # SQLite: a seeded file is kept under build/load and copied afresh for each run.
 # --pg: PostgreSQL, the one DALMIRO_BENCH_PG names ("host=... dbname=... user=...",
@@ -18,7 +22,7 @@ BUILD=${BUILD:-build}
 SERVER=$BUILD/server/dalmiro-server
 LOAD=$BUILD/bench/bench_load
 WORK=$BUILD/load
-PG=0 INSTANCES=1 DEALERS=50 SECONDS_=60 RUNS=3 THINK=0 KEPT= ITEMS=100000
+PG=0 INSTANCES=1 DEALERS=50 SECONDS_=60 RUNS=3 THINK=0 KEPT= ITEMS=100000 PORT0=9200
 while [ $# -gt 0 ]; do
   case "$1" in
     --pg) PG=1 ;;
@@ -29,6 +33,7 @@ while [ $# -gt 0 ]; do
     --think) THINK=$2; shift ;;
     --kept) KEPT=--kept ;;
     --items) ITEMS=$2; shift ;;
+    --port) PORT0=$2; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -41,7 +46,9 @@ WORK=$(cd "$WORK" && pwd)
 
 PIDS=()
 PGCTL=
+SCRAPER=
 cleanup() {
+  if [ -n "$SCRAPER" ]; then kill "$SCRAPER" 2>/dev/null || true; fi
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
   if [ -n "$PGCTL" ]; then $PGCTL stop -m fast > /dev/null || true; fi
@@ -111,11 +118,12 @@ for run in $(seq 1 "$RUNS"); do
   fi
   PIDS=() PORTS=()
   for i in $(seq 0 $((INSTANCES - 1))); do
-    port=$((9200 + i))
+    port=$((PORT0 + i))
     # Every simulated dealer comes from 127.0.0.1, as dealers behind a
     # balancer come from its address: the per-address cap is raised.
-    "$SERVER" "${STORE[@]}" --port $port --web-port -1 --listen 127.0.0.1 --max-per-address 1000 \
-      > "$WORK/server-$i.log" 2>&1 &
+    # The web side only for /metrics, read while the load runs.
+    "$SERVER" "${STORE[@]}" --port $port --web-port $((PORT0 - 1000 + i)) --web-tls-port -1 --listen 127.0.0.1 \
+      --max-per-address 1000 > "$WORK/server-$i.log" 2>&1 &
     PIDS+=($!) PORTS+=($port)
   done
   for i in "${!PORTS[@]}"; do
@@ -128,8 +136,25 @@ for run in $(seq 1 "$RUNS"); do
       echo "instance $i did not start:" >&2; cat "$WORK/server-$i.log" >&2; exit 1; }
   done
   echo "== run $run of $RUNS: $([ $PG = 1 ] && echo PostgreSQL || echo SQLite), $INSTANCES instance(s), $ITEMS items; $(uptime)"
+  # /metrics of the first instance read every 5 s during the load, as a
+  # monitoring system would; each read's time kept.
+  : > "$WORK/scrapes.txt"
+  ( while sleep 5; do
+      curl -s -o "$WORK/metrics.txt.new" -w '%{time_total}\n' "http://127.0.0.1:$((PORT0 - 1000))/metrics" >> "$WORK/scrapes.txt" \
+        && mv "$WORK/metrics.txt.new" "$WORK/metrics.txt"
+    done ) &
+  SCRAPER=$!
   "$LOAD" --port "$(IFS=,; echo "${PORTS[*]}")" --dealers "$DEALERS" --seconds "$SECONDS_" --think "$THINK" $KEPT \
     --server-pid "$(IFS=,; echo "${PIDS[*]}")" || true
+  kill $SCRAPER 2> /dev/null || true
+  wait $SCRAPER 2> /dev/null || true
+  if [ -s "$WORK/metrics.txt" ]; then
+    echo "/metrics of instance 0, read $(wc -l < "$WORK/scrapes.txt") times during the run (seconds a read took:" \
+         "$(sort -g "$WORK/scrapes.txt" | awk '{ v[NR] = $1 } END { if (NR) printf "min %.4f median %.4f max %.4f", v[1], v[int((NR + 1) / 2)], v[NR] }'));" \
+         "the last read ($WORK/metrics.txt):"
+    grep -E '^dalmiro_(calls_total|refusals_total|connections_open|db_commit_seconds_count|db_sync_seconds_count|database_up)|^process_' \
+      "$WORK/metrics.txt" | sed 's/^/  /'
+  fi
   for pid in "${PIDS[@]}"; do kill "$pid"; done
   for pid in "${PIDS[@]}"; do wait "$pid" || true; done
   PIDS=()

@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev qt6-svg-dev
   qt6-webengine-dev qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins libsqlite3-dev libpq-dev
   libxlsxwriter-dev libminizip-dev libcsv-dev zlib1g-dev libbenchmark-dev libsimdjson-dev libgl-dev libssl-dev libsodium-dev
+  libcurl4-openssl-dev libsystemd-dev dpkg-dev fakeroot file desktop-file-utils systemd
   fonts-liberation fonts-dejavu-core fonts-dejavu-extra xvfb xauth unzip
 )
 missing=()

@@ -5,8 +5,11 @@
 
 #include "server/admin/content.h"
 #include "server/admin/importer.h"
+#include "server/admin/maintenance.h"
 #include "server/admin/orderflow.h"
 #include "server/admin/users.h"
+#include "server/config/settingsfile.h"
+#include "server/mail/outbox.h"
 #include "server/store/error.h"
 #include "server/store/searchindex.h"
 #include "server/store/store.h"
@@ -16,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -33,9 +37,12 @@ açılışta ve sayfalarda gördüklerini düzenler. Çalışan sunucuların yan
 güvenle çalışır: her komut tek bir işlemdir; yarım kalan hiçbir şey kaydedilmez.
 
 Veritabanı:
-  --database DOSYA      SQLite dosyası (varsayılan: sunucunun varsayılanı,
-                        ~/.local/share/dalmiro-server/dalmiro.sqlite)
+  --database DOSYA      SQLite dosyası
   --pg "BAĞLANTI"       PostgreSQL, ör. "host=db dbname=dalmiro user=dalmiro"
+  --config DOSYA        sunucunun ayar dosyasındaki veritabanı (database ya da
+                        pg ve pg-password-file)
+  Hiçbiri verilmezse /etc/dalmiro/server.conf (kuruluysa), o da yoksa
+  ~/.local/share/dalmiro-server/dalmiro.sqlite.
 
 Yükleme (CSV: UTF-8 ya da Windows-1254, ";" "," ya da sekme ayırıcılı, başlık
 satırıyla; ya da XLSX'in ilk sayfası). Her dosya anahtarına göre ekler ya da
@@ -94,6 +101,24 @@ Bayilerin gördükleri:
   surum goster | surum ayarla N [--kurulum DOSYA.exe --dosyalar KLASÖR]
                         kurulum programı önce yerine konur, sürüm sonra yükselir
 
+Yedek, geri yükleme, PostgreSQL'e taşıma (SQLite):
+  yedek DOSYA [--sikistir]
+                        çalışan veritabanının tutarlı bir kopyası; sunucular
+                        durmaz. Kopya denetlenir, yalnızca sahibi okuyabilir.
+                        --sikistir: VACUUM INTO ile, boş sayfalar olmadan
+  geriyukle YEDEK       yedeği --database ile verilen YENİ dosyaya açar
+                        (önce bütünlüğü denetlenir); sunucuyu ona yöneltin
+  tasi --hedef "BAĞLANTI"
+                        SQLite veritabanını boş bir PostgreSQL veritabanına
+                        tek işlemde kopyalar (ayarlar, TLS kimliği, şifre
+                        özetleri, sayaçlar dahil; arama dizini yeniden kurulur)
+  PostgreSQL yedeği için pg_dump kullanın (docs/operations.md).
+
+Giden posta (sunucunun posta sunucusuyla teslimi):
+  posta liste [--hepsi] gönderilmemiş postalar (--hepsi: hepsi), durum ve
+                        sebebiyle
+  posta yeniden NO      başarısız bir postayı yeniden sıraya koyar
+
 Her yazan komutta:
   --dry-run             her şeyi dener ve denetler, hiçbir şey kaydetmez
   --json                listeleri JSON olarak yazar
@@ -138,10 +163,11 @@ public:
             QStringLiteral("ondalik"), QStringLiteral("cikti"), QStringLiteral("baslangic"), QStringLiteral("bitis"),
             QStringLiteral("siparis"), QStringLiteral("cari"), QStringLiteral("kullanici"), QStringLiteral("sebep"),
             QStringLiteral("baslik"), QStringLiteral("resim"), QStringLiteral("isaret"), QStringLiteral("sira"),
-            QStringLiteral("aciklama"), QStringLiteral("yol"), QStringLiteral("kurulum"), QStringLiteral("dosyalar")};
+            QStringLiteral("aciklama"), QStringLiteral("yol"), QStringLiteral("kurulum"), QStringLiteral("dosyalar"),
+            QStringLiteral("hedef"), QStringLiteral("config")};
         static const QSet<QString> flags = {QStringLiteral("dry-run"), QStringLiteral("skip-bad-rows"), QStringLiteral("tam"),
                                             QStringLiteral("json"), QStringLiteral("yeniden"), QStringLiteral("hepsi"),
-                                            QStringLiteral("help")};
+                                            QStringLiteral("help"), QStringLiteral("sikistir")};
         for (int i = 0; i < arguments.size(); ++i) {
             const QString a = arguments[i];
             if (a == u"-h") {
@@ -201,14 +227,65 @@ int exitFor(const ServerError &e)
     return ExitFailed;
 }
 
-QSqlDatabase openStore(const Args &a)
+// The service's settings, read when neither --database nor --pg names the
+// database: the server's own file (--config, or the installed service's).
+const char *const ServiceSettings = "/etc/dalmiro/server.conf";
+
+// The database the options name: --database or --pg, else the settings
+// file's database or pg (with its pg-password-file), else the server's
+// default SQLite file.
+StoreConfig storeConfig(const Args &a)
 {
     StoreConfig config;
-    config.pgConnection = a.value("pg");
-    config.sqlitePath = a.value("database");
+    if (a.has("database") || a.has("pg")) {
+        config.pgConnection = a.value("pg");
+        config.sqlitePath = a.value("database");
+        return config;
+    }
+    const QString path = a.has("config") ? a.value("config")
+                         : QFileInfo(QLatin1StringView(ServiceSettings)).isReadable() ? QString::fromLatin1(ServiceSettings)
+                                                                                       : QString();
+    if (!path.isEmpty()) {
+        config::File file;
+        std::vector<config::Problem> problems;
+        if (!config::read(path, &file, &problems))
+            throw UsageError{problems.front().text()};
+        const config::Entry *pg = file.find(QStringLiteral("pg"));
+        if (pg && !pg->value.trimmed().isEmpty()) {
+            config.pgConnection = pg->value;
+            const config::Entry *secret = file.find(QStringLiteral("pg-password-file"));
+            if (secret && !secret->value.isEmpty()) {
+                QString password, why;
+                if (!config::readSecret(secret->value, &password, &why))
+                    throw ServerError(QStringLiteral("%1:%2: pg-password-file: %3").arg(path).arg(secret->line).arg(why));
+                if (password.contains(QRegularExpression(QStringLiteral("\\s"))))
+                    throw ServerError(QStringLiteral("%1:%2: pg-password-file: şifrede boşluk var; PostgreSQL şifresi boşluksuz olmalı")
+                                          .arg(path)
+                                          .arg(secret->line));
+                config.pgConnection = config::withPassword(config.pgConnection, password);
+            }
+        } else if (const config::Entry *database = file.find(QStringLiteral("database"))) {
+            config.sqlitePath = database->value;
+        }
+    }
     if (config.sqlitePath.isEmpty() && !config.isPostgres())
         config.sqlitePath = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                             + QStringLiteral("/dalmiro-server/dalmiro.sqlite");
+    return config;
+}
+
+// The SQLite file of the database the options name.
+QString sqlitePath(const Args &a)
+{
+    const StoreConfig config = storeConfig(a);
+    if (config.isPostgres())
+        throw UsageError{QStringLiteral("Bu komut SQLite içindir; ayarlarda PostgreSQL (pg) var. PostgreSQL için pg_dump kullanın.")};
+    return config.sqlitePath;
+}
+
+QSqlDatabase openStore(const Args &a)
+{
+    const StoreConfig config = storeConfig(a);
     if (!config.isPostgres() && !QFileInfo::exists(config.sqlitePath))
         throw ServerError(QStringLiteral("%1 veritabanı yok; önce sunucuyla kurun (dalmiro-server --database %1 --init).")
                               .arg(config.sqlitePath));
@@ -641,6 +718,101 @@ int commandContent(const Args &a)
     throw UsageError{QStringLiteral("bilinmeyen komut \"%1\" (dalmiro-admin --help)").arg(what)};
 }
 
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1);
+}
+
+int commandBackup(const Args &a)
+{
+    if (a.has("pg"))
+        throw UsageError{QStringLiteral("PostgreSQL veritabanının yedeği pg_dump ile alınır (docs/operations.md, \"Yedek\").")};
+    if (a.word(1).isEmpty() || a.words().size() > 2)
+        throw UsageError{QStringLiteral("yedek DOSYA [--sikistir]")};
+    const CopyReport r = backupSqlite(sqlitePath(a), a.word(1), a.has("sikistir"));
+    out(QStringLiteral("Yedek %1 yazıldı: %2 MB, %3 ms; bütünlük denetimi tamam.").arg(r.file, megabytes(r.bytes)).arg(r.milliseconds));
+    return ExitOk;
+}
+
+int commandRestore(const Args &a)
+{
+    if (a.has("pg"))
+        throw UsageError{QStringLiteral("PostgreSQL'e geri yükleme pg_restore ile yapılır (docs/operations.md, \"Yedek\").")};
+    if (!a.has("database") || a.word(1).isEmpty() || a.words().size() > 2)
+        throw UsageError{QStringLiteral("--database YENİ_DOSYA geriyukle YEDEK")};
+    const CopyReport r = restoreSqlite(a.word(1), a.value("database"));
+    out(QStringLiteral("%1 geri yüklendi: %2 (%3 MB, %4 ms); bütünlük denetimi tamam.")
+            .arg(a.word(1), r.file, megabytes(r.bytes))
+            .arg(r.milliseconds));
+    out(QStringLiteral("Sunucuyu bu dosyayla başlatın (database = %1).").arg(r.file));
+    return ExitOk;
+}
+
+int commandMove(const Args &a)
+{
+    if (a.has("pg") || !a.has("hedef") || a.value("hedef").trimmed().isEmpty() || a.words().size() > 1)
+        throw UsageError{QStringLiteral("[--database DOSYA] tasi --hedef \"host=... dbname=... user=...\"")};
+    const QString source = sqlitePath(a);
+    qint64 rows = 0;
+    const auto tables = moveToPostgres(source, a.value("hedef"), [&](const TableCount &t) {
+        rows += t.rows;
+        if (t.rows > 0)
+            out(QStringLiteral("  %1: %2 satır").arg(t.table).arg(t.rows));
+    });
+    out(QStringLiteral("%1, PostgreSQL'e taşındı: %2 tablo, %3 satır; arama dizini kuruldu.").arg(source).arg(tables.size()).arg(rows));
+    out(QStringLiteral("Sunucuları pg = \"...\" ayarıyla başlatın; SQLite dosyası olduğu gibi duruyor."));
+    return ExitOk;
+}
+
+int commandMail(const Args &a)
+{
+    const QString verb = a.word(1);
+    QSqlDatabase db = openStore(a);
+    if (verb == u"liste") {
+        const auto lines = mail::list(db, a.has("hepsi"));
+        if (a.has("json")) {
+            QJsonArray rows;
+            for (const mail::Line &l : lines)
+                rows.append(QJsonObject{{QStringLiteral("no"), l.id}, {QStringLiteral("zaman"), l.when},
+                                        {QStringLiteral("baslik"), l.subject}, {QStringLiteral("alici"), l.recipient},
+                                        {QStringLiteral("durum"), l.state}, {QStringLiteral("deneme"), l.attempts},
+                                        {QStringLiteral("sebep"), l.reason}, {QStringLiteral("degisti"), l.changed}});
+            printJson(rows);
+            return ExitOk;
+        }
+        if (lines.empty())
+            out(QStringLiteral("Gönderilmemiş posta yok."));
+        for (const mail::Line &l : lines)
+            out(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6 deneme%7")
+                    .arg(l.id)
+                    .arg(l.when.left(16), l.subject.simplified().left(40), l.recipient.isEmpty() ? QStringLiteral("(dağıtıcı)") : l.recipient,
+                         l.state)
+                    .arg(l.attempts)
+                    .arg(l.reason.isEmpty() ? QString() : QStringLiteral("\t") + l.reason));
+        return ExitOk;
+    }
+    if (verb == u"yeniden" && !a.word(2).isEmpty()) {
+        bool ok = false;
+        const qint64 id = a.word(2).toLongLong(&ok);
+        if (!ok)
+            throw UsageError{QStringLiteral("posta yeniden NO: NO bir sayı olmalı.")};
+        return inTransaction(db, a, [&] {
+            QString state;
+            if (!mail::retry(db, id, &state)) {
+                if (state.isEmpty()) {
+                    err(QStringLiteral("%1 numaralı posta yok.").arg(id));
+                    return int(ExitNotFound);
+                }
+                err(QStringLiteral("%1 numaralı posta başarısız değil (%2); yeniden sıraya konmadı.").arg(id).arg(state));
+                return int(ExitRejected);
+            }
+            out(QStringLiteral("Posta %1 yeniden sıraya kondu; sunucu ilk turda gönderir.").arg(id));
+            return int(ExitOk);
+        });
+    }
+    throw UsageError{QStringLiteral("posta liste [--hepsi] | posta yeniden NO")};
+}
+
 } // namespace
 
 int runCommandLine(const QStringList &arguments)
@@ -663,6 +835,14 @@ int runCommandLine(const QStringList &arguments)
             rc = commandWorkstations(a);
         else if (command == u"kullanici")
             rc = commandUsers(a);
+        else if (command == u"yedek")
+            rc = commandBackup(a);
+        else if (command == u"geriyukle")
+            rc = commandRestore(a);
+        else if (command == u"tasi")
+            rc = commandMove(a);
+        else if (command == u"posta")
+            rc = commandMail(a);
         else
             rc = commandContent(a);
         store::closeThreadDatabase();

@@ -3,8 +3,13 @@
 
 #include "platform/os/workstation.h"
 #include "server/admin/users.h"
+#include "server/app/mailoptions.h"
+#include "server/app/service.h"
 #include "server/app/stopsignal.h"
+#include "server/app/systemd.h"
 #include "server/demo/seed.h"
+#include "server/mail/outbox.h"
+#include "server/metrics/metrics.h"
 #include "server/methods/methods.h"
 #include "server/methods/requestlimits.h"
 #include "server/net/filelimit.h"
@@ -75,6 +80,26 @@ QCommandLineOption numberOption(const QString &name, const QString &text, const 
     return QCommandLineOption(name, text.arg(fallback), value, QString::number(fallback));
 }
 
+// Read when /metrics is: the outbox by state and whether the database
+// answers, on the thread that serves the request.
+QByteArray scrapeExtras()
+{
+    QByteArray out = "# HELP dalmiro_database_up 1 when the database answers, 0 when not.\n# TYPE dalmiro_database_up gauge\n";
+    try {
+        const mail::Counts c = mail::counts(store::database());
+        out += "dalmiro_database_up 1\n";
+        out += "# HELP dalmiro_outbox_mails Outbox mails by delivery state.\n# TYPE dalmiro_outbox_mails gauge\n";
+        out += "dalmiro_outbox_mails{state=\"waiting\"} " + QByteArray::number(c.waiting) + '\n';
+        out += "dalmiro_outbox_mails{state=\"sending\"} " + QByteArray::number(c.sending) + '\n';
+        out += "dalmiro_outbox_mails{state=\"sent\"} " + QByteArray::number(c.sent) + '\n';
+        out += "dalmiro_outbox_mails{state=\"failed\"} " + QByteArray::number(c.failed) + '\n';
+    } catch (const ServerError &) {
+        store::closeThreadDatabase();
+        out += "dalmiro_database_up 0\n";
+    }
+    return out;
+}
+
 } // namespace
 
 int runServer(QCoreApplication &app)
@@ -127,10 +152,10 @@ int runServer(QCoreApplication &app)
                                       QStringLiteral("WHO"), QStringLiteral("loopback"));
     const QCommandLineOption printCertificate(QStringLiteral("print-certificate"),
                                               QStringLiteral("Print the server's TLS certificate and its SHA-256 (the clients' pin), then exit."));
-    p.addOptions({port, webPort, webTlsPort, listenAddress, database, pg, files, size, orders, customers, dealers, init, demoData, reg, user,
-                  password, customer, thisWorkstation,
-                  plainTcp, printCertificate, stdinWatch});
-    p.addOptions(limitOptions());
+    QList<QCommandLineOption> options{port, webPort, webTlsPort, listenAddress, database, pg, files, size, orders, customers, dealers,
+                                      init, demoData, reg, user, password, customer, thisWorkstation,
+                                      plainTcp, printCertificate, stdinWatch};
+    options += limitOptions();
     const passwords::Cost cost;
     const QCommandLineOption passwordMemory = numberOption(
         QStringLiteral("password-memory"), QStringLiteral("Memory one password hash uses, in KiB (default %1)."),
@@ -178,14 +203,33 @@ int runServer(QCoreApplication &app)
     const QCommandLineOption webPerAddress = numberOption(
         QStringLiteral("max-web-per-address"), QStringLiteral("Of those, from one address (default %1)."), QStringLiteral("N"),
         webDefaults.maxPerAddress);
-    p.addOptions({passwordMemory, passwordPasses, signinFree, signinFreeAddress, signinDelay, signinMaxDelay, requestsHour, requestsDay,
-                  requestsAddress, paymentCeiling, webConnections, webPerAddress});
-    p.process(app);
+    options += {passwordMemory, passwordPasses, signinFree, signinFreeAddress, signinDelay, signinMaxDelay, requestsHour, requestsDay,
+                requestsAddress, paymentCeiling, webConnections, webPerAddress};
+    options += mailOptions();
+    options += serviceOptions();
+    p.addOptions(options);
+    // A settings file (--config) gives its values under the command line's.
+    Settings settings;
+    std::vector<config::Problem> problems;
+    if (!loadSettings(app.arguments(), options, &settings, &problems)) {
+        for (const config::Problem &problem : problems)
+            printError(problem.text());
+        return 2;
+    }
+    p.process(settings.arguments);
+    if (p.isSet(QStringLiteral("check-config")))
+        return checkConfig(p, options, settings);
+    problems = checkServing(p, settings);
+    if (!problems.empty()) {
+        for (const config::Problem &problem : problems)
+            printError(problem.text());
+        return 2;
+    }
     passwords::setCost({unsigned(std::max(1, p.value(passwordPasses).toInt())),
                         unsigned(std::max(8, p.value(passwordMemory).toInt()))});
 
     StoreConfig config;
-    config.pgConnection = p.value(pg);
+    config.pgConnection = pgConnection(p);
     config.sqlitePath = p.value(database);
     if (config.sqlitePath.isEmpty() && !config.isPostgres()) {
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/dalmiro-server");
@@ -302,6 +346,10 @@ int runServer(QCoreApplication &app)
                                                   + QStringLiteral("/files");
     // DosyaIndir hands out the setup program the web side serves.
     setFilesFolder(filesDir);
+    const mail::DeliverySettings mailSetup = mailSettings(p);
+    // /health and /metrics: who may read them, and what is read when they are.
+    applyMonitoring(p);
+    metrics::setScrapeExtras(scrapeExtras);
     const std::optional<QHostAddress> listenOn = listenAddressFrom(p.value(listenAddress));
     if (!listenOn) {
         printError(QStringLiteral("--listen \"%1\": bir adres değil ve bir adrese çözülemiyor.").arg(p.value(listenAddress)));
@@ -390,7 +438,11 @@ int runServer(QCoreApplication &app)
             QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
         }).detach();
     }
+    // Paused while no relay is set, so that a reload can start it.
+    auto mailer = std::make_unique<mail::MailDelivery>(mailSetup);
     quitOnStopSignal(app);
+    QHash<QString, QString> applied = snapshot(p, options);
+    reloadOnHangup(app, [&] { reloadSettings(settings.commandLine, options, &applied, *mailer); });
     const QString webPorts = !webBound ? QStringLiteral("web side off")
                              : webTlsBound ? QStringLiteral("web port %1, secure web port %2").arg(webBound).arg(webTlsBound)
                                            : QStringLiteral("web port %1").arg(webBound);
@@ -398,7 +450,12 @@ int runServer(QCoreApplication &app)
               .arg(rpcServer->serverPort())
               .arg(webPorts)
               .arg(config.isPostgres() ? QStringLiteral("PostgreSQL") : config.sqlitePath));
+    systemd::ready(QStringLiteral("port %1, %2; posta %3")
+                       .arg(rpcServer->serverPort())
+                       .arg(webPorts, mailSetup.smtp.enabled() ? mailSetup.smtp.host : QStringLiteral("kapalı")));
     const int rc = app.exec();
+    systemd::stopping();
+    mailer.reset();
     // The serving threads end with their servers and close their database
     // connections as they go: the process must not end under them.
     rpcServer.reset();

@@ -3,6 +3,7 @@
 
 #include "platform/rpc/error.h"
 #include "platform/rpc/frame.h"
+#include "server/metrics/metrics.h"
 #include "server/net/handshake.h"
 #include "server/rpc/call.h"
 #include "server/rpc/dispatcher.h"
@@ -234,6 +235,7 @@ quint64 RpcServer::admit(const QHostAddress &key, qintptr descriptor)
     slot.since = steadyMs();
     ++m_open;
     ++m_openPerAddress[key];
+    metrics::connectionOpened(metrics::Connection::Rpc);
     return id;
 }
 
@@ -299,6 +301,7 @@ void RpcServer::release(quint64 id)
     const auto self = m_slots.find(id);
     if (self == m_slots.end())
         return;
+    metrics::connectionClosed(metrics::Connection::Rpc);
     Slot &slot = self->second;
     if (slot.counted) {
         --m_open;
@@ -316,6 +319,7 @@ void RpcServer::release(quint64 id)
 
 void RpcServer::logRefusal(const QHostAddress &key, const char *why)
 {
+    metrics::refused("rpc_too_many_connections");
     // A flood must not become a flood of log lines.
     QMutexLocker lock(&m_admission);
     if (m_lastRefusalLog.isValid() && m_lastRefusalLog.elapsed() < 1000) {
@@ -350,6 +354,7 @@ bool RpcServer::beginTransport(QSslSocket &socket, const QDeadlineTimer &handsha
         if (m_stopping.loadAcquire() || socket.state() != QAbstractSocket::ConnectedState)
             return false;
         if (handshake.hasExpired()) {
+            metrics::refused("rpc_handshake_timeout");
             qInfo("%s: no handshake in time, closed", qPrintable(peer));
             return false;
         }
@@ -359,12 +364,14 @@ bool RpcServer::beginTransport(QSslSocket &socket, const QDeadlineTimer &handsha
     socket.peek(&first, 1);
     if (first == TlsHandshakeRecord) {
         if (!m_tlsReady) {
+            metrics::refused("rpc_tls_unavailable");
             qWarning("%s: TLS asked for but not set up, closed", qPrintable(peer));
             return false;
         }
         socket.setSslConfiguration(m_tls);
         socket.startServerEncryption();
         if (!socket.waitForEncrypted(int(std::max<qint64>(1, handshake.remainingTime())))) {
+            metrics::refused("rpc_tls_failed");
             qWarning("%s: TLS handshake failed (%s), closed", qPrintable(peer), qPrintable(socket.errorString()));
             return false;
         }
@@ -376,6 +383,7 @@ bool RpcServer::beginTransport(QSslSocket &socket, const QDeadlineTimer &handsha
     // reset when the connection closes.
     rpc::FrameChannel channel(&socket, m_limits.handshakeFrameSize, ReadTimeoutMs);
     channel.readBody(handshake);
+    metrics::refused("rpc_plain_tcp_refused");
     qWarning("%s: plain TCP refused, closed", qPrintable(peer));
     channel.write(Dispatcher::errorReply(QStringLiteral("EBadRequest"),
                                          QStringLiteral("Bu sunucu yalnızca şifreli (TLS) bağlantı kabul ediyor.")));
@@ -413,10 +421,12 @@ void RpcServer::serve(qintptr socketDescriptor, const QHostAddress &key, quint64
                 if (m_stopping.loadAcquire() || socket.state() != QAbstractSocket::ConnectedState)
                     return;
                 if (evicted(id)) {
+                    metrics::refused("rpc_made_way");
                     qInfo("%s: made way for a newer connection, closed", qPrintable(peer));
                     return;
                 }
                 if (idle.hasExpired()) {
+                    metrics::refused(greeted ? "rpc_idle_timeout" : "rpc_handshake_timeout");
                     qInfo("%s: %s, closed", qPrintable(peer), greeted ? "idle too long" : "no handshake in time");
                     return;
                 }
@@ -431,6 +441,7 @@ void RpcServer::serve(qintptr socketDescriptor, const QHostAddress &key, quint64
                 request = rpc::decodeCbor(body);
             } catch (const rpc::Error &e) {
                 // The frame boundary is intact, so the caller can be told.
+                metrics::refused("rpc_malformed_frame");
                 qWarning("%s: malformed frame (%s)", qPrintable(peer), qPrintable(e.message()));
                 channel.write(Dispatcher::errorReply(QStringLiteral("EBadRequest"), e.message()));
                 channel.flush();
@@ -443,6 +454,7 @@ void RpcServer::serve(qintptr socketDescriptor, const QHostAddress &key, quint64
                 channel.write(greeting.reply);
                 channel.flush();
                 if (!greeting.accepted) {
+                    metrics::refused("rpc_bad_greeting");
                     qWarning("%s: %s, closed", qPrintable(peer), qPrintable(greeting.problem));
                     return;
                 }
@@ -492,12 +504,15 @@ void RpcServer::serve(qintptr socketDescriptor, const QHostAddress &key, quint64
             stream = {};
             channel.flush();
             if (tooMany) {
+                metrics::refused("rpc_too_many_per_user");
                 qWarning("%s: user has too many connections, closed", qPrintable(peer));
                 return;
             }
             setBusy(id, false);
         }
     } catch (const rpc::Error &e) {
+        // Frames too large or too slow, broken connections.
+        metrics::refused("rpc_frame_error");
         qWarning("%s: connection closed (%s)", qPrintable(peer), qPrintable(e.message()));
     }
 }

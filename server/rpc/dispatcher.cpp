@@ -3,10 +3,14 @@
 
 #include "platform/rpc/marshal.h"
 #include "remote/catalogue.h"
+#include "server/metrics/metrics.h"
 #include "server/rpc/access.h"
 
 #include <QCborArray>
 #include <QSqlError>
+
+#include <chrono>
+#include <cstdio>
 
 namespace server {
 
@@ -54,6 +58,32 @@ QCborMap Dispatcher::errorReply(const QString &className, const QString &message
 }
 
 QCborMap Dispatcher::handle(const QCborValue &request, QSqlDatabase db, const Caller &caller, ResultStream *stream) const
+{
+    const auto started = std::chrono::steady_clock::now();
+    const QCborMap reply = answer(request, db, caller, stream);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const QString command = request.toMap().value(QStringLiteral("command")).toString();
+    const QString method = command.startsWith(QLatin1StringView("TServerMethods1.")) && remote::catalogue().find(command)
+                               ? command.mid(16)
+                               : QStringLiteral("(bilinmeyen)");
+    const QCborMap error = reply.value(QStringLiteral("error")).toMap();
+    const QString errorClass = error.value(QStringLiteral("class")).toString();
+    metrics::callAnswered(method, errorClass, seconds);
+    // The server's own failures are worth a line in the log, with who met them;
+    // refusals and bad input are the callers' and only counted.
+    if (errorClass == u"EDatabaseError" || errorClass == u"EServerError") {
+        const QByteArray line = QStringLiteral("dalmiro-server: %1 %2 (istasyon %3, kullanıcı %4): %5: %6\n")
+                                    .arg(caller.address.isNull() ? QStringLiteral("-") : caller.address.toString(), method,
+                                         caller.workstation.isEmpty() ? QStringLiteral("-") : caller.workstation.left(64),
+                                         caller.userName.isEmpty() ? QStringLiteral("-") : caller.userName.left(64), errorClass,
+                                         error.value(QStringLiteral("message")).toString().simplified().left(300))
+                                    .toUtf8();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    }
+    return reply;
+}
+
+QCborMap Dispatcher::answer(const QCborValue &request, QSqlDatabase db, const Caller &caller, ResultStream *stream) const
 {
     const QCborMap map = request.toMap();
     const QString command = map.value(QStringLiteral("command")).toString();

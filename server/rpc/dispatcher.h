@@ -29,12 +29,15 @@ public:
     bool has(const QString &method) const { return m_handlers.contains(method); }
 
     /// Answers one request: {"values": [...]} or {"error": {class, message}}.
-    /// When the reply announces a stream, *stream receives its bytes.
+    /// When the reply announces a stream, *stream receives its bytes. Every
+    /// answer is counted with its time (server/metrics).
     QCborMap handle(const QCborValue &request, QSqlDatabase db, const Caller &caller, ResultStream *stream) const;
 
     static QCborMap errorReply(const QString &className, const QString &message);
 
 private:
+    QCborMap answer(const QCborValue &request, QSqlDatabase db, const Caller &caller, ResultStream *stream) const;
+
     QHash<QString, Handler> m_handlers;
 };
 

@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "server/rpc/signinguard.h"
 
+#include "server/metrics/metrics.h"
 #include "server/store/passwords.h"
 #include "server/store/store.h"
 
@@ -201,6 +202,7 @@ void failedSignIn(qint64 user, const QHostAddress &address, const QString &works
     const Policy p = policy();
     g_users.failed(userKey(user), p.freeUserFailures, p);
     g_addresses.failed(address.toString(), p.freeAddressFailures, p);
+    metrics::refused("signin_wrong_password");
     if (g_failureLog.take())
         qWarning("%s: failed sign-in for user %lld, workstation \"%s\"", qPrintable(address.toString()), qlonglong(user),
                  qPrintable(workstation.left(100)));
@@ -215,12 +217,14 @@ void missedLookup(const QHostAddress &address, const QString &workstation)
 {
     const Policy p = policy();
     g_lookups.failed(address.toString(), p.freeMisses, p);
+    metrics::refused("signin_unknown_workstation");
     if (g_failureLog.take())
         qWarning("%s: unknown workstation \"%s\"", qPrintable(address.toString()), qPrintable(workstation.left(100)));
 }
 
 void refusedWhileLocked(const QHostAddress &address, const QString &workstation, qint64 waitMs)
 {
+    metrics::refused("signin_throttled");
     if (g_refusalLog.take())
         qWarning("%s: sign-in or look-up refused for %lld ms more after too many failures, workstation \"%s\"",
                  qPrintable(address.toString()), qlonglong(waitMs), qPrintable(workstation.left(100)));

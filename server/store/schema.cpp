@@ -133,6 +133,13 @@ const char *const Schema[] = {
     // Workstations the distributor turned off, kept to be turned on again.
     "CREATE TABLE IF NOT EXISTS istasyon_pasif (bilgisayarid TEXT PRIMARY KEY, kullanici INTEGER NOT NULL,"
     " zaman TEXT NOT NULL)",
+    // The outbox's delivery through the distributor's mail relay, one row per
+    // outbox row taken up (id: giden_posta.id): durum bekliyor, gonderiliyor
+    // (claimed by sahip until sonraki), gonderildi or basarisiz; the attempts,
+    // the next attempt (Unix seconds), when delivery began, the last reason.
+    "CREATE TABLE IF NOT EXISTS posta_teslim (id BIGINT PRIMARY KEY, durum TEXT NOT NULL, deneme INTEGER NOT NULL,"
+    " sonraki BIGINT NOT NULL, baslangic BIGINT NOT NULL, sebep TEXT NOT NULL, sahip TEXT NOT NULL, zaman TEXT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS posta_teslim_durum ON posta_teslim (durum, sonraki)",
     "CREATE TABLE IF NOT EXISTS sanalpos (sirano %PK%, idno INTEGER NOT NULL UNIQUE, carino INTEGER NOT NULL,"
     " tutar DOUBLE PRECISION NOT NULL, kart TEXT NOT NULL, sahibi TEXT NOT NULL, zaman TEXT NOT NULL,"
     " anahtar TEXT NOT NULL UNIQUE, pdf %BLOB% NOT NULL)",

@@ -1,6 +1,7 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #include "server/store/store.h"
 
+#include "server/metrics/metrics.h"
 #include "server/store/error.h"
 
 #include <QAtomicInteger>
@@ -124,8 +125,11 @@ public:
             int rc = SQLITE_OK;
             if (g_syncObserver.syncing && !g_syncObserver.syncing(upTo))
                 rc = SQLITE_IOERR_FSYNC;
-            if (rc == SQLITE_OK)
+            if (rc == SQLITE_OK) {
+                const auto started = std::chrono::steady_clock::now();
                 rc = syncLog(lite);
+                metrics::synced(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            }
             if (g_syncObserver.synced)
                 g_syncObserver.synced(upTo, rc == SQLITE_OK);
             lock.lock();
@@ -484,10 +488,13 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
+    const auto started = std::chrono::steady_clock::now();
+    const auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
     if (g_config.isPostgres()) {
         if (!m_db.commit())
             throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(m_db.lastError().text()), QStringLiteral("EDatabaseError"));
         m_done = true;
+        metrics::committed(seconds());
         return;
     }
     exec(m_db, QStringLiteral("COMMIT"));
@@ -495,6 +502,7 @@ void Transaction::commit()
     const quint64 commit = m_writers->log.written();
     endWriting();
     m_writers->log.waitDurable(commit, sqliteHandle(m_db));
+    metrics::committed(seconds());
 }
 
 void Transaction::endWriting()

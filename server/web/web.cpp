@@ -3,7 +3,9 @@
 
 #include "server/methods/requestlimits.h"
 #include "server/net/certificate.h"
+#include "server/metrics/metrics.h"
 #include "server/store/store.h"
+#include "server/web/monitoring.h"
 #include "server/web/paymentpage.h"
 #include "server/web/requestform.h"
 
@@ -40,6 +42,20 @@ namespace {
 constexpr qsizetype MaxHeadBytes = 16 * 1024;
 // Each request must arrive within this time, and an idle connection closes.
 constexpr int RequestTimeoutMs = 30000;
+
+// "413 Payload Too Large" -> "web_413", the reason /metrics counts.
+const char *refusalReason(const char *status)
+{
+    if (std::strncmp(status, "400", 3) == 0)
+        return "web_400_bad_request";
+    if (std::strncmp(status, "411", 3) == 0)
+        return "web_411_length_required";
+    if (std::strncmp(status, "413", 3) == 0)
+        return "web_413_body_too_large";
+    if (std::strncmp(status, "431", 3) == 0)
+        return "web_431_head_too_large";
+    return "web_other";
+}
 
 // Reads along with the HTTP server, which takes exactly the bytes this guard
 // has just peeked (its slot runs after ours on every readyRead), so that a
@@ -150,6 +166,7 @@ private:
     void refuse(const char *status)
     {
         m_refused = true;
+        metrics::refused(refusalReason(status));
         qWarning("%s: web request refused (%s)", qPrintable(m_socket->peerAddress().toString()), status);
         // Read nothing more of what the caller is still sending, and take
         // away what came, so the request is never served.
@@ -192,6 +209,7 @@ struct WebSide::Admission
     bool admit(const QHostAddress &key)
     {
         if (open >= limits.maxConnections || perAddress.value(key) >= limits.maxPerAddress) {
+            metrics::refused(open >= limits.maxConnections ? "web_too_many_connections" : "web_too_many_from_address");
             if (lastLog.isValid() && lastLog.elapsed() < 1000) {
                 ++unlogged;
             } else {
@@ -204,11 +222,13 @@ struct WebSide::Admission
         }
         ++open;
         ++perAddress[key];
+        metrics::connectionOpened(metrics::Connection::Web);
         return true;
     }
 
     void release(const QHostAddress &key)
     {
+        metrics::connectionClosed(metrics::Connection::Web);
         --open;
         auto it = perAddress.find(key);
         if (it != perAddress.end() && --*it <= 0)
@@ -358,6 +378,7 @@ void WebSide::addPages(QHttpServer &http, bool secure)
     });
     registerRequestForm(http);
     registerPaymentPage(http, secure, m_workers.get());
+    registerMonitoring(http, m_workers.get());
 }
 
 quint16 WebSide::listen(const QHostAddress &address, quint16 port)

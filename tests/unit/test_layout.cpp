@@ -51,18 +51,23 @@ QHash<QString, QSet<QString>> allowedUses()
     a[QStringLiteral("mainwindow")] = a[QStringLiteral("signin")] + set({Windows});
     a[QStringLiteral("app")] = a[QStringLiteral("mainwindow")] + set({L({"mainwindow"})});
 
-    const QSet<QString> shared = set({L({"common", "remote", "platform/dataset", "platform/rpc"})});
+    a[QStringLiteral("server/metrics")] = {};
+    const QSet<QString> shared = set({L({"common", "remote", "platform/dataset", "platform/rpc", "server/metrics"})});
     a[QStringLiteral("server/store")] = shared;
     a[QStringLiteral("server/pdf")] = shared;
     a[QStringLiteral("server/rpc")] = shared + set({L({"server/store"})});
     a[QStringLiteral("server/methods")] = a[QStringLiteral("server/rpc")] + set({L({"server/rpc", "server/pdf"})});
     a[QStringLiteral("server/net")] = a[QStringLiteral("server/rpc")] + set({L({"server/rpc", "platform/os"})});
+    a[QStringLiteral("server/mail")] = shared + set({L({"server/store"})});
+    a[QStringLiteral("server/config")] = {};
     a[QStringLiteral("server/web")] =
         a[QStringLiteral("server/methods")] + set({L({"server/methods", "server/net", "platform/os"})});
     a[QStringLiteral("server/demo")] = a[QStringLiteral("server/methods")] + set({L({"server/methods"})});
-    a[QStringLiteral("server/admin")] = a[QStringLiteral("server/methods")] + set({L({"server/methods"})});
-    a[QStringLiteral("server/app")] = a[QStringLiteral("server/web")]
-                                      + set({L({"server/web", "server/demo", "server/admin", "server/net", "platform/os"})});
+    a[QStringLiteral("server/admin")] =
+        a[QStringLiteral("server/methods")] + set({L({"server/methods", "server/mail", "server/config"})});
+    a[QStringLiteral("server/app")] =
+        a[QStringLiteral("server/web")]
+        + set({L({"server/web", "server/demo", "server/admin", "server/net", "server/mail", "server/config", "platform/os"})});
     a[QStringLiteral("server")] = set({L({"server/app", "server/admin"})});
     return a;
 }
