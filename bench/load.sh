@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
-SERVER=$BUILD/server/dalmiro-server
+SERVER=${SERVER:-$BUILD/server/dalmiro-server}
 LOAD=$BUILD/bench/bench_load
 WORK=$BUILD/load
 PG=0 INSTANCES=1 DEALERS=50 SECONDS_=60 RUNS=3 THINK=0 KEPT= ITEMS=100000

@@ -270,9 +270,12 @@ QSqlDatabase database()
         // survive a crash of the server itself.
         exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
         exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
-        // Pages are read through one shared map rather than copied into each
-        // connection's small cache: a large search touches thousands.
-        exec(db, QStringLiteral("PRAGMA mmap_size=4294967296"));
+        // No memory map: a reader drops its mapping whenever another
+        // connection has committed, and faulting the pages in again cost
+        // more than reading them (a fault took 13-22 us here, about 40 a
+        // call under load, nearly half the server's CPU). Pages are copied
+        // from the system's file cache into the connection's own instead.
+        exec(db, QStringLiteral("PRAGMA mmap_size=0"));
     }
     return db;
 }
