@@ -3,7 +3,8 @@
 # demo catalogue and load dealers of their own, and bench_load against them.
 #
 #   bash bench/load.sh [--pg] [--instances N] [--dealers 50] [--seconds 60] [--runs 3]
-#                      [--think MS] [--kept] [--items 100000]
+#                      [--think MS [--open]] [--mix counter|letters] [--kept] [--items 100000]
+#                      [--warmup S]
 #
 # SQLite: a seeded file is kept under build/load and copied afresh for each run.
 # --pg: PostgreSQL, the one DALMIRO_BENCH_PG names ("host=... dbname=... user=...",
@@ -18,7 +19,7 @@ BUILD=${BUILD:-build}
 SERVER=${SERVER:-$BUILD/server/dalmiro-server}
 LOAD=$BUILD/bench/bench_load
 WORK=$BUILD/load
-PG=0 INSTANCES=1 DEALERS=50 SECONDS_=60 RUNS=3 THINK=0 KEPT= ITEMS=100000
+PG=0 INSTANCES=1 DEALERS=50 SECONDS_=60 RUNS=3 THINK=0 KEPT= ITEMS=100000 OPEN= MIX=counter WARMUP=5
 while [ $# -gt 0 ]; do
   case "$1" in
     --pg) PG=1 ;;
@@ -28,6 +29,9 @@ while [ $# -gt 0 ]; do
     --runs) RUNS=$2; shift ;;
     --think) THINK=$2; shift ;;
     --kept) KEPT=--kept ;;
+    --open) OPEN=--open ;;
+    --mix) MIX=$2; shift ;;
+    --warmup) WARMUP=$2; shift ;;
     --items) ITEMS=$2; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
@@ -114,7 +118,11 @@ for run in $(seq 1 "$RUNS"); do
     port=$((9200 + i))
     # Every simulated dealer comes from 127.0.0.1, as dealers behind a
     # balancer come from its address: the per-address cap is raised.
-    "$SERVER" "${STORE[@]}" --port $port --web-port -1 --listen 127.0.0.1 --max-per-address 1000 \
+    # More dealers than the base has are added at start (their passwords
+    # hashed then; each one's first sign-in falls in the warm-up).
+    MORE=()
+    [ "$DEALERS" -gt 200 ] && MORE=(--dealers "$DEALERS")
+    "$SERVER" "${STORE[@]}" --port $port --web-port -1 --listen 127.0.0.1 --max-per-address 1000 "${MORE[@]}" \
       > "$WORK/server-$i.log" 2>&1 &
     PIDS+=($!) PORTS+=($port)
   done
@@ -128,7 +136,8 @@ for run in $(seq 1 "$RUNS"); do
       echo "instance $i did not start:" >&2; cat "$WORK/server-$i.log" >&2; exit 1; }
   done
   echo "== run $run of $RUNS: $([ $PG = 1 ] && echo PostgreSQL || echo SQLite), $INSTANCES instance(s), $ITEMS items; $(uptime)"
-  "$LOAD" --port "$(IFS=,; echo "${PORTS[*]}")" --dealers "$DEALERS" --seconds "$SECONDS_" --think "$THINK" $KEPT \
+  "$LOAD" --port "$(IFS=,; echo "${PORTS[*]}")" --dealers "$DEALERS" --seconds "$SECONDS_" --think "$THINK" $KEPT $OPEN \
+    --mix "$MIX" --warmup "$WARMUP" \
     --server-pid "$(IFS=,; echo "${PIDS[*]}")" || true
   for pid in "${PIDS[@]}"; do kill "$pid"; done
   for pid in "${PIDS[@]}"; do wait "$pid" || true; done
