@@ -4,7 +4,8 @@
 // p50/p95/p99 per method, the errors, and where the CPU went.
 //
 //   bench_load --port 9200[,9201...] [--dealers 50] [--seconds 60] [--warmup 5]
-//              [--think MS] [--kept] [--pin SHA256] [--server-pid PID[,PID...]]
+//              [--think MS [--open]] [--mix counter|letters] [--kept] [--pin SHA256]
+//              [--server-pid PID[,PID...]]
 //
 // Dealer n signs in as load dealer n of the database (dalmiro-server --demo
 // --dealers N makes them: an account, user and workstation each) and uses
@@ -14,7 +15,10 @@
 // basket page (basket, delivery types, may we order), a tick on every line
 // and the order, the basket reloaded. Searches are what dealers type: codes,
 // OEM numbers and barcodes of items seen before, code prefixes, a part name
-// with a brand, now and then three to five letters alone (5,000 rows).
+// with a brand, now and then three to five letters alone (5,000 rows);
+// --mix letters: every search three letters of a part name. --open: each
+// dealer's actions fall due a think time apart whatever the server does (an
+// open load), and a call's time counts from when it fell due.
 // Every call opens a connection of its own as the client does (--kept: one
 // connection per dealer, held), and a call's time includes that opening.
 // bench/load.sh starts the servers and the database and runs this.
@@ -57,6 +61,8 @@ struct Options
     double seconds = 60;
     double warmup = 5;
     int thinkMs = 0;
+    bool open = false;    // actions on a schedule of their own (an open load)
+    bool letters = false; // every search three letters of a part name
     bool kept = false;
 };
 
@@ -96,8 +102,9 @@ const char *const Brands[] = {"DALMERA", "KORVEX", "FRENTAS", "NORSIL", "TEKPAR"
 class Dealer
 {
 public:
-    Dealer(const Options &o, int n, Clock::time_point measureFrom, Clock::time_point end)
+    Dealer(const Options &o, int n, Clock::time_point start, Clock::time_point measureFrom, Clock::time_point end)
         : m_options(o)
+        , m_start(start)
         , m_self(server::loadDealer(n))
         , m_rng(std::random_device{}() ^ unsigned(n) * 7919u)
         , m_measureFrom(measureFrom)
@@ -114,6 +121,10 @@ public:
 
     void run()
     {
+        // A user's first sign-in on a server costs a password hash (tens of
+        // ms of a core): the dealers sign in one after another over the
+        // first half of the warm-up, not all at once.
+        std::this_thread::sleep_until(m_start);
         try {
             signIn();
         } catch (const rpc::Error &e) {
@@ -132,7 +143,8 @@ private:
     template<typename Work>
     bool call(Method method, Work &&work)
     {
-        const Clock::time_point start = Clock::now();
+        const Clock::time_point start = m_dueSet ? m_due : Clock::now();
+        m_dueSet = false;
         bool ok = true;
         try {
             std::unique_ptr<rpc::Connection> own;
@@ -172,13 +184,25 @@ private:
         return copy;
     }
 
+    // Open load: the dealer's next action is due a pause after the last one
+    // was due, however long that one took, and its time counts from when it
+    // was due (a slow server does not slow the arrivals down, nor hide the
+    // wait of those that queued behind it).
     void think()
     {
         if (m_options.thinkMs <= 0)
             return;
         std::exponential_distribution<double> pause(1.0 / m_options.thinkMs);
-        const auto until = std::min(m_end, Clock::now() + std::chrono::milliseconds(qint64(pause(m_rng))));
-        std::this_thread::sleep_until(until);
+        const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(pause(m_rng)));
+        if (m_options.open) {
+            if (m_due == Clock::time_point())
+                m_due = Clock::now();
+            m_due += step;
+            m_dueSet = true;
+            std::this_thread::sleep_until(std::min(m_end, m_due));
+            return;
+        }
+        std::this_thread::sleep_until(std::min(m_end, Clock::now() + step));
     }
 
     // As the sign-in dialog: the workstation's record, its user name and
@@ -202,7 +226,7 @@ private:
     QString searchText()
     {
         const int roll = pick(100);
-        if (!m_seen.empty() && roll < 75) {
+        if (!m_options.letters && !m_seen.empty() && roll < 75) {
             const Item &item = m_seen[size_t(pick(int(m_seen.size())))];
             if (roll < 35)
                 return item.kod;
@@ -213,6 +237,9 @@ private:
             return item.barkod;
         }
         const QString word = QString::fromUtf8(NameWords[pick(int(std::size(NameWords)))]);
+        // What dealers type first: three letters of a part name.
+        if (m_options.letters)
+            return word.left(3);
         const QString letters = word.left(std::min<qsizetype>(word.size(), 3 + pick(3)));
         if (roll >= 95)
             return letters;
@@ -295,6 +322,7 @@ private:
     }
 
     const Options &m_options;
+    const Clock::time_point m_start;
     const server::LoadDealer m_self;
     std::mt19937 m_rng;
     const Clock::time_point m_measureFrom, m_end;
@@ -303,7 +331,21 @@ private:
     TSonucBilgisi m_sbilgi;
     std::vector<Item> m_seen;
     Stats m_stats;
+    Clock::time_point m_due; // open load: when the next action is due
+    bool m_dueSet = false;   // the next call is that action
 };
+
+// Minor page faults a process has taken so far (the 10th field of its
+// stat): a fault is a page mapped in again, 13-22 us each on this machine.
+qint64 minorFaults(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 7 ? fields[7].toLongLong() : 0;
+}
 
 QString loadAverage()
 {
@@ -342,11 +384,18 @@ int main(int argc, char **argv)
                                     QStringLiteral("5"));
     const QCommandLineOption think(QStringLiteral("think"), QStringLiteral("Mean pause before each action, ms (default 0: none)."),
                                    QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption open(QStringLiteral("open"),
+                                  QStringLiteral("Open load: each dealer's actions fall due on a schedule of their own (--think"
+                                                 " apart), a call's time counted from when it fell due."));
+    const QCommandLineOption mix(QStringLiteral("mix"),
+                                 QStringLiteral("Searches: \"counter\" (codes, OEM numbers, names with a brand; default) or"
+                                                " \"letters\" (three letters of a part name, as dealers type first)."),
+                                 QStringLiteral("MIX"), QStringLiteral("counter"));
     const QCommandLineOption kept(QStringLiteral("kept"), QStringLiteral("One connection per dealer, kept open."));
     const QCommandLineOption pin(QStringLiteral("pin"), QStringLiteral("TLS with this server certificate SHA-256."), QStringLiteral("SHA256"));
     const QCommandLineOption pids(QStringLiteral("server-pid"), QStringLiteral("Server processes whose CPU use to report."),
                                   QStringLiteral("PID[,PID...]"));
-    p.addOptions({host, ports, dealers, first, seconds, warmup, think, kept, pin, pids});
+    p.addOptions({host, ports, dealers, first, seconds, warmup, think, open, mix, kept, pin, pids});
     p.process(app);
     if (!p.isSet(ports))
         p.showHelp(2);
@@ -360,16 +409,20 @@ int main(int argc, char **argv)
     o.warmup = std::max(0.0, p.value(warmup).toDouble());
     o.thinkMs = std::max(0, p.value(think).toInt());
     o.kept = p.isSet(kept);
+    o.open = p.isSet(open) && o.thinkMs > 0;
+    o.letters = p.value(mix) == QLatin1StringView("letters");
     o.pin = p.value(pin);
     std::vector<qint64> servers;
     for (const QString &pid : p.value(pids).split(u',', Qt::SkipEmptyParts))
         servers.push_back(pid.toLongLong());
 
-    const Clock::time_point measureFrom = Clock::now() + std::chrono::milliseconds(qint64(o.warmup * 1000));
+    const Clock::time_point begin = Clock::now();
+    const Clock::time_point measureFrom = begin + std::chrono::milliseconds(qint64(o.warmup * 1000));
     const Clock::time_point end = measureFrom + std::chrono::milliseconds(qint64(o.seconds * 1000));
+    const auto spacing = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.warmup / 2 / o.dealers));
     std::vector<std::unique_ptr<Dealer>> all;
     for (int i = 0; i < o.dealers; ++i)
-        all.push_back(std::make_unique<Dealer>(o, o.firstDealer + i, measureFrom, end));
+        all.push_back(std::make_unique<Dealer>(o, o.firstDealer + i, begin + i * spacing, measureFrom, end));
     std::vector<std::thread> threads;
     for (auto &d : all)
         threads.emplace_back([&d] { d->run(); });
@@ -378,13 +431,19 @@ int main(int argc, char **argv)
     const QString loadBefore = loadAverage();
     const double ownBefore = bench::cpuSeconds();
     std::vector<double> serverBefore;
-    for (qint64 pid : servers)
+    std::vector<qint64> faultsBefore;
+    for (qint64 pid : servers) {
         serverBefore.push_back(bench::cpuSeconds(pid));
+        faultsBefore.push_back(minorFaults(pid));
+    }
     std::this_thread::sleep_until(end);
     const double ownUsed = bench::cpuSeconds() - ownBefore;
     std::vector<double> serverUsed;
-    for (size_t i = 0; i < servers.size(); ++i)
+    qint64 faults = 0;
+    for (size_t i = 0; i < servers.size(); ++i) {
         serverUsed.push_back(bench::cpuSeconds(servers[i]) - serverBefore[i]);
+        faults += minorFaults(servers[i]) - faultsBefore[i];
+    }
     const QString loadAfter = loadAverage();
     for (std::thread &t : threads)
         t.join();
@@ -392,9 +451,9 @@ int main(int argc, char **argv)
     Stats total;
     for (const auto &d : all)
         total.merge(d->stats());
-    std::printf("%d dealers on %s port %s, %s, think %d ms, %.0f s measured after %.0f s\n", o.dealers, qPrintable(o.host),
-                qPrintable(o.ports.join(u',')), o.kept ? "kept connections" : "a connection per call", o.thinkMs, o.seconds,
-                o.warmup);
+    std::printf("%d dealers on %s port %s, %s, think %d ms%s, %s searches, %.0f s measured after %.0f s\n", o.dealers,
+                qPrintable(o.host), qPrintable(o.ports.join(u',')), o.kept ? "kept connections" : "a connection per call",
+                o.thinkMs, o.open ? " (open load)" : "", o.letters ? "three-letter" : "counter", o.seconds, o.warmup);
     std::printf("%-20s %8s %8s %9s %9s %9s %9s %7s\n", "method", "calls", "per s", "p50 ms", "p95 ms", "p99 ms", "max ms",
                 "errors");
     std::vector<float> every;
@@ -421,6 +480,15 @@ int main(int argc, char **argv)
     for (size_t i = 0; i < servers.size(); ++i)
         std::printf(", server %lld %.2f cores", servers[i], serverUsed[i] / o.seconds);
     std::printf("\n");
+    if (!servers.empty() && !every.empty()) {
+        double cpu = 0;
+        for (double used : serverUsed)
+            cpu += used;
+        // Calls begun in the window against the servers' use in it: close
+        // enough over a minute of thousands of calls.
+        std::printf("server per call: %.2f ms of CPU, %.1f minor faults (%lld in all)\n", cpu * 1000 / double(every.size()),
+                    double(faults) / double(every.size()), faults);
+    }
     for (const auto &[text, n] : total.errorTexts)
         std::printf("error x%d: %s\n", n, qPrintable(text));
     return errors == 0 && total.errorTexts.empty() ? 0 : 1;

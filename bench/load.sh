@@ -4,7 +4,8 @@
 # the first instance's /metrics is read every 5 s meanwhile.
 #
 #   bash bench/load.sh [--pg] [--instances N] [--dealers 50] [--seconds 60] [--runs 3]
-#                      [--think MS] [--kept] [--items 100000] [--port 9200]
+#                      [--think MS [--open]] [--mix counter|letters] [--kept] [--items 100000]
+#                      [--warmup S] [--port 9200]
 #
 # Instance i listens on port 9200+i for remote calls and 8200+i for the web
 # side (--port moves both: P+i and P-1000+i).
@@ -19,10 +20,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
-SERVER=$BUILD/server/dalmiro-server
+SERVER=${SERVER:-$BUILD/server/dalmiro-server}
 LOAD=$BUILD/bench/bench_load
 WORK=$BUILD/load
-PG=0 INSTANCES=1 DEALERS=50 SECONDS_=60 RUNS=3 THINK=0 KEPT= ITEMS=100000 PORT0=9200
+PG=0 INSTANCES=1 DEALERS=50 SECONDS_=60 RUNS=3 THINK=0 KEPT= ITEMS=100000 OPEN= MIX=counter WARMUP=5 PORT0=9200
 while [ $# -gt 0 ]; do
   case "$1" in
     --pg) PG=1 ;;
@@ -32,6 +33,9 @@ while [ $# -gt 0 ]; do
     --runs) RUNS=$2; shift ;;
     --think) THINK=$2; shift ;;
     --kept) KEPT=--kept ;;
+    --open) OPEN=--open ;;
+    --mix) MIX=$2; shift ;;
+    --warmup) WARMUP=$2; shift ;;
     --items) ITEMS=$2; shift ;;
     --port) PORT0=$2; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
@@ -121,9 +125,13 @@ for run in $(seq 1 "$RUNS"); do
     port=$((PORT0 + i))
     # Every simulated dealer comes from 127.0.0.1, as dealers behind a
     # balancer come from its address: the per-address cap is raised.
+    # More dealers than the base has are added at start (their passwords
+    # hashed then; each one's first sign-in falls in the warm-up).
+    MORE=()
+    [ "$DEALERS" -gt 200 ] && MORE=(--dealers "$DEALERS")
     # The web side only for /metrics, read while the load runs.
     "$SERVER" "${STORE[@]}" --port $port --web-port $((PORT0 - 1000 + i)) --web-tls-port -1 --listen 127.0.0.1 \
-      --max-per-address 1000 > "$WORK/server-$i.log" 2>&1 &
+      --max-per-address 1000 "${MORE[@]}" > "$WORK/server-$i.log" 2>&1 &
     PIDS+=($!) PORTS+=($port)
   done
   for i in "${!PORTS[@]}"; do
@@ -144,7 +152,8 @@ for run in $(seq 1 "$RUNS"); do
         && mv "$WORK/metrics.txt.new" "$WORK/metrics.txt"
     done ) &
   SCRAPER=$!
-  "$LOAD" --port "$(IFS=,; echo "${PORTS[*]}")" --dealers "$DEALERS" --seconds "$SECONDS_" --think "$THINK" $KEPT \
+  "$LOAD" --port "$(IFS=,; echo "${PORTS[*]}")" --dealers "$DEALERS" --seconds "$SECONDS_" --think "$THINK" $KEPT $OPEN \
+    --mix "$MIX" --warmup "$WARMUP" \
     --server-pid "$(IFS=,; echo "${PIDS[*]}")" || true
   kill $SCRAPER 2> /dev/null || true
   wait $SCRAPER 2> /dev/null || true

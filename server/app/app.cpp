@@ -368,9 +368,14 @@ int runServer(QCoreApplication &app)
     paymentLimit.ceiling = std::max(1.0, p.value(paymentCeiling).toDouble());
     setPaymentLimits(paymentLimit);
 #ifdef __GLIBC__
-    // A request frame's buffer comes from the system and goes back to it
-    // when the frame is done, instead of staying with the thread's heap.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Buffers up to 8 MiB (a request frame, a search's packet of 5,000 rows)
+    // stay with the threads' heaps for the next call, and a heap keeps up to
+    // 8 MiB it no longer uses: memory the system had to map afresh for
+    // every call was faulted in page by page (a fault costs 13-22 us here,
+    // some 50 a call with large results). Larger ones come from the system
+    // and go back to it.
+    mallopt(M_MMAP_THRESHOLD, 8 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
 #endif
 
     // Within the open-file limit: a process that runs out of descriptors

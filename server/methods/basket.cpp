@@ -112,11 +112,17 @@ void SepetVer2(Call &c)
 // data; what the client sends as price and discounts is not trusted.
 ItemPrice serverPrice(QSqlDatabase db, int carino, int stokno, double *kdv)
 {
-    QSqlQuery q = exec(db, QStringLiteral("SELECT fiyat, kampanyali, kampfiyat, kdv FROM stok WHERE stokno = ?"), {stokno});
-    if (!q.next())
+    QSqlQuery &q = store::execPrepared(db, QStringLiteral("SELECT fiyat, kampanyali, kampfiyat, kdv FROM stok WHERE stokno = ?"),
+                                       {stokno});
+    if (!q.next()) {
+        q.finish();
         throw ServerError(QStringLiteral("%1 numaralı stok bulunamadı.").arg(stokno), QStringLiteral("EBadRequest"));
+    }
     *kdv = q.value(3).toDouble();
-    return priceOf(q.value(0).toDouble(), q.value(1).toInt(), q.value(2).toDouble(), discountsFor(db, carino));
+    const double fiyat = q.value(0).toDouble(), kampfiyat = q.value(2).toDouble();
+    const int kampanyali = q.value(1).toInt();
+    q.finish();
+    return priceOf(fiyat, kampanyali, kampfiyat, discountsFor(db, carino));
 }
 
 // A representative may sell at a unit price of their own (the stock detail
@@ -285,12 +291,16 @@ void KargolarVer(Call &c)
 // Empty when the account may order, else why it may not.
 QString refusalOf(QSqlDatabase db, int carino)
 {
-    QSqlQuery q = exec(db, QStringLiteral("SELECT siparis_red, aktif FROM musteri WHERE carino = ?"), {carino});
-    if (!q.next())
+    QSqlQuery &q = store::execPrepared(db, QStringLiteral("SELECT siparis_red, aktif FROM musteri WHERE carino = ?"), {carino});
+    const bool found = q.next();
+    const int aktif = found ? q.value(1).toInt() : 0;
+    const QString refusal = found ? q.value(0).toString() : QString();
+    q.finish();
+    if (!found)
         return QStringLiteral("Cari hesap bulunamadı.");
-    if (q.value(1).toInt() != 1)
+    if (aktif != 1)
         return QStringLiteral("Cari hesabınız aktif değil, sipariş alınamıyor.");
-    return q.value(0).toString();
+    return refusal;
 }
 
 void SiparisAlinirmi(Call &c)

@@ -18,6 +18,7 @@
 #include <QSqlRecord>
 
 #include <cmath>
+#include <cstring>
 
 namespace server {
 
@@ -253,6 +254,17 @@ void fillLineRows(QSqlDatabase db, const rpc::MethodDef &method, const LineFilte
     QHash<qint64, int> orderRow;
     QHash<int, int> itemRow;
     QHash<QString, int> discountRow;
+    // An account's lines carry few sets of discount rates, mostly the same
+    // as the line before: the rates are compared, and their text is made
+    // once per set (the text's hash above takes over past a few dozen sets).
+    struct Rates
+    {
+        double ind[4];
+        bool campaign;
+        int row;
+    };
+    std::vector<Rates> rates;
+    size_t lastRates = 0;
     while (q.next()) {
         const qint64 siparisno = q.integer(1);
         const int stokno = int(q.integer(2));
@@ -264,7 +276,22 @@ void fillLineRows(QSqlDatabase db, const rpc::MethodDef &method, const LineFilte
         double ind[4];
         for (int i = 0; i < 4; ++i)
             ind[i] = q.real(5 + i);
-        const QString discount = int(q.integer(10)) > 0 ? kampanya : discountText(ind);
+        const bool campaign = int(q.integer(10)) > 0;
+        const auto sameRates = [&](const Rates &seen) {
+            return seen.campaign == campaign && std::memcmp(seen.ind, ind, sizeof ind) == 0;
+        };
+        int ratesRow = -1;
+        if (lastRates < rates.size() && sameRates(rates[lastRates])) {
+            ratesRow = rates[lastRates].row;
+        } else {
+            for (size_t i = 0; i < rates.size(); ++i) {
+                if (sameRates(rates[i])) {
+                    lastRates = i;
+                    ratesRow = rates[i].row;
+                    break;
+                }
+            }
+        }
 
         if (r == 0) {
             rows.setText(r, ix[L_KUR], kur);
@@ -296,12 +323,23 @@ void fillLineRows(QSqlDatabase db, const rpc::MethodDef &method, const LineFilte
             for (const LineColumn c : {L_VEREN, L_SAAT, L_TESLIM, L_KARGO})
                 rows.shareText(r, ix[c], *firstOfOrder);
         }
-        const auto firstOfDiscount = discountRow.constFind(discount);
-        if (firstOfDiscount == discountRow.cend()) {
-            discountRow.insert(discount, r);
-            rows.setText(r, ix[L_INDIRIMYAZI], discount);
+        if (ratesRow >= 0) {
+            rows.shareText(r, ix[L_INDIRIMYAZI], ratesRow);
         } else {
-            rows.shareText(r, ix[L_INDIRIMYAZI], *firstOfDiscount);
+            const QString discount = campaign ? kampanya : discountText(ind);
+            int textRow = r;
+            const auto firstOfDiscount = discountRow.constFind(discount);
+            if (firstOfDiscount == discountRow.cend()) {
+                discountRow.insert(discount, r);
+                rows.setText(r, ix[L_INDIRIMYAZI], discount);
+            } else {
+                textRow = *firstOfDiscount;
+                rows.shareText(r, ix[L_INDIRIMYAZI], textRow);
+            }
+            if (rates.size() < 48) {
+                rates.push_back(Rates{{ind[0], ind[1], ind[2], ind[3]}, campaign, textRow});
+                lastRates = rates.size() - 1;
+            }
         }
 
         rows.setDateTime(r, ix[L_VERILISTARIHI], o.verilis);

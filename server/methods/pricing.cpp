@@ -15,11 +15,12 @@ namespace server {
 Discounts discountsFor(QSqlDatabase db, int carino)
 {
     Discounts d;
-    QSqlQuery q = store::exec(db, QStringLiteral("SELECT isk1, isk2, isk3, isk4 FROM musteri WHERE carino = ?"), {carino});
+    QSqlQuery &q = store::execPrepared(db, QStringLiteral("SELECT isk1, isk2, isk3, isk4 FROM musteri WHERE carino = ?"), {carino});
     if (q.next()) {
         for (int i = 0; i < 4; ++i)
             d.rate[i] = q.value(i).toDouble();
     }
+    q.finish();
     return d;
 }
 

@@ -9,6 +9,7 @@
 #include "remote/catalogue.h"
 #include "server/methods/inputchecks.h"
 #include "server/methods/pricing.h"
+#include "server/methods/readysearch.h"
 #include "server/rpc/access.h"
 #include "server/rpc/call.h"
 #include "server/rpc/dispatcher.h"
@@ -18,7 +19,11 @@
 
 #include <QBuffer>
 #include <QCborArray>
+#include <QDateTime>
 #include <QImage>
+
+#include <functional>
+#include <memory>
 
 namespace server {
 
@@ -190,10 +195,12 @@ public:
     {
     }
 
-    void write(const SqlRows &q)
+    // q: the database's rows (SqlRows) or rows kept ready (ready::Row).
+    template<typename Source>
+    void write(const Source &q)
     {
         m_rows.appendRow();
-        copyValues(q, m_rows, 25);
+        copy(q, 25);
         const double list = q.real(25);
         const bool campaign = q.integer(26) != 0;
         const ItemPrice p = priceOf(list, campaign ? 1 : 0, q.real(27), m_discounts);
@@ -213,6 +220,29 @@ public:
     }
 
 private:
+    void copy(const SqlRows &q, int count) { copyValues(q, m_rows, count); }
+    // As copyValues, from a row kept ready (its values were read by the
+    // field's type: readyKinds).
+    void copy(const ready::Row &q, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (q.isNull(i))
+                continue;
+            switch (m_rows.fieldType(i)) {
+            case ds::FieldType::Integer:
+            case ds::FieldType::LargeInt:
+            case ds::FieldType::Boolean: m_rows.setInteger(i, q.integer(i)); break;
+            case ds::FieldType::Float:
+            case ds::FieldType::Currency: m_rows.setFloat(i, q.real(i)); break;
+            case ds::FieldType::Text: m_rows.setText(i, q.utf8(i)); break;
+            case ds::FieldType::Blob: m_rows.setBytes(i, q.utf8(i)); break;
+            case ds::FieldType::DateTime:
+                m_rows.setDateTime(i, QDateTime::fromString(q.text(i), Qt::ISODateWithMs).toMSecsSinceEpoch());
+                break;
+            }
+        }
+    }
+
     ds::PacketBuilder &m_rows;
     const Discounts m_discounts;
     const QByteArray m_discountText;
@@ -223,6 +253,71 @@ ResultPacket finished(ds::PacketBuilder &rows)
 {
     const int count = rows.rowCount();
     return {rows.finish(), count};
+}
+
+// How each column of StockSelect is kept ready: the first 25 as their
+// fields' types (what copyValues reads), then as StockRowWriter reads them.
+std::vector<ready::Rows::Kind> readyKinds(const ds::PacketBuilder &rows)
+{
+    using Kind = ready::Rows::Kind;
+    std::vector<Kind> kinds;
+    for (int i = 0; i < 25; ++i) {
+        switch (rows.fieldType(i)) {
+        case ds::FieldType::Integer:
+        case ds::FieldType::LargeInt:
+        case ds::FieldType::Boolean: kinds.push_back(Kind::Integer); break;
+        case ds::FieldType::Float:
+        case ds::FieldType::Currency: kinds.push_back(Kind::Real); break;
+        default: kinds.push_back(Kind::Text); break;
+        }
+    }
+    kinds[22] = Kind::Real; // KDV, also read as a number for the price with VAT
+    for (Kind k : {Kind::Real, Kind::Integer, Kind::Real, Kind::Integer, Kind::Text})
+        kinds.push_back(k);
+    return kinds;
+}
+
+// The stock stamp: raised by the triggers on `stok` with every change.
+qint64 stockStamp(QSqlDatabase db)
+{
+    SqlRows q(db, QStringLiteral("SELECT n FROM stok_surum"));
+    return q.next() ? q.integer(0) : -1;
+}
+
+// The rows of the items found, in the order found, through write(row).
+template<typename Write>
+void readFound(QSqlDatabase db, const std::vector<qint64> &found, Write &&write, const std::function<void()> &restart)
+{
+    // One statement for all, the rows in the order found.
+    const QString list = store::idList(found);
+    if (store::config().isPostgres()) {
+        SqlRows q(db,
+                  StockSelect + QStringLiteral("unnest(CAST(? AS BIGINT[])) WITH ORDINALITY AS j (stokno, n)"
+                                               " JOIN stok s ON s.stokno = j.stokno ORDER BY j.n"),
+                  {list});
+        while (q.next())
+            write(q);
+        return;
+    }
+    // CROSS JOIN keeps SQLite's loops in this order, so the list comes out as
+    // given without sorting the wide rows; should a row ever come out of
+    // turn, the sorted form is used instead.
+    bool inOrder = true;
+    {
+        SqlRows q(db, StockSelect + QStringLiteral("json_each(?) j CROSS JOIN stok s ON s.stokno = j.value"), {list});
+        for (size_t at = 0; inOrder && q.next(); ++at) {
+            inOrder = at < found.size() && q.integer(7) == found[at];
+            if (inOrder)
+                write(q);
+        }
+    }
+    if (!inOrder) {
+        restart();
+        SqlRows q(db, StockSelect + QStringLiteral("json_each(?) j JOIN stok s ON s.stokno = j.value ORDER BY j.key"),
+                  {list});
+        while (q.next())
+            write(q);
+    }
 }
 
 } // namespace
@@ -251,44 +346,43 @@ ResultPacket searchStock(QSqlDatabase db, const QString &text, int carino)
     const QString trimmed = text.trimmed();
     if (trimmed.size() > 200)
         return finished(rows);
+    // Read before the search: a change committed meanwhile makes what this
+    // search keeps older than the stamp the next one reads.
+    const QString readyKey = ready::keyOf(trimmed);
+    const qint64 stamp = readyKey.isEmpty() ? -1 : stockStamp(db);
     searchindex::catchUp(db);
     // Benchmarks of very large results raise the cap through the environment.
     const int limit = std::max(MaxSearchRows, qEnvironmentVariableIntValue("DALMIRO_MAX_SEARCH_ROWS"));
+    if (stamp >= 0) {
+        const QString database = db.databaseName() + u'@' + db.hostName() + u':' + QString::number(db.port());
+        std::shared_ptr<const ready::Rows> kept = ready::find(database, readyKey, limit, stamp);
+        if (!kept) {
+            auto made = std::make_shared<ready::Rows>(readyKinds(rows));
+            const std::vector<qint64> found = searchindex::find(db, trimmed, limit);
+            if (!found.empty())
+                readFound(db, found, [&](const SqlRows &q) { made->append(q); },
+                          [&] { made = std::make_shared<ready::Rows>(readyKinds(rows)); });
+            ready::keep(database, readyKey, limit, stamp, made);
+            kept = made;
+        }
+        if (kept->count() == 0)
+            return finished(rows);
+        // Each account's prices are applied as the packet is written.
+        StockRowWriter writer(db, rows, carino);
+        rows.reserve(kept->count());
+        ready::Row row;
+        for (int r = 0; r < kept->count(); ++r) {
+            kept->read(r, &row);
+            writer.write(row);
+        }
+        return finished(rows);
+    }
     const std::vector<qint64> found = searchindex::find(db, trimmed, limit);
     if (found.empty())
         return finished(rows);
     StockRowWriter writer(db, rows, carino);
     rows.reserve(int(found.size()));
-    // One statement for all, the rows in the order found.
-    const QString list = store::idList(found);
-    if (store::config().isPostgres()) {
-        SqlRows q(db,
-                  StockSelect + QStringLiteral("unnest(CAST(? AS BIGINT[])) WITH ORDINALITY AS j (stokno, n)"
-                                               " JOIN stok s ON s.stokno = j.stokno ORDER BY j.n"),
-                  {list});
-        while (q.next())
-            writer.write(q);
-        return finished(rows);
-    }
-    // CROSS JOIN keeps SQLite's loops in this order, so the list comes out as
-    // given without sorting the wide rows; should a row ever come out of
-    // turn, the sorted form is used instead.
-    bool inOrder = true;
-    {
-        SqlRows q(db, StockSelect + QStringLiteral("json_each(?) j CROSS JOIN stok s ON s.stokno = j.value"), {list});
-        for (size_t at = 0; inOrder && q.next(); ++at) {
-            inOrder = at < found.size() && q.integer(7) == found[at];
-            if (inOrder)
-                writer.write(q);
-        }
-    }
-    if (!inOrder) {
-        rows.clearRows();
-        SqlRows q(db, StockSelect + QStringLiteral("json_each(?) j JOIN stok s ON s.stokno = j.value ORDER BY j.key"),
-                  {list});
-        while (q.next())
-            writer.write(q);
-    }
+    readFound(db, found, [&](const SqlRows &q) { writer.write(q); }, [&] { rows.clearRows(); });
     return finished(rows);
 }
 

@@ -111,6 +111,10 @@ const char *const SearchSchema[] = {
     "CREATE TABLE IF NOT EXISTS stok_kodlari (kod %KEY% NOT NULL, sira %KEY% NOT NULL, stokno INTEGER NOT NULL,"
     " PRIMARY KEY (kod, sira, stokno))%WITHOUT_ROWID%",
     "CREATE TABLE IF NOT EXISTS stok_degisen (stokno INTEGER NOT NULL)",
+    // The stock stamp: raised by every change of `stok` (its triggers below),
+    // so results kept ready know when they are out of date.
+    "CREATE TABLE IF NOT EXISTS stok_surum (n BIGINT NOT NULL)",
+    "INSERT INTO stok_surum (n) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM stok_surum)",
     // Replaced by the tables above.
     "DROP TABLE IF EXISTS stok_anahtar",
     "DROP INDEX IF EXISTS stok_barkod",
@@ -141,6 +145,9 @@ const char *const SqliteSchema[] = {
     " INSERT INTO stok_degisen (stokno) SELECT NEW.stokno WHERE NEW.stokno <> OLD.stokno; END",
     "CREATE TRIGGER IF NOT EXISTS stok_degisti_sil AFTER DELETE ON stok BEGIN"
     " INSERT INTO stok_degisen (stokno) VALUES (OLD.stokno); END",
+    "CREATE TRIGGER IF NOT EXISTS stok_surum_ekle AFTER INSERT ON stok BEGIN UPDATE stok_surum SET n = n + 1; END",
+    "CREATE TRIGGER IF NOT EXISTS stok_surum_guncelle AFTER UPDATE ON stok BEGIN UPDATE stok_surum SET n = n + 1; END",
+    "CREATE TRIGGER IF NOT EXISTS stok_surum_sil AFTER DELETE ON stok BEGIN UPDATE stok_surum SET n = n + 1; END",
 };
 
 const char *const PostgresSchema[] = {
@@ -154,6 +161,10 @@ const char *const PostgresSchema[] = {
     "CREATE OR REPLACE TRIGGER stok_degisti AFTER INSERT OR DELETE ON stok FOR EACH ROW EXECUTE FUNCTION stok_degisti()",
     "CREATE OR REPLACE TRIGGER stok_degisti_guncelle AFTER UPDATE OF " IndexedColumns " ON stok FOR EACH ROW"
     " WHEN (" IndexedChanged("IS DISTINCT FROM") ") EXECUTE FUNCTION stok_degisti()",
+    "CREATE OR REPLACE FUNCTION stok_surum_art() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+    " UPDATE stok_surum SET n = n + 1; RETURN NULL; END $$",
+    "CREATE OR REPLACE TRIGGER stok_surum AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON stok FOR EACH STATEMENT"
+    " EXECUTE FUNCTION stok_surum_art()",
 };
 
 void run(QSqlDatabase db, const QString &statement, const QVariantList &binds)

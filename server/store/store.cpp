@@ -166,17 +166,23 @@ private:
 
 thread_local bool t_writing = false; // a second transaction here would wait for itself
 
+// A statement without values or rows (BEGIN, COMMIT), straight to SQLite.
+void run(QSqlDatabase db, const char *sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(sqliteHandle(db), sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString reason = QString::fromUtf8(error ? error : "?");
+        sqlite3_free(error);
+        throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(reason), QStringLiteral("EDatabaseError"));
+    }
+}
+
 void setSynchronous(QSqlDatabase db, const char *pragma)
 {
     if (g_syncObserver.setSynchronous && !g_syncObserver.setSynchronous(QLatin1StringView(pragma)))
         throw ServerError(QStringLiteral("Veritabanı hatası: %1 uygulanamadı.").arg(QLatin1StringView(pragma)),
                           QStringLiteral("EDatabaseError"));
-    char *error = nullptr;
-    if (sqlite3_exec(sqliteHandle(db), pragma, nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString reason = QString::fromUtf8(error ? error : "?");
-        sqlite3_free(error);
-        throw ServerError(QStringLiteral("Veritabanı hatası: %1").arg(reason), QStringLiteral("EDatabaseError"));
-    }
+    run(db, pragma);
 }
 
 } // namespace
@@ -274,9 +280,12 @@ QSqlDatabase database()
         // survive a crash of the server itself.
         exec(db, QStringLiteral("PRAGMA synchronous=FULL"));
         exec(db, QStringLiteral("PRAGMA foreign_keys=ON"));
-        // Pages are read through one shared map rather than copied into each
-        // connection's small cache: a large search touches thousands.
-        exec(db, QStringLiteral("PRAGMA mmap_size=4294967296"));
+        // No memory map: a reader drops its mapping whenever another
+        // connection has committed, and faulting the pages in again cost
+        // more than reading them (a fault took 13-22 us here, about 40 a
+        // call under load, nearly half the server's CPU). Pages are copied
+        // from the system's file cache into the connection's own instead.
+        exec(db, QStringLiteral("PRAGMA mmap_size=0"));
     }
     return db;
 }
@@ -400,6 +409,15 @@ void releaseSqliteStatement(sqlite3_stmt *stmt)
 
 QVariant scalar(QSqlDatabase db, const QString &sql, const QVariantList &binds)
 {
+    // A look-up with values on this thread's connection reuses its prepared
+    // statement (parsing cost more than the look-up); it is read at once and
+    // finished, so no caller ever sees the shared query.
+    if (!binds.isEmpty() && db.connectionName() == t_connection.name) {
+        QSqlQuery &q = execPrepared(db, sql, binds);
+        const QVariant value = q.next() ? q.value(0) : QVariant();
+        q.finish();
+        return value;
+    }
     QSqlQuery q = exec(db, sql, binds);
     return q.next() ? q.value(0) : QVariant();
 }
@@ -455,11 +473,20 @@ Transaction::Transaction(QSqlDatabase db)
     if (t_writing)
         throw ServerError(QStringLiteral("Veritabanı hatası: iç içe işlem açılamaz."), QStringLiteral("EDatabaseError"));
     m_writers = &writersOf(m_db);
-    m_writers->writer.lock();
+    // The sync level is the connection's own: set before the turn is taken
+    // and after it is given back, so the turn holds only the transaction.
     t_writing = m_writing = true;
     try {
         setSynchronous(m_db, "PRAGMA synchronous=NORMAL");
-        exec(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+    } catch (...) {
+        t_writing = m_writing = false;
+        restoreSynchronous();
+        throw;
+    }
+    m_writers->writer.lock();
+    m_holdsTurn = true;
+    try {
+        run(m_db, "BEGIN IMMEDIATE");
     } catch (...) {
         endWriting();
         throw;
@@ -481,8 +508,7 @@ Transaction::~Transaction()
         m_db.rollback();
         return;
     }
-    QSqlQuery q(m_db);
-    q.exec(QStringLiteral("ROLLBACK"));
+    sqlite3_exec(sqliteHandle(m_db), "ROLLBACK", nullptr, nullptr, nullptr);
     endWriting();
 }
 
@@ -497,7 +523,7 @@ void Transaction::commit()
         metrics::committed(seconds());
         return;
     }
-    exec(m_db, QStringLiteral("COMMIT"));
+    run(m_db, "COMMIT");
     m_done = true;
     const quint64 commit = m_writers->log.written();
     endWriting();
@@ -510,6 +536,15 @@ void Transaction::endWriting()
     if (!m_writing)
         return;
     t_writing = m_writing = false;
+    if (m_holdsTurn) {
+        m_holdsTurn = false;
+        m_writers->writer.unlock();
+    }
+    restoreSynchronous();
+}
+
+void Transaction::restoreSynchronous()
+{
     // The connection's own statements outside a transaction sync as before; a
     // connection left at NORMAL would acknowledge writes that are not on disk,
     // so it is closed and opened afresh on its next use.
@@ -519,7 +554,6 @@ void Transaction::endWriting()
         if (m_db.connectionName() == t_connection.name)
             t_connection.weak = true;
     }
-    m_writers->writer.unlock();
 }
 
 } // namespace store

@@ -111,10 +111,12 @@ public:
 
 private:
     void endWriting();
+    void restoreSynchronous();
 
     QSqlDatabase m_db;
     bool m_done = false;
-    bool m_writing = false; // SQLite: holds this process's writer turn
+    bool m_writing = false; // SQLite: a write transaction of this thread
+    bool m_holdsTurn = false; // SQLite: holds this process's writer turn
     struct FileWriters *m_writers = nullptr; // SQLite: the database file's writers
 };
 

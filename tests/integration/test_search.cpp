@@ -224,6 +224,75 @@ private slots:
         QCOMPARE(stocknos(*search(u"fren"_s)), stocknos(a));
     }
 
+    // The short searches a dealer types most are answered from results kept
+    // ready: row for row what the search itself gives, priced for each
+    // account, and out of date with the first change of the stock made by
+    // anyone (here straight into the database, as another program would).
+    void readyResultsFollowTheStockAndTheAccount()
+    {
+        const auto searchAs = [](const testsupport::Direct &who, const QString &text) {
+            auto set = std::make_unique<ds::DataSet>();
+            set->loadPacket(who.proxy()->StokAraGetir(text, who.copy().release()));
+            return set;
+        };
+        // Every field of the item's row in a short search equals its row in a
+        // search by its code (which nothing keeps ready).
+        const auto sameAsItsCodeSearch = [&](const testsupport::Direct &who, const ds::DataSet &shortSet, int row) {
+            const int stokno = shortSet.value(row, shortSet.fieldIndex(u"STOK_STOKNO"_s)).toInt();
+            const QString code = shortSet.value(row, shortSet.fieldIndex(u"KOD"_s)).toString();
+            const std::unique_ptr<ds::DataSet> byCode = searchAs(who, code);
+            const int at = int(stocknos(*byCode).indexOf(stokno));
+            if (at < 0)
+                return u"%1 not found by its code"_s.arg(stokno);
+            for (int f = 0; f < shortSet.fieldCount(); ++f) {
+                if (shortSet.value(row, f) != byCode->value(at, f))
+                    return u"%1: %2 is %3, by its code %4"_s.arg(stokno)
+                        .arg(shortSet.field(f)->name(), shortSet.value(row, f).toString(), byCode->value(at, f).toString());
+            }
+            return QString();
+        };
+        const testsupport::Direct other(server, ServerFixture::demoAccount(1003));
+        const std::unique_ptr<ds::DataSet> first = search(u"fil"_s);
+        QVERIFY(first->recordCount() > 3);
+        const QList<int> found = stocknos(*first);
+        QCOMPARE(stocknos(*search(u"FİL"_s)), found); // the same key, kept
+        // An item at its list price less the account's discounts (not on campaign).
+        int row = 0;
+        while (row < first->recordCount() && first->value(row, first->fieldIndex(u"K"_s)).toInt() != 0)
+            ++row;
+        QVERIFY(row < first->recordCount());
+        const int item = found.at(row);
+        QCOMPARE(sameAsItsCodeSearch(*dealer, *search(u"fil"_s), row), QString());
+        const std::unique_ptr<ds::DataSet> theirs = searchAs(other, u"fil"_s);
+        QCOMPARE(stocknos(*theirs), found);
+        QCOMPARE(sameAsItsCodeSearch(other, *theirs, row), QString());
+        const int net = first->fieldIndex(u"NETFIYAT"_s);
+        QVERIFY(theirs->value(row, net) != first->value(row, net)); // their own discounts
+
+        const int fiyat = first->fieldIndex(u"FIYAT"_s), durum = first->fieldIndex(u"DURUM"_s);
+        const double price = first->value(row, fiyat).toDouble();
+        sql(u"UPDATE stok SET fiyat = fiyat + 7, durum = 5 - durum WHERE stokno = %1"_s.arg(item));
+        std::unique_ptr<ds::DataSet> after = search(u"fil"_s);
+        QCOMPARE(after->value(row, fiyat).toDouble(), price + 7);
+        QCOMPARE(after->value(row, durum).toInt(), 5 - first->value(row, durum).toInt());
+        QCOMPARE(sameAsItsCodeSearch(*dealer, *after, row), QString());
+        QCOMPARE(sameAsItsCodeSearch(other, *searchAs(other, u"fil"_s), row), QString());
+
+        // An item gone from the catalogue, and one added.
+        sql(u"UPDATE stok SET aktif = 0 WHERE stokno = %1"_s.arg(item));
+        QVERIFY(!stocknos(*search(u"fil"_s)).contains(item));
+        sql(u"UPDATE stok SET aktif = 1 WHERE stokno = %1"_s.arg(item));
+        QCOMPARE(stocknos(*search(u"fil"_s)), found);
+        sql(u"INSERT INTO stok (stokno, kod, kod_ara, barkod, barkod_ara, barkodno, oem1, oem2, oem3, oem4, oemno, adi,"
+            " digeradi, marka, model, finishkod, ureticikodu, anagrup, altgrup, ozelkod, pkod, dpkod, birim, kdv, fiyat,"
+            " kampanyali, kampfiyat, durum, kalan, alinansiparis, verilensiparis, yeni, resimvar) VALUES (990001,"
+            " '0-HAZIR', '0-HAZIR', '', '', 0, '', '', '', '', '', 'FİLE HAZIR', '', '', '', '', '', '', '', '', '', '',"
+            " 'ADET', 18, 10, 0, 0, 1, 0, 0, 0, 0, 0)"_s);
+        QCOMPARE(stocknos(*search(u"fil"_s)).value(0), 990001);
+        sql(u"DELETE FROM stok WHERE stokno = 990001"_s);
+        QCOMPARE(stocknos(*search(u"fil"_s)), found);
+    }
+
     // Stock written straight into the database (as the distributor's own
     // systems do) is found by the next search; the row cap holds.
     void indexFollowsStockChangesAndCapHolds()
