@@ -9,6 +9,7 @@
 #include "platform/grid/gridview.h"
 #include "remote/baglantiu.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -31,6 +32,13 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget *parent)
     page->addWidget(Panel1);
     connect(Panel1->Button1, &QPushButton::clicked, this, &Tayrinti_siparis::Button1Click);
     connect(Panel1->Button2, &QPushButton::clicked, this, &Tayrinti_siparis::Button2Click);
+    // The order again, at today's prices, through quick order.
+    Button3 = new QPushButton(QStringLiteral("Tekrar Sipariş Ver"), Panel1);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button3->setFixedSize(150, 50);
+    if (auto *row = qobject_cast<QHBoxLayout *>(Panel1->layout()))
+        row->insertWidget(row->count() - 1, Button3, 0, Qt::AlignTop);
+    connect(Button3, &QPushButton::clicked, this, [this] { done(TekrarSiparis); });
     FormCreate();
 }
 
