@@ -35,9 +35,15 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget *parent)
     // The order again, at today's prices, through quick order.
     Button3 = new QPushButton(QStringLiteral("Tekrar Sipariş Ver"), Panel1);
     Button3->setObjectName(QStringLiteral("Button3"));
+    // The style's own minimum would otherwise replace the height set here.
+    Button3->ensurePolished();
     Button3->setFixedSize(150, 50);
-    if (auto *row = qobject_cast<QHBoxLayout *>(Panel1->layout()))
-        row->insertWidget(row->count() - 1, Button3, 0, Qt::AlignTop);
+    if (auto *row = qobject_cast<QHBoxLayout *>(Panel1->layout())) {
+        auto *column = new QVBoxLayout;
+        column->addWidget(Button3);
+        column->addStretch(1);
+        row->insertLayout(row->count() - 1, column);
+    }
     connect(Button3, &QPushButton::clicked, this, [this] { done(TekrarSiparis); });
     FormCreate();
 }

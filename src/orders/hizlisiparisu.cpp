@@ -146,7 +146,7 @@ Thizlisiparis::Thizlisiparis(QWidget *parent)
     const stockcolumns::ColumnMaker col(QStringLiteral("cxGridHizli"), grid::CellKind::Text);
     using stockcolumns::kCentred;
     using stockcolumns::kPrice;
-    const QList<grid::ColumnSpec> columns = {
+    QList<grid::ColumnSpec> columns = {
         col("SIRA", QStringLiteral("Satır"), 1, true, true, grid::CellKind::Text, kCentred),
         col("ARANAN", QStringLiteral("Aranan"), 2, true, true),
         col("MIKTAR", QStringLiteral("Adet"), 1, true, true, grid::CellKind::Text, kPrice),
@@ -157,9 +157,14 @@ Thizlisiparis::Thizlisiparis(QWidget *parent)
         col("NETFIYAT", QStringLiteral("Net Fiyatı"), 2, true, true, grid::CellKind::Text, kPrice),
         col("KDVDAHIL", QStringLiteral("KDV Dahil Fiyat"), 2, true, true, grid::CellKind::Text, kPrice),
         col("TUTAR", QStringLiteral("Tutar"), 2, true, true, grid::CellKind::Text, kPrice),
-        col("SONUC", QStringLiteral("Sonuç"), 3, true, true),
+        col("SONUC", QStringLiteral("Sonuç"), 3, true, true, grid::CellKind::WrappedText),
         col("STOKNO", QString(), 1, false, false),
     };
+    // The widths the columns share the window's width by: the result text
+    // the widest, the line number and quantity narrow.
+    const int widths[] = {50, 140, 60, 60, 110, 190, 100, 95, 105, 100, 250, 0};
+    for (int i = 0; i < columns.size(); ++i)
+        columns[i].width = widths[i];
     cxGridHizli = grid::GridView::filling(new QWidget(this), QStringLiteral("cxGridHizli"),
                                           stockcolumns::listGridStyle(QStringLiteral("Arial"), 13, true), columns);
     stockcolumns::setPictureColumns(cxGridHizli);
