@@ -165,8 +165,13 @@ Parsed parse(const QString &text, int maxLines)
         std::optional<double> q;
         for (int f = fields.size() - 1; f > 0 && !q; --f)
             q = readQuantity(fields.at(f));
-        if (!q && fields.size() >= 2 && isHeaderWord(e.code) && parsed.entries.isEmpty()) {
-            ++parsed.headers;
+        if (!q && fields.size() >= 2 && isHeaderWord(e.code) && parsed.entries.size() < 10) {
+            // A spreadsheet's title lines above its header (text without a
+            // digit, which no code is) go with it.
+            static const QRegularExpression digit(QStringLiteral("\\d"));
+            const qsizetype before = parsed.entries.size();
+            parsed.entries.removeIf([](const Entry &t) { return !t.code.contains(digit); });
+            parsed.headers += 1 + int(before - parsed.entries.size());
             continue;
         }
         if (q)

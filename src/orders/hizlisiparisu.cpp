@@ -11,11 +11,13 @@
 #include "platform/ui/messagedialog.h"
 #include "remote/baglantiu.h"
 #include "remote/proxim.h"
+#include "tablefile/tabular.h"
 #include "windowkit/stockcolumns.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -129,6 +131,11 @@ Thizlisiparis::Thizlisiparis(QWidget *parent)
     Yapistir->setFixedSize(130, 34);
     Yapistir->setToolTip(QStringLiteral("Kopyaladığınız listeyi ekler: her satırda kod, barkod veya OEM no, sonra adet"));
     topRow->addWidget(Yapistir);
+    DosyaAc = new QPushButton(QStringLiteral("Dosya Aç"), top);
+    DosyaAc->setObjectName(QStringLiteral("DosyaAc"));
+    DosyaAc->setFixedSize(130, 34);
+    DosyaAc->setToolTip(QStringLiteral("Kod ve adet listesini bir Excel (XLSX) ya da CSV dosyasından alır"));
+    topRow->addWidget(DosyaAc);
     bilgilbl = new QLabel(QStringLiteral("Listenizi kopyalayıp Ctrl+V ile yapıştırın: her satırda kod, barkod veya "
                                          "OEM no, sonra adet."),
                           top);
@@ -202,6 +209,7 @@ Thizlisiparis::Thizlisiparis(QWidget *parent)
     page->addWidget(strip);
 
     connect(Yapistir, &QPushButton::clicked, this, &Thizlisiparis::YapistirClick);
+    connect(DosyaAc, &QPushButton::clicked, this, &Thizlisiparis::DosyaAcClick);
     connect(Button1, &QPushButton::clicked, this, &Thizlisiparis::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::close);
     connect(cxGridHizli, &grid::GridView::focusedRowChanged, this, [this] { ShowFocusedLine(); });
@@ -241,6 +249,50 @@ void Thizlisiparis::keyPressEvent(QKeyEvent *event)
 void Thizlisiparis::YapistirClick()
 {
     AddText(QApplication::clipboard()->text());
+}
+
+void Thizlisiparis::DosyaAcClick()
+{
+    QFileDialog dialog(this, QStringLiteral("Dosya Aç"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(QStringLiteral("Liste (*.xlsx *.csv *.txt)"));
+    dialog.setDirectory(DocumentsFolder());
+    if (ui::execModal(&dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        AddFile(dialog.selectedFiles().constFirst());
+}
+
+void Thizlisiparis::AddFile(const QString &path)
+{
+    DosyaAc->setEnabled(false);
+    auto text = std::make_shared<QString>();
+    auto error = std::make_shared<QString>();
+    const QPointer<Thizlisiparis> self(this);
+    RunInBackground([path, text, error] {
+        try {
+            // The reader takes the first row as the header; a list may have
+            // none, so it is read as a line like the others.
+            const std::unique_ptr<tablefile::TableSource> table = tablefile::openTableFile(path, {});
+            QStringList lines{table->header().join(u'\t')};
+            tablefile::SourceRow row;
+            // Enough to say how many lines there were beyond what is taken.
+            while (lines.size() <= 100000 && table->next(row))
+                lines << row.fields.join(u'\t');
+            *text = lines.join(u'\n');
+        } catch (const tablefile::TableError &e) {
+            *error = e.message();
+        }
+    })->Await([self, text, error] {
+        if (!self)
+            return;
+        self->DosyaAc->setEnabled(true);
+        if (!error->isEmpty())
+            ui::messageDialog(QStringLiteral("Dosya okunamadı: %1").arg(*error), ui::Warning, ui::OkOnly, ui::Ok);
+        else
+            self->AddText(*text);
+        emit self->fileRead();
+    });
 }
 
 void Thizlisiparis::AddText(const QString &text)

@@ -62,6 +62,12 @@ public:
     void AddEntries(const QList<quickorder::Entry> &entries);
     /// The clipboard's text as AddText takes it.
     void YapistirClick();
+    /// "Dosya Aç": a CSV or XLSX list chosen by the dealer, as AddFile takes it.
+    void DosyaAcClick();
+    /// Reads a CSV or XLSX file (its first sheet) on a worker, then takes its
+    /// rows as pasted lines; a file that is no table is refused with a
+    /// message. fileRead() when it has been taken or refused.
+    void AddFile(const QString &path);
     /// "Sepete Ekle": every line with one item and a valid quantity.
     void Button1Click();
 
@@ -85,6 +91,7 @@ public:
     QSpinBox *adet = nullptr;
     QComboBox *secim = nullptr;
     QPushButton *Yapistir = nullptr;
+    QPushButton *DosyaAc = nullptr;
     QPushButton *Button1 = nullptr; ///< "Sepete Ekle"
     QPushButton *Button2 = nullptr; ///< "Kapat"
 
@@ -93,6 +100,8 @@ signals:
     void lookupFinished();
     /// A "Sepete Ekle" has ended and its outcome is on screen.
     void addFinished();
+    /// A file given to AddFile has been taken or refused.
+    void fileRead();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -89,6 +89,13 @@ private slots:
         QCOMPARE(p.entries.size(), 2);
         QCOMPARE(p.entries.at(1).lineNo, 5);
 
+        // A spreadsheet's title above its header goes with the header.
+        const Parsed titled = parse(QStringLiteral("Atölye Sipariş Listesi\t\t\nStok Kodu\tAçıklama\tAdet\n"
+                                                   "KRV-10001\tFiltre\t2\n"));
+        QCOMPARE(titled.headers, 2);
+        QCOMPARE(titled.entries.size(), 1);
+        QCOMPARE(titled.entries.first().quantity, 2.0);
+
         QString many;
         for (int i = 0; i < 10000; ++i)
             many += QStringLiteral("KOD%1\t%2\n").arg(i).arg(i % 7 + 1);

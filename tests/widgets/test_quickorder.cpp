@@ -24,6 +24,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -34,7 +36,10 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <xlsxwriter.h>
 
 using testsupport::Direct;
 using namespace Qt::StringLiterals;
@@ -171,6 +176,7 @@ private slots:
 
     void pastedListToBasket();
     void badLists();
+    void fileList();
     void serverDiesDuringLookup();
     void reorder();
     void equivalents();
@@ -299,6 +305,72 @@ void TestQuickOrder::badLists()
     QCOMPARE(basket.size(), 2);
     QCOMPARE(basket.value(full.stokno).miktar, 9999.0);
     QCOMPARE(basket.value(b.stokno).miktar, 1.0);
+}
+
+// A workshop's spreadsheet with a merged title above its header, opened
+// with "Dosya Aç"; a file that is no table is refused.
+void TestQuickOrder::fileList()
+{
+    const Item a = item(21), b = item(22);
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(u"atolye.xlsx"_s);
+    lxw_workbook *book = workbook_new(xlsx.toUtf8().constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    worksheet_merge_range(sheet, 0, 0, 0, 2, "Atölye Sipariş Listesi", nullptr);
+    worksheet_write_string(sheet, 1, 0, "Parça No", nullptr);
+    worksheet_write_string(sheet, 1, 1, "Açıklama", nullptr);
+    worksheet_write_string(sheet, 1, 2, "Adet", nullptr);
+    worksheet_write_string(sheet, 2, 0, a.kod.toUtf8().constData(), nullptr);
+    worksheet_write_string(sheet, 2, 1, "filtre", nullptr);
+    worksheet_write_number(sheet, 2, 2, 3, nullptr);
+    worksheet_write_string(sheet, 3, 0, b.barkod.toUtf8().constData(), nullptr);
+    worksheet_write_number(sheet, 3, 2, 2, nullptr);
+    QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+    const QString binary = dir.filePath(u"resim.xlsx"_s);
+    {
+        QFile f(binary);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(4000, '\x01'));
+    }
+
+    auto w = makeWindow();
+    QVERIFY(w->signedIn());
+    QList<int> stocks;
+    QList<double> quantities;
+    QStringList refused;
+    QString next;
+    bool done = false;
+    m_modals->setHandler([&](QDialog *d) -> std::optional<int> {
+        if (auto *files = qobject_cast<QFileDialog *>(d)) {
+            files->selectFile(next);
+            return QDialog::Accepted;
+        }
+        auto *q = qobject_cast<Thizlisiparis *>(d);
+        if (!q)
+            return QDialog::Rejected;
+        for (const QString &path : {xlsx, binary}) {
+            QSignalSpy read(q, &Thizlisiparis::fileRead);
+            next = path;
+            m_answers->clear();
+            q->DosyaAc->click();
+            if (!read.wait(20000) || !lookedUp(*q))
+                return QDialog::Rejected;
+            refused << m_answers->texts();
+        }
+        for (int i = 0; i < q->lineCount(); ++i) {
+            stocks << q->chosenStock(i);
+            quantities << q->lineQuantity(i);
+        }
+        done = true;
+        return QDialog::Rejected;
+    });
+    w->HizliSiparis1->click();
+    QVERIFY(QTest::qWaitFor([&] { return done; }, 60000));
+    QCOMPARE(stocks, (QList<int>{a.stokno, b.stokno}));
+    QCOMPARE(quantities, (QList<double>{3, 2}));
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(refused.first().startsWith(u"Dosya okunamadı: "_s) && refused.first().contains(u"metin dosyası değil"_s),
+             qPrintable(refused.first()));
 }
 
 // The server ends while the lines are looked up: what was found stays, the
