@@ -80,6 +80,13 @@ struct Candidate
 
 Candidate candidateAt(const ds::DataSet &rows, int row);
 
+/// A line on its way to the basket: the item chosen and how many.
+struct AddRequest
+{
+    Candidate item;
+    double quantity = 0;
+};
+
 /// The items of a stock search's rows that \a code names: those with that
 /// code, barcode or OEM number when any has it (several when the number is
 /// shared), else every row the text found (at most \a cap). With \a stokno

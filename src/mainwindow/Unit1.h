@@ -1,8 +1,6 @@
 // Copyright (c) the dalmiro authors. Licensed under the MIT licence.
 #pragma once
 
-#include "orders/hizlisiparisu.h"
-
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -30,6 +28,11 @@ class QFontMetrics;
 
 class TSonucBilgisi;
 class TSiparisDipAyrinti;
+namespace quickorder {
+struct AddRequest;
+struct Candidate;
+struct Entry;
+}
 class Tbakiyesiparisler;
 
 namespace rpc {
@@ -467,7 +470,7 @@ public:
     /// Sends quick order's lines one after another over one connection, on
     /// the basket's worker, and shows the basket once after them; \a done
     /// hears one text per line (empty: added, else the server's reason).
-    void AddQuickOrderLines(const QList<Thizlisiparis::AddRequest> &lines, std::function<void(const QStringList &)> done);
+    void AddQuickOrderLines(const QList<quickorder::AddRequest> &lines, std::function<void(const QStringList &)> done);
     void Muadiller1Click();
     /// What this dealer usually buys; an item chosen there goes into quick order.
     void SikAlinanlar1Click();

@@ -7,6 +7,7 @@
 #include "core/beklesinu.h"
 #include "core/datasetutils.h"
 #include "core/quickorder.h"
+#include "orders/hizlisiparisu.h"
 #include "orders/muadilleru.h"
 #include "orders/sikalinanlaru.h"
 #include "orders/stokayarintiU.h"
@@ -141,7 +142,7 @@ void TForm1::OpenQuickOrder(const QString &text, const QList<quickorder::Entry> 
                 for (int row = 0; stokno && miktar && row < sepet->recordCount(); ++row)
                     dialog.sepettekiler[stokno->asInteger(row)] += miktar->asFloat(row);
             }
-            dialog.sepeteEkle = [this](const QList<Thizlisiparis::AddRequest> &lines,
+            dialog.sepeteEkle = [this](const QList<quickorder::AddRequest> &lines,
                                        std::function<void(const QStringList &)> done) {
                 AddQuickOrderLines(lines, std::move(done));
             };
@@ -158,7 +159,7 @@ void TForm1::OpenQuickOrder(const QString &text, const QList<quickorder::Entry> 
         open();
 }
 
-void TForm1::AddQuickOrderLines(const QList<Thizlisiparis::AddRequest> &lines,
+void TForm1::AddQuickOrderLines(const QList<quickorder::AddRequest> &lines,
                                 std::function<void(const QStringList &)> done)
 {
     auto bilgi = std::make_shared<TSonucBilgisi>();
@@ -167,7 +168,7 @@ void TForm1::AddQuickOrderLines(const QList<Thizlisiparis::AddRequest> &lines,
     RunBasketJob(
         [bilgi, lines, reasons](rpc::Connection &connection, BasketJob &job) {
             const bool reached = callRemote(connection, [&](TServerMethods1Client &proxy) {
-                for (const Thizlisiparis::AddRequest &line : lines) {
+                for (const quickorder::AddRequest &line : lines) {
                     const quickorder::Candidate &c = line.item;
                     try {
                         auto bilgim = std::make_unique<TSonucBilgisi>();

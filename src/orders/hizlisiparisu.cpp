@@ -228,8 +228,8 @@ Thizlisiparis::Thizlisiparis(QWidget *parent)
 Thizlisiparis::~Thizlisiparis()
 {
     // Workers still asking finish their present call and stop.
-    if (m_run)
-        m_run->stop = true;
+    for (const std::shared_ptr<LookupRun> &run : m_runs)
+        run->stop = true;
 }
 
 void Thizlisiparis::keyPressEvent(QKeyEvent *event)
@@ -320,9 +320,10 @@ void Thizlisiparis::AddText(const QString &text)
                           ui::Warning, ui::OkOnly, ui::Ok);
 }
 
-void Thizlisiparis::AddEntries(const QList<quickorder::Entry> &entries)
+void Thizlisiparis::AddEntries(const QList<quickorder::Entry> &all)
 {
     const int from = lineCount();
+    const QList<quickorder::Entry> entries = all.mid(0, std::max(0, quickorder::MaxLines - from));
     satirlar->disableControls();
     for (const quickorder::Entry &e : entries) {
         Line line;
@@ -337,6 +338,11 @@ void Thizlisiparis::AddEntries(const QList<quickorder::Entry> &entries)
         cxGridHizli->setFocusedRow(0);
     StartLookups(from);
     ShowFocusedLine();
+    if (entries.size() < all.size())
+        ui::messageDialog(QStringLiteral("Bir seferde en çok %1 satır alınır; %2 satır alınmadı.")
+                              .arg(quickorder::MaxLines)
+                              .arg(all.size() - entries.size()),
+                          ui::Warning, ui::OkOnly, ui::Ok);
 }
 
 // ---------------------------------------------------------------- lookups
@@ -354,7 +360,7 @@ void Thizlisiparis::StartLookups(int from)
     UpdateProgress();
     if (run->lines.isEmpty())
         return;
-    m_run = run;
+    m_runs.push_back(run);
     run->workers = std::min<int>(Workers, int(run->lines.size()));
     auto bilgim = std::make_shared<TSonucBilgisi>();
     bilgim->Kopyala(*bilgi);
@@ -599,17 +605,14 @@ void Thizlisiparis::Button1Click()
         return;
     QList<AddRequest> requests;
     QList<int> lines;
-    int skipped = 0;
     for (int i = 0; i < lineCount(); ++i) {
         const Line &line = m_lines[size_t(i)];
         if (line.state == State::Added)
             continue;
         const bool ready = (line.state == State::Found || line.state == State::Choice || line.state == State::Refused)
                            && line.chosen >= 0 && line.entry.quantityProblem.isEmpty();
-        if (!ready) {
-            ++skipped;
+        if (!ready)
             continue;
-        }
         requests << AddRequest{line.candidates.at(line.chosen), line.entry.quantity};
         lines << i;
     }
@@ -623,10 +626,9 @@ void Thizlisiparis::Button1Click()
     UpdateProgress();
     ShowFocusedLine();
     const QPointer<Thizlisiparis> self(this);
-    sepeteEkle(requests, [self, lines, skipped](const QStringList &reasons) {
+    sepeteEkle(requests, [self, lines](const QStringList &reasons) {
         if (self)
             self->AddsDone(lines, reasons);
-        Q_UNUSED(skipped);
     });
 }
 

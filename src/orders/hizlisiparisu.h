@@ -37,12 +37,7 @@ public:
     explicit Thizlisiparis(QWidget *parent = nullptr);
     ~Thizlisiparis() override;
 
-    /// A line on its way to the basket: the item chosen and how many.
-    struct AddRequest
-    {
-        quickorder::Candidate item;
-        double quantity = 0;
-    };
+    using AddRequest = quickorder::AddRequest;
     /// Sends the lines and then answers, on this thread, one text per line:
     /// empty when the server took it, else why not.
     using Adder = std::function<void(const QList<AddRequest> &lines, std::function<void(const QStringList &)> done)>;
@@ -128,7 +123,7 @@ private:
     void AddsDone(const QList<int> &lines, const QStringList &reasons);
 
     std::vector<Line> m_lines;
-    std::shared_ptr<LookupRun> m_run;
+    std::vector<std::shared_ptr<LookupRun>> m_runs; ///< every batch handed out, to stop them on closing
     int m_runningWorkers = 0;
     int m_done = 0;
     bool m_adding = false;
