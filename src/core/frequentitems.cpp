@@ -3,6 +3,7 @@
 
 #include "platform/dataset/dataset.h"
 
+#include <QDateTime>
 #include <QHash>
 
 #include <algorithm>
@@ -16,6 +17,8 @@ namespace {
 struct Tally
 {
     Ranked r;
+    qint64 latest = 0; // the latest line's time, milliseconds since the epoch
+    bool dated = false;
     std::map<double, int> quantities; // quantity: lines with it
 };
 
@@ -28,7 +31,14 @@ QList<Ranked> rank(const ds::DataSet &lines, const QDate &today)
     const ds::Field *tarih = lines.findField(QStringLiteral("VERILISTARIHI"));
     if (!stokno || !tarih)
         return {};
-    const qint64 todayNumber = today.toJulianDay();
+    // Ages in whole days from the local day of each line: the offset from
+    // UTC taken once (an hour of summer time moves a line's day only near
+    // midnight, which moves its weight by a day); the latest date shown is
+    // the exact one, taken per item at the end.
+    const qint64 offsetMs = qint64(QDateTime::currentDateTime().offsetFromUtc()) * 1000;
+    const qint64 todayDay = today.toJulianDay();
+    constexpr qint64 epochDay = 2440588; // 1970-01-01
+    constexpr qint64 dayMs = 86400000;
     QHash<int, Tally> tallies;
     // The weight of an age in whole days, computed once per day.
     QHash<qint64, double> weights;
@@ -36,8 +46,11 @@ QList<Ranked> rank(const ds::DataSet &lines, const QDate &today)
         const int item = stokno->asInteger(row);
         if (item <= 0)
             continue;
-        const QDate day = tarih->isNull(row) ? QDate() : tarih->asDateTime(row).date();
-        const qint64 age = day.isValid() ? std::max<qint64>(0, todayNumber - day.toJulianDay()) : 3650;
+        const bool dated = !tarih->isNull(row);
+        const qint64 ms = dated ? tarih->asMSecsSinceEpoch(row) : 0;
+        const qint64 local = ms + offsetMs;
+        const qint64 day = epochDay + (local >= 0 ? local / dayMs : -((-local + dayMs - 1) / dayMs));
+        const qint64 age = dated ? std::max<qint64>(0, todayDay - day) : 3650;
         auto w = weights.constFind(age);
         if (w == weights.constEnd())
             w = weights.insert(age, std::pow(0.5, double(age) / HalfLifeDays));
@@ -45,15 +58,17 @@ QList<Ranked> rank(const ds::DataSet &lines, const QDate &today)
         t.r.stokno = item;
         ++t.r.times;
         t.r.score += *w;
-        if (day.isValid() && (!t.r.last.isValid() || day >= t.r.last)) {
-            t.r.last = day;
+        if (t.r.row < 0 || (dated && (!t.dated || ms >= t.latest))) {
             t.r.row = row;
-        } else if (t.r.row < 0) {
-            t.r.row = row;
+            t.latest = ms;
+            t.dated = t.dated || dated;
         }
         if (miktar)
             ++t.quantities[miktar->asFloat(row)];
     }
+    for (Tally &t : tallies)
+        if (t.dated)
+            t.r.last = tarih->asDateTime(t.r.row).date();
     QList<Ranked> ranked;
     ranked.reserve(tallies.size());
     for (Tally &t : tallies) {
