@@ -384,6 +384,7 @@ void TForm1::buildPages()
     buildAnnouncementPage();
     buildDocumentPage();
     setupPreviousOrdersPage();
+    setupQuickOrder();
     sPageControl1->setCurrentWidget(sstoklistesi);
 }
 

@@ -28,6 +28,11 @@ class QFontMetrics;
 
 class TSonucBilgisi;
 class TSiparisDipAyrinti;
+namespace quickorder {
+struct AddRequest;
+struct Candidate;
+struct Entry;
+}
 class Tbakiyesiparisler;
 
 namespace rpc {
@@ -446,6 +451,37 @@ public:
     /// The payment page's address before encoding.
     static QString SanalPosAdresi(int carino, const QString &cariAdi, const QString &bakiye);
     // --- end of account section
+
+    // --- quick order, reorder and equivalent parts (Unit1_hizli.cpp)
+    QPushButton *HizliSiparis1 = nullptr;  ///< "Hızlı Sipariş" on the basket page
+    QAction *TekrarSiparisVer1 = nullptr;  ///< "Tekrar Sipariş Ver" in the previous-orders menu
+    QAction *Muadiller1 = nullptr;         ///< "Muadiller" in the stock list menu
+    QPushButton *SikAlinanlar1 = nullptr;  ///< "Sık Alınanlar" on the basket page
+
+    void setupQuickOrder();
+    /// Opens quick order with \a text pasted and \a entries (an earlier
+    /// order's lines) looked up, once the basket on screen is current.
+    void OpenQuickOrder(const QString &text, const QList<quickorder::Entry> &entries = {});
+    void HizliSiparis1Click();
+    void TekrarSiparisVer1Click();
+    /// Ctrl+V on the stock list: a clipboard of several lines goes to quick
+    /// order; true when it did.
+    bool PasteToQuickOrder();
+    /// Sends quick order's lines one after another over one connection, on
+    /// the basket's worker, and shows the basket once after them; \a done
+    /// hears one text per line (empty: added, else the server's reason).
+    void AddQuickOrderLines(const QList<quickorder::AddRequest> &lines, std::function<void(const QStringList &)> done);
+    void Muadiller1Click();
+    /// What this dealer usually buys; an item chosen there goes into quick order.
+    void SikAlinanlar1Click();
+    /// The equivalents window for \a item; an item chosen there opens the
+    /// stock detail as from the stock list.
+    void OpenEquivalents(const quickorder::Candidate &item);
+    /// The stock detail for the current row of a stock-shaped set of a
+    /// window's own (copied first): its basket line when the item is in the
+    /// basket, else a new line on OK.
+    void ShowStockDetailForListRow(const ds::DataSet &set);
+    // --- end of quick order section
 
 signals:
     /// The start-up chain's continuation has run.

@@ -3,6 +3,7 @@
 // background at every showing, and what its menu opens: an order's detail,
 // the order balances and the order movements (also from the stock list).
 #include "mainwindow/Unit1.h"
+#include "core/quickorder.h"
 #include "windowkit/listload.h"
 #include "windowkit/remotecall.h"
 #include "windowkit/stockcolumns.h"
@@ -147,7 +148,8 @@ void TForm1::S1Click()
             return;
         LoadOrderFooter(*window.asagi, idno);
         window.SepetHesapla();
-        ui::execModal(&window);
+        if (ui::execModal(&window) == Tayrinti_siparis::TekrarSiparis)
+            OpenQuickOrder(QString(), quickorder::orderEntries(*window.sepet));
     });
 }
 

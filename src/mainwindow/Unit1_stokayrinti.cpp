@@ -6,6 +6,7 @@
 #include "windowkit/remotecall.h"
 
 #include "core/beklesinu.h"
+#include "core/quickorder.h"
 #include "core/utils.h"
 #include "orders/stokayarintiU.h"
 #include "platform/dataset/dataset.h"
@@ -90,8 +91,11 @@ void TForm1::ShowStockDetailForStock(int stokno)
     Tstokayarinti dialog(this);
     StokResimYukle(stokno, dialog.Image1());
     dialog.FillFromStock(*stok, sbilgi->MusteriTipi());
-    if (ui::execModal(&dialog) == QDialog::Accepted)
+    const int result = ui::execModal(&dialog);
+    if (result == QDialog::Accepted)
         AddToBasket(*stok, dialog.Quantity(), dialog.UnitPrice());
+    else if (result == Tstokayarinti::MuadillerSonucu)
+        OpenEquivalents(quickorder::candidateAt(*stok, stok->recNo()));
 }
 
 void TForm1::ShowStockDetailForNewItem(int stokno)
@@ -99,8 +103,11 @@ void TForm1::ShowStockDetailForNewItem(int stokno)
     Tstokayarinti dialog(this);
     StokResimYukle(stokno, dialog.Image1());
     dialog.FillFromNewItem(*YENILER, sbilgi->MusteriTipi());
-    if (ui::execModal(&dialog) == QDialog::Accepted)
+    const int result = ui::execModal(&dialog);
+    if (result == QDialog::Accepted)
         AddToBasket(*YENILER, dialog.Quantity(), dialog.UnitPrice());
+    else if (result == Tstokayarinti::MuadillerSonucu)
+        OpenEquivalents(quickorder::candidateAt(*YENILER, YENILER->recNo()));
 }
 
 void TForm1::ShowStockDetailForCampaignItem(int stokno)
@@ -108,8 +115,11 @@ void TForm1::ShowStockDetailForCampaignItem(int stokno)
     Tstokayarinti dialog(this);
     StokResimYukle(stokno, dialog.Image1());
     dialog.FillFromCampaignItem(*kampstok);
-    if (ui::execModal(&dialog) == QDialog::Accepted)
+    const int result = ui::execModal(&dialog);
+    if (result == QDialog::Accepted)
         AddToBasket(*kampstok, dialog.Quantity(), dialog.UnitPrice());
+    else if (result == Tstokayarinti::MuadillerSonucu)
+        OpenEquivalents(quickorder::candidateAt(*kampstok, kampstok->recNo()));
 }
 
 void TForm1::ShowStockDetailForBasketLine(int sirano)
@@ -118,8 +128,11 @@ void TForm1::ShowStockDetailForBasketLine(int sirano)
     StokResimYukle(sepet->FieldByName(QStringLiteral("STOKNO")).AsInteger(), dialog.Image1());
     dialog.FillFromBasketLine(*sepet);
     // The change reloads the basket after it, whatever the server answered.
-    if (ui::execModal(&dialog) == QDialog::Accepted)
+    const int result = ui::execModal(&dialog);
+    if (result == QDialog::Accepted)
         UpdateBasketLine(sirano, dialog.Quantity(), dialog.UnitPrice());
+    else if (result == Tstokayarinti::MuadillerSonucu)
+        OpenEquivalents(quickorder::candidateAt(*sepet, sepet->recNo()));
 }
 
 // ---------------------------------------------------------------- sending

@@ -9,6 +9,7 @@
 #include "platform/grid/gridview.h"
 #include "remote/baglantiu.h"
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -31,6 +32,19 @@ Tayrinti_siparis::Tayrinti_siparis(QWidget *parent)
     page->addWidget(Panel1);
     connect(Panel1->Button1, &QPushButton::clicked, this, &Tayrinti_siparis::Button1Click);
     connect(Panel1->Button2, &QPushButton::clicked, this, &Tayrinti_siparis::Button2Click);
+    // The order again, at today's prices, through quick order.
+    Button3 = new QPushButton(QStringLiteral("Tekrar Sipariş Ver"), Panel1);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    // The style's own minimum would otherwise replace the height set here.
+    Button3->ensurePolished();
+    Button3->setFixedSize(150, 50);
+    if (auto *row = qobject_cast<QHBoxLayout *>(Panel1->layout())) {
+        auto *column = new QVBoxLayout;
+        column->addWidget(Button3);
+        column->addStretch(1);
+        row->insertLayout(row->count() - 1, column);
+    }
+    connect(Button3, &QPushButton::clicked, this, [this] { done(TekrarSiparis); });
     FormCreate();
 }
 

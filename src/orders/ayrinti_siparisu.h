@@ -6,6 +6,7 @@
 #include <memory>
 
 class OrderInfoStrip;
+class QPushButton;
 class TSiparisDipAyrinti;
 namespace ds {
 class DataSet;
@@ -29,10 +30,15 @@ public:
     /// screen less 100 pixels wide and less 150 pixels high.
     void SepetHesapla();
 
+    /// The window's result when "Tekrar Sipariş Ver" closed it: the opener
+    /// puts the order's lines into quick order.
+    static constexpr int TekrarSiparis = 100;
+
     std::unique_ptr<TSiparisDipAyrinti> asagi; ///< the order's footer
     ds::DataSet *sepet = nullptr;              ///< the order's lines
     grid::GridView *cxGridDBTableView1 = nullptr;
     OrderInfoStrip *Panel1 = nullptr;
+    QPushButton *Button3 = nullptr; ///< "Tekrar Sipariş Ver"
 
 private:
     void FormCreate();

@@ -47,6 +47,9 @@ Tstokayarinti::Tstokayarinti(QWidget *parent)
     connect(ui->adet, &QSpinBox::valueChanged, this, &Tstokayarinti::adetChange);
     connect(ui->ParcaliTus1, &QPushButton::clicked, this, &Tstokayarinti::ParcaliTus1Click);
     connect(ui->ParcaliTus2, &QPushButton::clicked, this, &Tstokayarinti::ParcaliTus2Click);
+    // The items sharing an OEM number: the opener shows them once this closes.
+    ui->Muadiller->setAutoDefault(false);
+    connect(ui->Muadiller, &QPushButton::clicked, this, [this] { done(MuadillerSonucu); });
 }
 
 Tstokayarinti::~Tstokayarinti() = default;
@@ -58,6 +61,7 @@ ui::MoneyBox *Tstokayarinti::indtutar() const { return ui->indtutar; }
 ui::MoneyBox *Tstokayarinti::kdvdahiltutar() const { return ui->kdvdahiltutar; }
 ui::MoneyBox *Tstokayarinti::geneltutar() const { return ui->geneltutar; }
 QLabel *Tstokayarinti::Label2() const { return ui->Label2; }
+QPushButton *Tstokayarinti::Muadiller() const { return ui->Muadiller; }
 QLabel *Tstokayarinti::indirimoran() const { return ui->indirimoran; }
 
 // --- filling

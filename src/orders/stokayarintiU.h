@@ -51,6 +51,11 @@ public:
     ui::MoneyBox *geneltutar() const;
     QLabel *Label2() const;
     QLabel *indirimoran() const;
+    /// "Muadiller": closes the dialog with MuadillerSonucu.
+    QPushButton *Muadiller() const;
+    /// The dialog's result when "Muadiller" closed it: the opener shows the
+    /// item's equivalents instead.
+    static constexpr int MuadillerSonucu = 101;
 
 protected:
     void showEvent(QShowEvent *event) override;

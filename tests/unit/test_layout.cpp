@@ -36,13 +36,14 @@ QHash<QString, QSet<QString>> allowedUses()
     };
     QHash<QString, QSet<QString>> a;
     a[QStringLiteral("common")] = {};
+    a[QStringLiteral("tablefile")] = {};
     a[QStringLiteral("platform/os")] = {};
     a[QStringLiteral("platform/dataset")] = {};
     a[QStringLiteral("platform/rpc")] = set({L({"platform/dataset"})});
     a[QStringLiteral("platform/grid")] = set({L({"platform/dataset", "platform/os", "platform/ui"})});
     a[QStringLiteral("platform/ui")] = set({L({"platform/dataset", "platform/os", "platform/grid"})});
     a[QStringLiteral("remote")] = set({L({"common", "platform/rpc", "platform/dataset"})});
-    const QSet<QString> belowCore = set({Platform, L({"common", "remote"})});
+    const QSet<QString> belowCore = set({Platform, L({"common", "tablefile", "remote"})});
     a[QStringLiteral("core")] = belowCore;
     a[QStringLiteral("windowkit")] = belowCore + set({L({"core"})});
     // A window may open another room's window, never the main window.
@@ -64,7 +65,7 @@ QHash<QString, QSet<QString>> allowedUses()
         a[QStringLiteral("server/methods")] + set({L({"server/methods", "server/net", "platform/os"})});
     a[QStringLiteral("server/demo")] = a[QStringLiteral("server/methods")] + set({L({"server/methods"})});
     a[QStringLiteral("server/admin")] =
-        a[QStringLiteral("server/methods")] + set({L({"server/methods", "server/mail", "server/config"})});
+        a[QStringLiteral("server/methods")] + set({L({"server/methods", "server/mail", "server/config", "tablefile"})});
     a[QStringLiteral("server/app")] =
         a[QStringLiteral("server/web")]
         + set({L({"server/web", "server/demo", "server/admin", "server/net", "server/mail", "server/config", "platform/os"})});

@@ -448,6 +448,13 @@ QDateTime Field::asDateTime(int row) const
     return ms ? QDateTime::fromMSecsSinceEpoch(*ms) : QDateTime();
 }
 
+qint64 Field::asMSecsSinceEpoch(int row) const
+{
+    if (m_type != FieldType::DateTime || isNull(row))
+        return 0;
+    return col(this).i64[size_t(row)];
+}
+
 QByteArray Field::asBytes(int row) const
 {
     if (isNull(row))

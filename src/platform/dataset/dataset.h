@@ -51,6 +51,10 @@ public:
     int asInteger(int row) const { return int(asLargeInt(row)); }
     bool asBoolean(int row) const;
     QDateTime asDateTime(int row) const;
+    /// A date-time column's value as milliseconds since the epoch, without
+    /// building a QDateTime (a pass over many rows); 0 when null or when the
+    /// column holds no date-times.
+    qint64 asMSecsSinceEpoch(int row) const;
     QByteArray asBytes(int row) const;
     /// The text a view shows: the display format applied, empty for null.
     QString displayText(int row) const;
