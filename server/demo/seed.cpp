@@ -264,6 +264,18 @@ void insertStock(QSqlDatabase db, int stockCount, const std::function<void(int)>
         QString oem[4];
         for (int k = 0; k < 4; ++k)
             oem[k] = k < 1 + pick(3) ? QStringLiteral("%1 %2 %3").arg(100 + pick(900)).arg(100 + pick(900)).arg(10 + pick(90)) : QString();
+        // Every third item also carries the vehicle maker's number of its
+        // part family, shared with the same part of other brands, so the
+        // catalogue has equivalents to offer. ("000" in the middle is never
+        // drawn above, so the item's own numbers stay its own.)
+        if (i % 3 == 0) {
+            for (QString &slot : oem) {
+                if (slot.isEmpty()) {
+                    slot = QStringLiteral("%1 000 %2").arg(100 + part).arg(10 + i % 5);
+                    break;
+                }
+            }
+        }
         const QString adi = QString::fromUtf8(Parts[part][0]);
         const QString model = QLatin1StringView(Models[pick(int(std::size(Models)))]);
         const double list = double(10 + pick(2400)) + double(pick(100)) / 100.0;

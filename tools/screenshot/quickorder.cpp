@@ -70,7 +70,8 @@ QWidget *makeEquivalents(const ui::ScreenshotContext &context)
     auto *copy = new TSonucBilgisi;
     copy->Kopyala(demo.bilgi);
     ds::DataSet rows;
-    rows.loadPacket(proxy.StokAraGetir(QStringLiteral("KRV-10001"), copy));
+    // A shock absorber whose maker's number two other brands carry.
+    rows.loadPacket(proxy.StokAraGetir(QStringLiteral("KRV-10003"), copy));
     if (rows.recordCount() > 0)
         d->item = quickorder::candidateAt(rows, 0);
     d->Getir();
