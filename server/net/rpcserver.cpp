@@ -185,21 +185,36 @@ void RpcServer::shutdown()
     m_pool.waitForDone();
 }
 
-// Called with m_admission held. The slot stays in the table (its thread
-// removes it before it closes the socket, so the descriptor is still its
-// own); only its place is given away.
-void RpcServer::evict(Slot &slot)
+// Called with m_admission held: the slot's place among the open
+// connections, its address's and its user's is given back.
+void RpcServer::uncount(Slot &slot)
 {
+    if (!slot.counted)
+        return;
+    uncountUser(slot);
     slot.counted = false;
     --m_open;
     auto it = m_openPerAddress.find(slot.key);
     if (it != m_openPerAddress.end() && --*it <= 0)
         m_openPerAddress.erase(it);
-    if (slot.user != 0) {
+}
+
+// Called with m_admission held: only the user's count.
+void RpcServer::uncountUser(const Slot &slot)
+{
+    if (!slot.counted || slot.user == 0)
+        return;
         auto u = m_openPerUser.find(slot.user);
         if (u != m_openPerUser.end() && --*u <= 0)
             m_openPerUser.erase(u);
-    }
+}
+
+// Called with m_admission held. The slot stays in the table (its thread
+// removes it before it closes the socket, so the descriptor is still its
+// own); only its place is given away.
+void RpcServer::evict(Slot &slot)
+{
+    uncount(slot);
     // Wakes the connection's thread, which finds it closed and ends.
     ::shutdown(int(slot.descriptor), SHUT_RDWR);
 }
@@ -270,11 +285,7 @@ void RpcServer::notSignedIn(quint64 id)
     const auto self = m_slots.find(id);
     if (self == m_slots.end() || self->second.user == 0)
         return;
-    if (self->second.counted) {
-        auto u = m_openPerUser.find(self->second.user);
-        if (u != m_openPerUser.end() && --*u <= 0)
-            m_openPerUser.erase(u);
-    }
+    uncountUser(self->second);
     self->second.user = 0;
 }
 
@@ -302,18 +313,7 @@ void RpcServer::release(quint64 id)
     if (self == m_slots.end())
         return;
     metrics::connectionClosed(metrics::Connection::Rpc);
-    Slot &slot = self->second;
-    if (slot.counted) {
-        --m_open;
-        auto it = m_openPerAddress.find(slot.key);
-        if (it != m_openPerAddress.end() && --*it <= 0)
-            m_openPerAddress.erase(it);
-        if (slot.user != 0) {
-            auto u = m_openPerUser.find(slot.user);
-            if (u != m_openPerUser.end() && --*u <= 0)
-                m_openPerUser.erase(u);
-        }
-    }
+    uncount(self->second);
     m_slots.erase(self);
 }
 

@@ -91,6 +91,8 @@ private:
     quint64 admit(const QHostAddress &key, qintptr descriptor);
     bool evictIdleUnsigned(const QHostAddress *from);
     void evict(Slot &slot);
+    void uncount(Slot &slot);
+    void uncountUser(const Slot &slot);
     /// False when the user holds too many connections none of which is idle.
     bool signedInAs(quint64 id, int user);
     void notSignedIn(quint64 id);
